@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# One command: install, build and run every suite (web unit, native unit,
+# end to end). The last line is the summed summary "N passed, N failed".
+set -uo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/setup.sh || { echo "0 passed, 1 failed"; exit 1; }
+if ! bash scripts/build.sh >build.log 2>&1; then
+  tail -n 60 build.log
+  echo "build failed"
+  echo "0 passed, 1 failed"
+  exit 1
+fi
+
+passed=0 failed=0 skipped=0
+add() { passed=$((passed + $1)); failed=$((failed + $2)); skipped=$((skipped + ${3:-0})); }
+
+echo "== web unit tests"
+mkdir -p build/reports
+npx vitest run --reporter=dot --reporter=json --outputFile.json=build/reports/vitest.json
+if [ -f build/reports/vitest.json ]; then
+  read -r p f s < <(node -e '
+    const r = require("./build/reports/vitest.json");
+    console.log(r.numPassedTests, r.numFailedTests + (r.numRuntimeErrorTestSuites ?? 0) + r.numFailedTestSuites, r.numPendingTests + r.numTodoTests);')
+  add "$p" "$f" "$s"
+else
+  add 0 1
+fi
+
+echo "== native unit tests"
+ctest_out=$(ctest --test-dir build --output-on-failure -j"$(nproc)" 2>&1)
+echo "$ctest_out" | tail -n 40
+if line=$(echo "$ctest_out" | grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+'); then
+  f=$(echo "$line" | sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/')
+  t=$(echo "$line" | sed -E 's/.* failed out of ([0-9]+).*/\1/')
+  s=$(echo "$ctest_out" | grep -cE '\*\*\*Skipped|Not Run' || true)
+  add $((t - f - s)) "$f" "$s"
+else
+  add 0 1
+fi
+
+echo "== end-to-end tests"
+e2e_out=$(bash tests/e2e/run.sh 2>&1)
+echo "$e2e_out" | tail -n 60
+if line=$(echo "$e2e_out" | grep -E '^[0-9]+ passed, [0-9]+ failed' | tail -n 1); then
+  p=$(echo "$line" | sed -E 's/^([0-9]+) passed.*/\1/')
+  f=$(echo "$line" | sed -E 's/^[0-9]+ passed, ([0-9]+) failed.*/\1/')
+  s=$(echo "$line" | grep -oE '[0-9]+ skipped' | grep -oE '[0-9]+' || echo 0)
+  add "$p" "$f" "$s"
+else
+  add 0 1
+fi
+
+summary="$passed passed, $failed failed"
+((skipped)) && summary+=", $skipped skipped"
+echo "$summary"
+((failed == 0))

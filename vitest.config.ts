@@ -1,0 +1,8 @@
+import { defineConfig } from 'vitest/config';
+
+export default defineConfig({
+  test: {
+    include: ['web/**/*.test.ts', 'web/**/*.test.tsx', 'plugins/placard/api/**/*.test.ts', 'tools/**/*.test.ts'],
+    environment: 'node',
+  },
+});
