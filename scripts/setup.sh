@@ -8,6 +8,7 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev libbrotli-dev nlohmann-json3-dev
   libgtest-dev
   xvfb xauth libgl1-mesa-dri
+  gstreamer1.0-plugins-good
 )
 
 missing=()
