@@ -1,0 +1,29 @@
+export {
+  makeButtonAccordion,
+  makePianoAccordion,
+  builtinInstruments,
+  builtinIds,
+  isBuiltinId,
+  makeBuiltin,
+  customaryFingers,
+  pitchAtOrAbove,
+  stradellaColumns,
+  chromaticBoard,
+  pianoKeyboard,
+  stradellaBoard,
+  freeBassMap,
+  makeBassConverter,
+} from './builtins';
+export type { ButtonSystem, BuiltinId } from './builtins';
+export { findMode, soundOf, leftModeAt, buttonsSounding, fingerWorthShowing, hideUnusedDuplicates } from './model';
+export {
+  registersOf,
+  findRegister,
+  registerSummary,
+  makeRegister,
+  rightRegisters,
+  leftRegisters,
+  buttonRegisterSet,
+  pianoRegisterSet,
+} from './registers';
+export type { RegisterSummary } from './registers';
