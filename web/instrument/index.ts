@@ -27,3 +27,4 @@ export {
   pianoRegisterSet,
 } from './registers';
 export type { RegisterSummary } from './registers';
+export { noteName, noteNameWithOctave, chordSymbol, localizeName, pickLocalized, nameTranslations } from './names';
