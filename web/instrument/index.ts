@@ -28,3 +28,5 @@ export {
 } from './registers';
 export type { RegisterSummary } from './registers';
 export { noteName, noteNameWithOctave, chordSymbol, localizeName, pickLocalized, nameTranslations } from './names';
+export { layoutFingerprint, findBuiltinMatch, canonicalizeInstrument } from './canonical';
+export type { CanonicalInstrument, RemapButton } from './canonical';
