@@ -1,0 +1,151 @@
+// Where boards, buttons, keys and cases sit. Everything that is drawn over a
+// button (its picture, lane and highlight) is placed through these functions,
+// so all of them meet at the same point.
+
+import type { Button, HandBoard, Hand } from '../package';
+import type { Rect } from './canvas';
+
+export type View = 'front' | 'player';
+
+export interface Flip {
+  x: boolean;
+  y: boolean;
+}
+
+export interface BoardSize {
+  minX: number;
+  maxX: number;
+  minY: number;
+  maxY: number;
+  /** Board units, frame included. */
+  width: number;
+  height: number;
+}
+
+export interface BoardLayout {
+  unit: number;
+  board: Rect;
+  left: number;
+  top: number;
+  width: number;
+  project(button: Pick<Button, 'x' | 'y'>): { cx: number; cy: number };
+}
+
+export interface InstrumentLayout {
+  unit: number;
+  trebleCase: Rect;
+  right: Rect;
+  bellows: Rect;
+  bassCase: Rect;
+  left: Rect;
+}
+
+export interface KeyRect extends Rect {
+  /** x of the key's playing end. */
+  front: number;
+}
+
+const frame = 1.4;
+
+export function boardSize(board: Pick<HandBoard, 'buttons' | 'kind'>): BoardSize {
+  let minX = Infinity;
+  let maxX = -Infinity;
+  let minY = Infinity;
+  let maxY = -Infinity;
+  for (const b of board.buttons ?? []) {
+    // A button without a usable position cannot be placed and must not stretch the board.
+    if (!Number.isFinite(b.x) || !Number.isFinite(b.y)) continue;
+    if (b.x < minX) minX = b.x;
+    if (b.x > maxX) maxX = b.x;
+    if (b.y < minY) minY = b.y;
+    if (b.y > maxY) maxY = b.y;
+  }
+  if (minX > maxX) {
+    minX = maxX = minY = maxY = 0;
+  }
+  const width = (board.kind === 'piano' ? 5 : maxX - minX + 1) + frame;
+  const height = maxY - minY + 1 + frame;
+  return { minX, maxX, minY, maxY, width, height };
+}
+
+export function layoutBoard(board: Pick<HandBoard, 'buttons' | 'kind'>, rect: Rect, flip: Flip): BoardLayout {
+  const s = boardSize(board);
+  const unit = Math.min(rect.w / s.width, rect.h / s.height);
+  const w = s.width * unit;
+  const h = s.height * unit;
+  const plate = { x: rect.x + (rect.w - w) / 2, y: rect.y + (rect.h - h) / 2, w, h };
+  const left = plate.x + 0.7 * unit;
+  const top = plate.y + 0.7 * unit;
+  return {
+    unit,
+    board: plate,
+    left,
+    top,
+    width: (s.width - frame) * unit,
+    project(button) {
+      const u = flip.x ? s.maxX - button.x : button.x - s.minX;
+      const v = flip.y ? s.maxY - button.y : button.y - s.minY;
+      return { cx: left + (u + 0.5) * unit, cy: top + (v + 0.5) * unit };
+    },
+  };
+}
+
+const flips: Record<View, Record<Hand, Flip>> = {
+  front: { R: { x: true, y: false }, L: { x: false, y: false } },
+  player: { R: { x: false, y: true }, L: { x: true, y: true } },
+};
+
+/** How a hand's board is mirrored in a view; any view other than "player" is the front view. */
+export function boardFlip(hand: Hand, view: View | string): Flip {
+  const f = (view === 'player' ? flips.player : flips.front)[hand === 'L' ? 'L' : 'R'];
+  return { x: f.x, y: f.y };
+}
+
+/** A piano key as a bar across the board's inner width; black keys lie flush with the back edge. */
+export function keyRect(layout: BoardLayout, key: Pick<Button, 'shape'>, cy: number, flip: Flip): KeyRect {
+  const black = key.shape === 'black';
+  const w = black ? 0.62 * layout.width : layout.width;
+  const h = black ? 0.62 * layout.unit : layout.unit;
+  const y = cy - h / 2;
+  if (flip.x) {
+    const x = layout.left + layout.width - w;
+    return { x, y, w, h, front: x };
+  }
+  return { x: layout.left, y, w, h, front: layout.left + w };
+}
+
+/** The rectangle turned by 180 degrees about the area's centre. */
+export function mirrorRect(rect: Rect, area: Rect): Rect {
+  return { x: 2 * area.x + area.w - rect.x - rect.w, y: 2 * area.y + area.h - rect.y - rect.h, w: rect.w, h: rect.h };
+}
+
+/** Treble case, bellows and bass case side by side, centred in the area. */
+export function layoutInstrument(
+  rightBoard: Pick<HandBoard, 'buttons' | 'kind'>,
+  leftBoard: Pick<HandBoard, 'buttons' | 'kind'>,
+  area: Rect,
+  view: View | string,
+): InstrumentLayout {
+  const R = boardSize(rightBoard);
+  const L = boardSize(leftBoard);
+  const totalW = 0.5 + R.width + 0.5 + 6.5 + 0.5 + L.width + 0.5;
+  const totalH = Math.max(R.height, L.height) + 1.2;
+  const unit = Math.min(area.w / totalW, area.h / totalH);
+  const x0 = area.x + (area.w - totalW * unit) / 2;
+  const y0 = area.y + (area.h - totalH * unit) / 2;
+  const H = totalH * unit;
+  const trebleCase = { x: x0, y: y0, w: (R.width + 1) * unit, h: H };
+  const right = { x: x0 + 0.5 * unit, y: y0 + (H - R.height * unit) / 2, w: R.width * unit, h: R.height * unit };
+  const bellows = { x: trebleCase.x + trebleCase.w, y: y0 + 0.35 * unit, w: 6.5 * unit, h: H - 0.7 * unit };
+  const bassCase = { x: bellows.x + bellows.w, y: y0, w: (L.width + 1) * unit, h: H };
+  const left = { x: bassCase.x + 0.5 * unit, y: y0 + (H - L.height * unit) / 2, w: L.width * unit, h: L.height * unit };
+  if (view !== 'player') return { unit, trebleCase, right, bellows, bassCase, left };
+  return {
+    unit,
+    trebleCase: mirrorRect(trebleCase, area),
+    right: mirrorRect(right, area),
+    bellows: mirrorRect(bellows, area),
+    bassCase: mirrorRect(bassCase, area),
+    left: mirrorRect(left, area),
+  };
+}
