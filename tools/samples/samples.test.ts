@@ -1,6 +1,7 @@
 import { readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
+import { zones } from '../../web/audio/sampler';
 
 const dir = join(import.meta.dirname, '../../web/assets/samples');
 
@@ -18,14 +19,14 @@ function streamInfo(bytes: Buffer): StreamInfo {
   return { rate, channels, bits, frames };
 }
 
-// root, duration (s), loop start and end (s) of the sampler's zones
-const expected: [number, number, number, number][] = [
-  [60, 8.27, 1.66118, 8.26472],
-  [66, 6.40, 1.98132, 6.39746],
-  [72, 4.52, 1.60408, 4.51664],
-  [78, 3.26, 1.07633, 3.26367],
-  [84, 2.70, 0.35796, 2.69569],
-  [90, 1.13, 0.15488, 1.1244],
+// root and duration (s) of each zone's recording
+const expected: [number, number][] = [
+  [60, 8.27],
+  [66, 6.40],
+  [72, 4.52],
+  [78, 3.26],
+  [84, 2.70],
+  [90, 1.13],
 ];
 
 describe('committed accordion samples', () => {
@@ -34,7 +35,10 @@ describe('committed accordion samples', () => {
     expect(flacs).toEqual(expected.map(([root]) => `accordion-${root}.flac`));
   });
 
-  it.each(expected)('accordion-%i.flac is mono 16-bit 22050 Hz, %f s, loop inside', (root, seconds, loopStart, loopEnd) => {
+  it.each(expected)('accordion-%i.flac is mono 16-bit 22050 Hz, %f s, its zone loop inside', (root, seconds) => {
+    const zone = zones.find((z) => z.root === root)!;
+    expect(zone.url.endsWith(`/accordion-${root}.flac`)).toBe(true);
+    const { loopStart, loopEnd } = zone;
     const info = streamInfo(readFileSync(join(dir, `accordion-${root}.flac`)));
     expect(info).toMatchObject({ rate: 22050, channels: 1, bits: 16 });
     const duration = info.frames / info.rate;

@@ -1,0 +1,142 @@
+// The sampled accordion voice: six looped recordings, each serving a range of
+// notes, repitched by playback rate.
+
+export type Hand = 'R' | 'L';
+
+export interface SampleZone {
+  url: string;
+  low: number;
+  high: number;
+  root: number;
+  loopStart: number;
+  loopEnd: number;
+  tune: number;
+  buffer?: AudioBuffer;
+}
+
+/** What a started voice gives back, so that it can be cut short. */
+export interface VoiceHandle {
+  hand: Hand;
+  stop(time: number): void;
+}
+
+export interface VoiceOptions {
+  /** Cents. */
+  detune?: number;
+  /** Loudness factor. */
+  level?: number;
+}
+
+export type VoiceEnded = (handle: VoiceHandle) => void;
+
+// Written out one by one so that the bundler sees each address and emits the
+// file under its content-tagged name.
+export const zones: readonly SampleZone[] = [
+  { url: new URL('../assets/samples/accordion-60.flac', import.meta.url).href, low: 0, high: 60, root: 60, loopStart: 1.66118, loopEnd: 8.26472, tune: 0 },
+  { url: new URL('../assets/samples/accordion-66.flac', import.meta.url).href, low: 61, high: 66, root: 66, loopStart: 1.98132, loopEnd: 6.39746, tune: 0 },
+  { url: new URL('../assets/samples/accordion-72.flac', import.meta.url).href, low: 67, high: 72, root: 72, loopStart: 1.60408, loopEnd: 4.51664, tune: 0 },
+  { url: new URL('../assets/samples/accordion-78.flac', import.meta.url).href, low: 73, high: 78, root: 78, loopStart: 1.07633, loopEnd: 3.26367, tune: 0 },
+  { url: new URL('../assets/samples/accordion-84.flac', import.meta.url).href, low: 79, high: 84, root: 84, loopStart: 0.35796, loopEnd: 2.69569, tune: 0 },
+  { url: new URL('../assets/samples/accordion-90.flac', import.meta.url).href, low: 85, high: 108, root: 90, loopStart: 0.15488, loopEnd: 1.1244, tune: 0 },
+];
+
+const PEAK = 0.6;
+const ATTACK = 0.01;
+const RELEASE = 0.12;
+
+export const EARLY_FADE = 0.02;
+export const EARLY_STOP = 0.03;
+
+/** Cuts a voice's gain to 0 from t on; works where the hold call is missing. */
+export function fadeOut(param: AudioParam, t: number): void {
+  if (typeof param.cancelAndHoldAtTime === 'function') {
+    param.cancelAndHoldAtTime(t);
+  } else {
+    const v = param.value;
+    param.cancelScheduledValues(t);
+    param.setValueAtTime(v, t);
+  }
+  param.linearRampToValueAtTime(0, t + EARLY_FADE);
+}
+
+export function stopQuietly(source: AudioScheduledSourceNode, t?: number): void {
+  try {
+    if (t === undefined) source.stop();
+    else source.stop(t);
+  } catch {
+    // already stopped
+  }
+}
+
+export class Sampler {
+  constructor(readonly zones: readonly SampleZone[]) {}
+
+  /** Fetches and decodes every zone's sample; any one failure fails the whole. */
+  static async load(context: BaseAudioContext, zoneList: readonly SampleZone[] = zones): Promise<Sampler> {
+    const loaded = await Promise.all(
+      zoneList.map(async (zone) => {
+        const response = await fetch(zone.url);
+        if (!response.ok) throw new Error(`sample ${zone.url}: HTTP ${response.status}`);
+        const buffer = await context.decodeAudioData(await response.arrayBuffer());
+        return { ...zone, buffer };
+      }),
+    );
+    return new Sampler(loaded);
+  }
+
+  zoneFor(note: number): SampleZone {
+    const holding = this.zones.find((z) => z.low <= note && note <= z.high);
+    if (holding) return holding;
+    let best = this.zones[0];
+    for (const z of this.zones) if (Math.abs(z.root - note) < Math.abs(best.root - note)) best = z;
+    return best;
+  }
+
+  start(
+    context: BaseAudioContext,
+    destination: AudioNode,
+    hand: Hand,
+    note: number,
+    startTime: number,
+    endTime: number,
+    ended: VoiceEnded,
+    options: VoiceOptions = {},
+  ): VoiceHandle {
+    const zone = this.zoneFor(note);
+    const level = options.level ?? 1;
+    const detune = options.detune ?? 0;
+    const source = context.createBufferSource();
+    source.buffer = zone.buffer ?? null;
+    source.loop = true;
+    source.loopStart = zone.loopStart;
+    source.loopEnd = zone.loopEnd;
+    source.playbackRate.value = 2 ** ((note - zone.root) / 12 + (zone.tune + detune) / 1200);
+
+    const gain = context.createGain();
+    const peak = PEAK * level;
+    const m = Math.max(startTime + ATTACK, endTime);
+    gain.gain.value = 0;
+    gain.gain.setValueAtTime(0, startTime);
+    gain.gain.linearRampToValueAtTime(peak, startTime + ATTACK);
+    gain.gain.setValueAtTime(peak, m);
+    gain.gain.linearRampToValueAtTime(0, m + RELEASE);
+    source.start(startTime);
+    source.stop(m + RELEASE + 0.01);
+
+    const handle: VoiceHandle = {
+      hand,
+      stop(t: number) {
+        fadeOut(gain.gain, t);
+        stopQuietly(source, t + EARLY_STOP);
+      },
+    };
+    source.onended = () => {
+      source.disconnect();
+      gain.disconnect();
+      ended(handle);
+    };
+    source.connect(gain);
+    gain.connect(destination);
+    return handle;
+  }
+}
