@@ -1,4 +1,6 @@
 // Key estimation and pitch spelling: pure arithmetic on MIDI numbers.
+import type { KeySignature } from '../package';
+import { lastAtOrBefore } from '../audio';
 
 /** Natural pitch classes of the letters C, D, E, F, G, A, B. */
 export const LETTER_PC: readonly number[] = [0, 2, 4, 5, 7, 9, 11];
@@ -118,4 +120,10 @@ export function spellWithAlter(pitch: number, fifths: number, alter?: number | n
   const letter = LETTER_PC.indexOf(mod12(pitch - alter));
   if (letter < 0) return spellPitch(pitch, fifths);
   return { letter, alteration: alter, step: stepOf(pitch, letter, alter) };
+}
+
+/** The key in force at a tick: the last key entry at or before it, else the model's own. */
+export function keyAt(model: { keys: readonly KeySignature[]; fifths: number }, tick: number): number {
+  const i = lastAtOrBefore(model.keys, tick, 'tick');
+  return i < 0 ? model.fifths : model.keys[i].fifths;
 }

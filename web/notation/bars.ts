@@ -1,0 +1,62 @@
+// The bar list of the staff, cut from the time signatures.
+import type { TimeSignature } from '../package';
+import { lastAtOrBefore, usablePpq } from '../audio';
+import type { Bar } from './model';
+
+// No real piece comes near this; it keeps a wild end tick from eating memory.
+export const MAX_BARS = 200_000;
+
+function usable(s: TimeSignature | null | undefined): s is TimeSignature {
+  return s != null && Number.isFinite(s.tick) && Number.isFinite(s.num) && Number.isFinite(s.den) && s.num > 0 && s.den > 0;
+}
+
+/**
+ * Bars from the time signatures up to an end tick. Signatures that cannot make
+ * a bar (non-positive or non-finite numbers) count as not written, and one that
+ * steps back in time is skipped, so the bars always follow each other.
+ */
+export function barsOf(timeSignatures: readonly TimeSignature[] | null | undefined, ppq: number, endTick: number): Bar[] {
+  const sigs: TimeSignature[] = [];
+  for (const s of Array.isArray(timeSignatures) ? timeSignatures : []) {
+    if (usable(s) && (sigs.length === 0 || s.tick >= sigs[sigs.length - 1].tick)) sigs.push(s);
+  }
+  if (sigs.length === 0) sigs.push({ tick: 0, num: 4, den: 4 });
+  const end = Number.isFinite(endTick) ? endTick : 0;
+  const q = usablePpq(ppq);
+  const bars: Bar[] = [];
+  for (let i = 0; i < sigs.length; i++) {
+    const s = sigs[i];
+    const length = ((q * 4) / s.den) * s.num;
+    const last = i === sigs.length - 1;
+    const limit = last ? Math.max(end, s.tick + 1) : sigs[i + 1].tick;
+    const cut = last ? Infinity : sigs[i + 1].tick;
+    for (let n = 0; bars.length < MAX_BARS; n++) {
+      const start = s.tick + n * length;
+      if (!(start < limit)) break;
+      bars.push({ tick: start, end: Math.min(start + length, cut), num: s.num, den: s.den });
+    }
+  }
+  return bars;
+}
+
+/** Index of the bar that holds a tick: the last starting at or before it, else the first. */
+export function barIndexAt(bars: readonly Bar[], tick: number): number {
+  return Math.max(0, lastAtOrBefore(bars, tick, 'tick'));
+}
+
+/** Index of the bar that holds the instant just before a tick. */
+export function barIndexBefore(bars: readonly Bar[], tick: number): number {
+  let lo = 0;
+  let hi = bars.length - 1;
+  let found = 0;
+  while (lo <= hi) {
+    const mid = (lo + hi) >> 1;
+    if (bars[mid].tick < tick) {
+      found = mid;
+      lo = mid + 1;
+    } else {
+      hi = mid - 1;
+    }
+  }
+  return found;
+}

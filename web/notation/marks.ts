@@ -1,0 +1,172 @@
+// Keys, accidentals, beams, stems, slurs and hints of the engraved voices.
+import type { Hand, Hint, KeySignature, Slur } from '../package';
+import { barIndexAt } from './bars';
+import { keyAlterations, keyAt, spellPitch, spellWithAlter, type Spelling } from './key';
+import { MIDDLE_STEP, type Bar, type EngravedEvent, type EngravedHint, type EngravedSlur, type GraceGroup, type NoteSegment } from './model';
+
+export interface KeyList {
+  keys: readonly KeySignature[];
+  fifths: number;
+}
+
+/**
+ * Spelling of a head on the staff. The staff has glyphs for flat, natural and
+ * sharp only, so a double (or wilder) alteration is spelled automatically.
+ */
+export function staffSpelling(pitch: number, fifths: number, alter?: number): Spelling {
+  const s = spellWithAlter(pitch, fifths, alter);
+  return Math.abs(s.alteration) > 1 ? spellPitch(pitch, fifths) : s;
+}
+
+const byStep = (a: { step: number }, b: { step: number }): number => a.step - b.step;
+
+/** Spells every head; an accidental holds at its staff position until the bar ends. */
+export function spellVoice(
+  segments: readonly NoteSegment[],
+  events: readonly EngravedEvent[],
+  bars: readonly Bar[],
+  keys: KeyList,
+): void {
+  const memory = new Map<number, number>();
+  let barIndex = -1;
+  let fifths = 0;
+  let k: number[] = [];
+  let tiedIn = new Set<number>();
+  for (const seg of segments) {
+    const bi = barIndexAt(bars, seg.tick);
+    if (bi !== barIndex) {
+      barIndex = bi;
+      memory.clear();
+      // A key change inside a bar takes effect from the next bar.
+      fifths = keyAt(keys, bars[bi].tick);
+      k = keyAlterations(fifths);
+    }
+    for (const h of seg.heads) {
+      const s = staffSpelling(h.pitch, fifths, events[h.event].alter);
+      const inForce = memory.get(s.step) ?? k[s.letter];
+      h.alter = s.alteration;
+      h.step = s.step;
+      h.accidental = inForce === s.alteration || tiedIn.has(h.pitch) ? null : s.alteration;
+      memory.set(s.step, s.alteration);
+    }
+    seg.heads.sort(byStep);
+    tiedIn = new Set(seg.heads.filter((h) => h.tieToNext).map((h) => h.pitch));
+  }
+}
+
+/** Grace notes are spelled in the key at their own tick and leave the bar's memory alone. */
+export function spellGraces(groups: readonly GraceGroup[], keys: KeyList): void {
+  for (const g of groups) {
+    const fifths = keyAt(keys, g.tick);
+    const k = keyAlterations(fifths);
+    for (const h of g.heads) {
+      const s = spellPitch(h.pitch, fifths);
+      h.alter = s.alteration;
+      h.step = s.step;
+      h.accidental = s.alteration === k[s.letter] ? null : s.alteration;
+    }
+    g.heads.sort(byStep);
+  }
+}
+
+/** A dotted quarter in compound metres, else the bar's denominator. */
+export function beatLength(bar: Bar, ppq: number): number {
+  if (bar.den === 8 && bar.num % 3 === 0) return 1.5 * ppq;
+  return (4 * ppq) / bar.den;
+}
+
+/** Beam groups never cross a beat or a bar line; rests and quarters break them. */
+export function beamVoice(segments: readonly NoteSegment[], bars: readonly Bar[], ppq: number): void {
+  let number = 0;
+  let group: NoteSegment[] = [];
+  let groupBar = -1;
+  let groupBeat = -1;
+  const close = (): void => {
+    if (group.length >= 2) {
+      number++;
+      for (const m of group) m.beam = number;
+    }
+    group = [];
+  };
+  for (const seg of segments) {
+    const beamable = !seg.rest && seg.value < 1;
+    const bi = barIndexAt(bars, seg.tick);
+    const bar = bars[bi];
+    const beat = Math.floor((seg.tick - bar.tick) / beatLength(bar, ppq) + 1e-9);
+    if (!beamable || (group.length > 0 && (bi !== groupBar || beat !== groupBeat))) close();
+    if (beamable) {
+      group.push(seg);
+      groupBar = bi;
+      groupBeat = beat;
+    }
+  }
+  close();
+}
+
+/** Stems point away from the middle line: a single note or chord by itself, a beam group as a whole. */
+export function stemVoice(segments: readonly NoteSegment[], hand: Hand): void {
+  const middle = MIDDLE_STEP[hand];
+  let i = 0;
+  while (i < segments.length) {
+    const seg = segments[i];
+    if (seg.heads.length === 0) {
+      i++;
+      continue;
+    }
+    let j = i + 1;
+    if (seg.beam !== null) while (j < segments.length && segments[j].beam === seg.beam) j++;
+    let lo = Infinity;
+    let hi = -Infinity;
+    for (let m = i; m < j; m++) {
+      for (const h of segments[m].heads) {
+        if (h.step < lo) lo = h.step;
+        if (h.step > hi) hi = h.step;
+      }
+    }
+    const up = (lo + hi) / 2 < middle;
+    for (let m = i; m < j; m++) segments[m].stemUp = up;
+    i = j;
+  }
+}
+
+export function engraveSlurs(
+  slurs: readonly Slur[] | null | undefined,
+  segments: Readonly<Record<Hand, readonly NoteSegment[]>>,
+  events: readonly EngravedEvent[],
+): EngravedSlur[] {
+  if (!Array.isArray(slurs) || slurs.length === 0) return [];
+  // First segment holding a head of each event id, right hand first.
+  const firstSeg = new Map<number, NoteSegment>();
+  for (const hand of ['R', 'L'] as const) {
+    for (const seg of segments[hand]) {
+      for (const h of seg.heads) {
+        const id = events[h.event].id;
+        if (!firstSeg.has(id)) firstSeg.set(id, seg);
+      }
+    }
+  }
+  const out: EngravedSlur[] = [];
+  for (const slur of slurs) {
+    if (slur == null) continue;
+    const a = firstSeg.get(slur.from);
+    const b = firstSeg.get(slur.to);
+    if (!a || !b || a.hand !== b.hand || !(b.tick > a.tick)) continue;
+    const above = !a.stemUp;
+    const attach = (s: NoteSegment): number => (above ? s.heads[s.heads.length - 1].step : s.heads[0].step);
+    out.push({ hand: a.hand, from: a.tick, to: b.tick, fromStep: attach(a), toStep: attach(b), above });
+  }
+  return out;
+}
+
+/** Hints are spelled in the key at their own tick; one that names no playable pitch is dropped. */
+export function engraveHints(hints: readonly Hint[] | null | undefined, keys: KeyList): EngravedHint[] {
+  if (!Array.isArray(hints)) return [];
+  const out: EngravedHint[] = [];
+  for (const h of hints) {
+    if (h == null || (h.hand !== 'R' && h.hand !== 'L') || !Number.isFinite(h.tick)) continue;
+    if (!Number.isInteger(h.pitch) || h.pitch < 0 || h.pitch > 127) continue;
+    const s = staffSpelling(h.pitch, keyAt(keys, h.tick), h.alter);
+    out.push({ hand: h.hand, tick: h.tick, step: s.step, alter: s.alteration });
+  }
+  return out;
+}
