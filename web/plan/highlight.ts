@@ -1,0 +1,96 @@
+// Which buttons to light at one moment of heard time; computed afresh for
+// every drawn frame, so it only looks at the presses near that moment.
+import type { Hand } from '../package';
+import { lastAtOrBefore } from '../audio';
+import type { PlaybackPlan } from './plan';
+
+export interface ActiveEntry {
+  active: true;
+  finger: number | null;
+  fingerHidden: boolean;
+}
+
+export interface UpcomingEntry {
+  /** Above 0 (the far edge of the window) and below 1 (now). */
+  upcoming: number;
+  finger: number | null;
+  fingerHidden: boolean;
+}
+
+export interface DuplicateEntry {
+  duplicate: true;
+  /** The finger of the active press whose notes this button repeats. */
+  finger: number | null;
+}
+
+export type HighlightEntry = ActiveEntry | UpcomingEntry | DuplicateEntry;
+
+/** Per hand, button id → entry, in the order buttons were first entered. */
+export interface HighlightState {
+  R: Map<string, HighlightEntry>;
+  L: Map<string, HighlightEntry>;
+}
+
+export type HiddenHands = Readonly<Record<Hand, boolean>>;
+/** The mode whose duplicates are marked, per hand. */
+export type DuplicateModes = Readonly<Record<Hand, string>>;
+
+const hands: readonly Hand[] = ['R', 'L'];
+
+const isActive = (e: HighlightEntry | undefined): e is ActiveEntry => e !== undefined && 'active' in e;
+
+export function buttonStates(
+  plan: Pick<PlaybackPlan, 'presses' | 'maxPress' | 'duplicatesOf'>,
+  t: number,
+  window: number,
+  hidden: HiddenHands,
+  duplicateModes?: DuplicateModes | null,
+): HighlightState {
+  const state: HighlightState = { R: new Map(), L: new Map() };
+  const presses = plan.presses;
+  // A window that is no positive number shows nothing ahead, and cannot stop
+  // the scan before the presses that sound now.
+  const ahead = Number.isFinite(window) && window > 0 ? window : 0;
+  // No press before the scan start can still sound: none lasts longer than
+  // maxPress. The slack keeps a press that ends a rounding error after t.
+  const from = t - plan.maxPress;
+  const first = Math.max(0, lastAtOrBefore(presses, from - 1e-9 * (1 + Math.abs(from)), 'start'));
+  const last = t + ahead;
+
+  for (let i = first; i < presses.length; i++) {
+    const p = presses[i];
+    if (p.start > last) break;
+    if (hidden[p.hand]) continue;
+    const map = state[p.hand];
+    if (!map) continue;
+    if (p.start <= t && t < p.end) {
+      map.set(p.button, { active: true, finger: p.finger, fingerHidden: p.fingerHidden });
+    } else if (p.start > t) {
+      const entry = map.get(p.button);
+      if (isActive(entry)) continue;
+      const u = 1 - (p.start - t) / ahead;
+      const current = entry !== undefined && 'upcoming' in entry ? entry.upcoming : 0;
+      if (u > current) map.set(p.button, { upcoming: u, finger: p.finger, fingerHidden: p.fingerHidden });
+    }
+  }
+
+  if (duplicateModes) {
+    for (const hand of hands) {
+      const map = state[hand];
+      const active: [string, ActiveEntry][] = [];
+      for (const [button, entry] of map) if (isActive(entry)) active.push([button, entry]);
+      for (const [button, entry] of active) {
+        for (const other of plan.duplicatesOf(hand, duplicateModes[hand], button)) {
+          if (!isActive(map.get(other))) map.set(other, { duplicate: true, finger: entry.finger });
+        }
+      }
+    }
+  }
+  return state;
+}
+
+/** The left-hand mode in force at a time, or the default before any change. */
+export function leftModeAtTime(plan: Pick<PlaybackPlan, 'modes'>, t: number, fallback: string): string {
+  const i = lastAtOrBefore(plan.modes, t, 'time');
+  return i >= 0 ? plan.modes[i].mode : fallback;
+}
