@@ -1,1 +1,3 @@
 export * from './format';
+export { samePitches, validateScore } from './validate';
+export { PackageError, isPackageError, readPackage, canonicalizeDocument, variantList, zipLimits } from './read';

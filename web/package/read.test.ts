@@ -1,0 +1,271 @@
+import { describe, expect, it } from 'vitest';
+import { strToU8, unzipSync, zipSync } from 'fflate';
+import { PackageError, readPackage, variantList, zipLimits } from './index';
+import { makeButtonAccordion, makePianoAccordion } from '../instrument';
+import { bassC, doc, ev, manifest, pack, rightC, score, zip } from './test-fixtures';
+import type { SongDocument } from './format';
+
+function refusal(bytes: Uint8Array): PackageError {
+  try {
+    readPackage(bytes);
+  } catch (e) {
+    if (e instanceof PackageError) return e;
+    throw e;
+  }
+  throw new Error('package was read');
+}
+
+/** A general failure: an Error that is not a PackageError. */
+function generalFailure(bytes: Uint8Array): Error {
+  try {
+    readPackage(bytes);
+  } catch (e) {
+    expect(e).toBeInstanceOf(Error);
+    expect(e).not.toBeInstanceOf(PackageError);
+    return e as Error;
+  }
+  throw new Error('package was read');
+}
+
+const good = () => doc([rightC(0), bassC(0)]);
+const files = (d: SongDocument) => ({ 'manifest.json': d.manifest, 'instrument.json': d.instrument, 'score.json': d.score });
+
+describe('refusals with a code', () => {
+  it.each([
+    ['a text file', strToU8('just some text, not an archive')],
+    ['a few bytes', new Uint8Array([0x50, 0x4b, 3])],
+    ['an empty file', new Uint8Array(0)],
+    ['a truncated archive', pack(good()).subarray(0, 200)],
+  ])('%s is not a zip', (_w, bytes) => {
+    const e = refusal(bytes);
+    expect([e.code, e.message, e.issues]).toEqual(['not-zip', 'file is not a zip container', []]);
+  });
+
+  it('refuses a broken deflate stream, even in an entry nobody needs', () => {
+    const bytes = pack(good(), { 'picture.png': new Uint8Array(2000).fill(7) });
+    const cd = findCentral(bytes, 'picture.png');
+    const local = readU32(bytes, cd + 42);
+    const data = local + 30 + readU16(bytes, local + 26) + readU16(bytes, local + 28);
+    bytes[data] = 0xff; // invalid block type
+    expect(refusal(bytes).code).toBe('not-zip');
+  });
+
+  it('refuses an unknown compression method', () => {
+    const bytes = pack(good());
+    const cd = findCentral(bytes, 'score.json');
+    bytes[cd + 10] = 12; // bzip2
+    expect(refusal(bytes).code).toBe('not-zip');
+  });
+
+  it.each([
+    ['an archive without entries', zipSync({}), 'manifest.json is missing'],
+    ['documents in a folder', zip({ 'song/manifest.json': manifest(), 'song/instrument.json': {}, 'song/score.json': {} }), 'manifest.json is missing'],
+    ['a capitalised name', zip({ 'manifest.json': manifest(), 'Instrument.json': {}, 'score.json': {} }), 'instrument.json is missing'],
+    ['no score', zip({ 'manifest.json': manifest(), 'instrument.json': {} }), 'score.json is missing'],
+  ])('%s: missing-file', (_w, bytes, message) => {
+    expect([refusal(bytes).code, refusal(bytes).message]).toEqual(['missing-file', message]);
+  });
+
+  it.each([
+    ['an empty manifest', { 'manifest.json': '' }, 'manifest.json is not valid JSON'],
+    ['a broken manifest and no score', { 'manifest.json': '{"format":', 'instrument.json': '{}' }, 'manifest.json is not valid JSON'],
+    ['a broken instrument', { 'manifest.json': manifest(), 'instrument.json': 'NaN', 'score.json': '{}' }, 'instrument.json is not valid JSON'],
+  ])('%s: bad-json', (_w, entries, message) => {
+    const e = refusal(zip(entries));
+    expect([e.code, e.message]).toEqual(['bad-json', message]);
+  });
+
+  it.each([
+    ['another letter case', { ...manifest(), format: 'BrevPack' }],
+    ['null', null],
+    ['a list', [manifest()]],
+    ['a number', 5],
+  ])('a manifest that is %s: not-brevpack', (_w, m) => {
+    const e = refusal(zip({ ...files(good()), 'manifest.json': m }));
+    expect([e.code, e.message]).toEqual(['not-brevpack', 'not an .brevpack file']);
+  });
+
+  it.each([
+    [2, 'format version 2 is newer than supported'],
+    [1.5, 'format version 1.5 is newer than supported'],
+    ['2', 'format version 2 is newer than supported'],
+  ])('formatVersion %j is too new', (v, message) => {
+    const e = refusal(zip({ ...files(good()), 'manifest.json': { ...manifest(), formatVersion: v } }));
+    expect([e.code, e.message]).toEqual(['too-new', message]);
+  });
+
+  it.each([1, undefined, null, 'abc', [2], true])('formatVersion %j is accepted', (v) => {
+    const m: Record<string, unknown> = { ...manifest(), formatVersion: v };
+    if (v === undefined) delete m.formatVersion;
+    expect(readPackage(zip({ ...files(good()), 'manifest.json': m })).doc.manifest.format).toBe('brevpack');
+  });
+
+  it('refuses an invalid score with its errors, not its warnings', () => {
+    const d = doc([rightC(0, null), bassC(0, null), { ...rightC(960), dur: 0 }, ev('X', 1000, 'R-r3-c7', [60]), rightC(1920, 9)]);
+    const e = refusal(pack(d));
+    expect(e.code).toBe('invalid');
+    expect(e.message).toBe('3 validation errors');
+    expect(e.issues.map((i) => i.code)).toEqual(['bad-duration', 'bad-hand', 'bad-finger']);
+    const one = refusal(pack(doc([ev('R', 0, 'R-r9-c9', [1])])));
+    expect(one.message).toBe('1 validation errors');
+  });
+});
+
+describe('reading', () => {
+  it('returns the warnings in order and leaves the bytes alone', () => {
+    const d = doc([rightC(0, null), bassC(0, null)], { registers: { right: [{ tick: 0, register: 'violin' }], left: [] } });
+    const bytes = pack(d);
+    const copy = bytes.slice();
+    const { doc: read, warnings } = readPackage(bytes);
+    expect(warnings.map((w) => w.code)).toEqual(['unknown-register', 'missing-finger', 'missing-finger']);
+    expect(bytes).toEqual(copy);
+    expect(read).not.toHaveProperty('variants');
+    expect(readPackage(bytes).doc).not.toBe(read);
+  });
+
+  it('ignores other entries and reads stored entries, a byte-order mark and bad UTF-8', () => {
+    const d = good();
+    d.manifest.meta.title = { en: 'Ï' };
+    const m = new Uint8Array([0xef, 0xbb, 0xbf, ...strToU8(JSON.stringify(d.manifest).replace('Ï', '\u0001')).map((b) => (b === 1 ? 0xc3 : b))]);
+    const bytes = zip({ ...files(d), 'manifest.json': m, 'cover.png': new Uint8Array([1, 2, 3]), 'notes/readme.txt': 'hi' }, 0);
+    expect(readPackage(bytes).doc.manifest.meta.title.en).toBe('\ufffd');
+  });
+
+  it('replaces a renamed built-in layout and remaps free-bass presses', () => {
+    const inst = JSON.parse(JSON.stringify(makeButtonAccordion('B')));
+    inst.id = 'my-own';
+    inst.name = { en: 'Mine' };
+    delete inst.registers;
+    inst.leftHand.modes[1].map['L-r6-c5'] = { pitches: [84], match: 'exact', role: 'note' };
+    const dim = inst.leftHand.modes[0].map['L-r6-c5'].pitches;
+    const events = [bassC(0), ev('L', 960, 'L-r6-c5', [84], 2), ev('L', 1920, 'L-r6-c5', dim, 2), ev('L', 2880, 'L-r6-c1', [84], 2)];
+    const d = doc(events, { leftMode: [{ tick: 960, mode: 'selective' }, { tick: 1920, mode: 'ready' }, { tick: 2880, mode: 'selective' }] }, inst);
+    const before = JSON.stringify(d);
+    const read = readPackage(pack(d)).doc;
+    expect(read.instrument).toEqual(makeButtonAccordion('B'));
+    expect(read.score.events.map((e) => e.button)).toEqual(['L-r2-c11', 'L-r3-c0', 'L-r6-c5', 'L-r6-c1']);
+    expect(JSON.stringify(d)).toBe(before);
+  });
+
+  describe('variants', () => {
+    const cGriff = () => doc([ev('R', 0, 'R-r1-c7', [60], 4)], {}, makeButtonAccordion('C'));
+    const piano = () => doc([ev('R', 0, 'R-k60', [60], 1)], {}, makePianoAccordion());
+    const v = (d: SongDocument) => ({ instrument: d.instrument, score: d.score });
+
+    it('keeps the valid arrangements in order and offers them after the piece', () => {
+      const broken = v(doc([ev('R', 0, 'R-k60', [61], 1)], {}, makePianoAccordion()));
+      const renamed = v(piano());
+      renamed.instrument = { ...renamed.instrument, id: 'keys', name: { en: 'Keys' }, registers: { right: [], left: [] }, sound: { velocity: 1 } };
+      const read = readPackage(pack(good(), { 'variants.json': [v(cGriff()), broken, { instrument: null, score: score() }, renamed] })).doc;
+      expect(read.variants!.map((x) => x.instrument.id)).toEqual(['button-accordion-c', 'piano-accordion']);
+      expect(read.variants![1].instrument).toEqual(makePianoAccordion());
+      const list = variantList(read);
+      expect(list.map((x) => x.instrument.id)).toEqual(['button-accordion-b', 'button-accordion-c', 'piano-accordion']);
+      expect(list[0]).toBe(read);
+      expect(list[2].manifest).toBe(read.manifest);
+    });
+
+    it.each([
+      ['an object', { instrument: makePianoAccordion(), score: score() }],
+      ['not JSON', '[{'],
+      ['a list with null', [null]],
+      ['a score without leftMode', [{ instrument: makePianoAccordion(), score: { ...score(), leftMode: undefined } }]],
+    ])('drops them all when variants.json is %s, and the piece opens', (_w, value) => {
+      const read = readPackage(pack(good(), { 'variants.json': value })).doc;
+      expect(read.variants).toEqual([]);
+      expect(variantList(read)).toHaveLength(1);
+    });
+
+    it('drops a variant with an unplayable tempo', () => {
+      const bad = v(piano());
+      bad.score.tempo = [{ tick: 0, bpm: 0 }];
+      expect(readPackage(pack(good(), { 'variants.json': [bad, v(cGriff())] })).doc.variants!.map((x) => x.instrument.id)).toEqual(['button-accordion-c']);
+    });
+  });
+});
+
+describe('damaged or hostile documents', () => {
+  const withScore = (s: unknown) => zip({ ...files(good()), 'score.json': s });
+  const withInstrument = (i: unknown) => zip({ ...files(good()), 'instrument.json': i });
+
+  it.each([
+    ['a null instrument', withInstrument(null)],
+    ['a list for an instrument', withInstrument([1])],
+    ['a null score', withScore(null)],
+    ['a score without events', withScore({ ...score(), events: undefined })],
+    ['a text where events belong', withScore({ ...score(), events: 'abc' })],
+    ['a text where the tempo belongs', withScore({ ...score(), tempo: 'fast' })],
+    ['a board without buttons', withInstrument({ ...makeButtonAccordion('B'), rightHand: { kind: 'chromatic', modes: [] } })],
+    ['registers without a left list', withInstrument({ ...makeButtonAccordion('B'), id: 'x', registers: { right: [] }, rightHand: { ...makeButtonAccordion('B').rightHand, buttons: [] } })],
+    ['a manifest without a title', zip({ ...files(good()), 'manifest.json': { format: 'brevpack', lengthTicks: 10 } })],
+    ['a huge length', zip({ ...files(good()), 'manifest.json': { ...manifest(), lengthTicks: 1e300 } })],
+    ['a length as text', zip({ ...files(good()), 'manifest.json': { ...manifest(), lengthTicks: '3840' } })],
+    ['a zero tempo', withScore(score([], { tempo: [{ tick: 0, bpm: 0 }] }))],
+    ['a NaN-like tick', withScore(score([{ ...rightC(), tick: 'NaN' } as never]))],
+    ['a huge tick', withScore(score([{ ...rightC(), tick: 1e200 } as never]))],
+    ['a fractional metre', withScore(score([], { timeSignatures: [{ tick: 0, num: 0.001, den: 4 }] }))],
+  ])('%s is a general failure', (_w, bytes) => {
+    generalFailure(bytes);
+  });
+
+  it('refuses deep nesting cleanly', () => {
+    const deep = '['.repeat(100_000) + ']'.repeat(100_000);
+    const m = JSON.stringify({ ...manifest(), extra: 0 }).replace('0}', `${deep}}`);
+    const e = readOrError(zip({ ...files(good()), 'manifest.json': m }));
+    expect(e).toBeInstanceOf(Error);
+  });
+
+  it('does not let "__proto__" keys pollute anything', () => {
+    const inst = JSON.stringify(makeButtonAccordion('B')).replace('"main","name"', '"main","__proto__":{"polluted":1},"name"');
+    const sc = JSON.stringify(score([{ ...rightC(), button: '__proto__' } as never])).replace('"ppq"', '"__proto__":{"polluted":2},"ppq"');
+    const m = JSON.stringify(manifest()).replace('"format"', '"__proto__":{"polluted":3},"format"');
+    const e = refusal(zip({ 'manifest.json': m, 'instrument.json': inst, 'score.json': sc, '__proto__': '{}' }));
+    expect(e.issues.map((i) => i.code)).toEqual(['unknown-button']);
+    expect(({} as Record<string, unknown>).polluted).toBeUndefined();
+  });
+
+  it('refuses archives that declare too much before inflating anything', () => {
+    const big = zip({ ...files(good()), 'filler.bin': new Uint8Array(16) }, 0);
+    const cd = findCentral(big, 'filler.bin');
+    writeU32(big, cd + 24, zipLimits.maxTotalBytes + 1); // forged uncompressed size
+    expect(generalFailure(big).message).toMatch(/more than/);
+
+    const many: Record<string, unknown> = files(good());
+    for (let i = 0; i < zipLimits.maxEntries; i++) many[`x/${i}`] = '';
+    expect(generalFailure(zip(many, 0)).message).toMatch(/entries/);
+  });
+
+  it('reads its own limits as sane for real packages', () => {
+    expect(() => unzipSync(pack(good()))).not.toThrow();
+  });
+});
+
+function readOrError(bytes: Uint8Array): unknown {
+  try {
+    return readPackage(bytes);
+  } catch (e) {
+    return e;
+  }
+}
+
+function readU16(b: Uint8Array, o: number) {
+  return b[o] | (b[o + 1] << 8);
+}
+function readU32(b: Uint8Array, o: number) {
+  return (b[o] | (b[o + 1] << 8) | (b[o + 2] << 16) | (b[o + 3] << 24)) >>> 0;
+}
+function writeU32(b: Uint8Array, o: number, v: number) {
+  b[o] = v & 255;
+  b[o + 1] = (v >>> 8) & 255;
+  b[o + 2] = (v >>> 16) & 255;
+  b[o + 3] = (v >>> 24) & 255;
+}
+/** Offset of the central-directory header of the named entry. */
+function findCentral(b: Uint8Array, name: string): number {
+  for (let o = b.length - 22; o >= 0; o--) {
+    if (readU32(b, o) !== 0x02014b50) continue;
+    const n = readU16(b, o + 28);
+    if (new TextDecoder().decode(b.subarray(o + 46, o + 46 + n)) === name) return o;
+  }
+  throw new Error(`no ${name}`);
+}

@@ -1,0 +1,222 @@
+import { strFromU8, unzipSync, type UnzipFileInfo } from 'fflate';
+import type { PackageErrorCode, ReadResult, Score, SongDocument, ValidationIssue, Variant } from './format';
+import { requiredEntries, supportedFormatVersion, variantsEntry } from './format';
+import { canonicalizeInstrument, leftModeAt } from '../instrument';
+import { validateScore } from './validate';
+
+/** The reader's coded refusal; any other thrown error is a general failure. */
+export class PackageError extends Error {
+  readonly code: PackageErrorCode;
+  readonly issues: ValidationIssue[];
+
+  constructor(code: PackageErrorCode, message: string, issues: ValidationIssue[] = []) {
+    super(message);
+    this.name = 'PackageError';
+    this.code = code;
+    this.issues = issues;
+  }
+}
+
+export function isPackageError(e: unknown): e is PackageError {
+  return e instanceof PackageError;
+}
+
+// Bounds checked against the central directory before anything is inflated,
+// so a zip bomb or a forged size cannot exhaust the page's memory.
+export const zipLimits = {
+  maxEntries: 4096,
+  maxTotalBytes: 64 * 1024 * 1024,
+  /** Deepest nesting of arrays and objects accepted in one document. */
+  maxDepth: 64,
+  /** Longest piece, in quarter notes (over a day at 60 bpm). */
+  maxQuarters: 100_000,
+} as const;
+
+class ArchiveTooLarge extends Error {}
+
+function unpack(bytes: Uint8Array): Record<string, Uint8Array> {
+  let entries = 0;
+  let total = 0;
+  const filter = (file: UnzipFileInfo): boolean => {
+    entries += 1;
+    total += file.originalSize;
+    if (entries > zipLimits.maxEntries || total > zipLimits.maxTotalBytes) throw new ArchiveTooLarge();
+    return true;
+  };
+  try {
+    return unzipSync(bytes, { filter });
+  } catch (e) {
+    if (e instanceof ArchiveTooLarge) {
+      throw new Error(`archive declares more than ${zipLimits.maxEntries} entries or ${zipLimits.maxTotalBytes} bytes`);
+    }
+    throw new PackageError('not-zip', 'file is not a zip container');
+  }
+}
+
+function maxDepth(value: unknown, limit: number): boolean {
+  const stack: [unknown, number][] = [[value, 1]];
+  while (stack.length > 0) {
+    const [v, depth] = stack.pop()!;
+    if (v === null || typeof v !== 'object') continue;
+    if (depth > limit) return false;
+    for (const child of Object.values(v)) if (child !== null && typeof child === 'object') stack.push([child, depth + 1]);
+  }
+  return true;
+}
+
+function parseEntry(files: Record<string, Uint8Array>, name: string): unknown {
+  let text = strFromU8(files[name]);
+  if (text.charCodeAt(0) === 0xfeff) text = text.slice(1);
+  let value: unknown;
+  try {
+    value = JSON.parse(text);
+  } catch {
+    throw new PackageError('bad-json', `${name} is not valid JSON`);
+  }
+  if (!maxDepth(value, zipLimits.maxDepth)) throw new Error(`${name} is nested too deeply`);
+  return value;
+}
+
+const has = (files: Record<string, Uint8Array>, name: string) => Object.prototype.hasOwnProperty.call(files, name);
+const isObject = (v: unknown): v is Record<string, unknown> => v !== null && typeof v === 'object' && !Array.isArray(v);
+
+type LooseDocument = { manifest: unknown; instrument: unknown; score: unknown };
+
+/** Replaces a matching instrument by the built-in one and remaps the presses. */
+export function canonicalizeDocument<D extends Pick<SongDocument, 'instrument' | 'score'>>(doc: D): D {
+  const { instrument, remapButton } = canonicalizeInstrument(doc.instrument);
+  const events = doc.score.events.map((e) => {
+    if (e.hand !== 'R' && e.hand !== 'L') return e;
+    const mode = e.hand === 'R' ? 'main' : leftModeAt(doc, e.tick);
+    return { ...e, button: remapButton(e.hand, mode, e.button) };
+  });
+  return { ...doc, instrument, score: { ...doc.score, events } };
+}
+
+function canonicalizable(doc: LooseDocument): boolean {
+  return doc.instrument !== null && isObject(doc.score) && Object.prototype.hasOwnProperty.call(doc.score, 'events');
+}
+
+function finite(v: unknown): v is number {
+  return typeof v === 'number' && Number.isFinite(v);
+}
+
+const metre = (v: unknown) => Number.isInteger(v) && (v as number) >= 1 && (v as number) <= 64;
+
+/**
+ * What the plan and the engine rely on beyond the validator: a title and a
+ * length, usable register lists, and times they can compute without running
+ * away (positive tempo and metre, bounded ticks).
+ */
+function assertPlayable(doc: Pick<SongDocument, 'instrument' | 'score'>, lengthTicks: number): void {
+  const fail = (what: string): never => {
+    throw new Error(`package is not usable: ${what}`);
+  };
+  const { score, instrument } = doc;
+  if (!finite(score.ppq)) fail('ppq');
+  const limit = score.ppq * zipLimits.maxQuarters;
+  const tickOk = (t: unknown) => finite(t) && Math.abs(t) <= limit;
+  if (!(finite(lengthTicks) && lengthTicks >= 0 && lengthTicks <= limit)) fail('lengthTicks');
+  if (instrument.registers !== undefined) {
+    const r = instrument.registers as unknown;
+    if (!isObject(r)) fail('registers');
+    for (const side of ['right', 'left'] as const) {
+      const l = (r as Record<string, unknown>)[side];
+      if (!Array.isArray(l)) fail(`${side} registers`);
+      for (const reg of l as unknown[]) {
+        if (!isObject(reg) || typeof reg.id !== 'string' || !Array.isArray(reg.reeds) || reg.reeds.length === 0) fail(`${side} registers`);
+        for (const reed of (reg as { reeds: unknown[] }).reeds) {
+          if (!isObject(reed) || !finite(reed.offset) || (reed.detune !== undefined && !finite(reed.detune))) fail('reeds');
+        }
+      }
+    }
+  }
+  for (const t of score.tempo) if (!isObject(t) || !tickOk(t.tick) || !finite(t.bpm) || t.bpm <= 0) fail('tempo');
+  for (const s of score.timeSignatures) {
+    if (!isObject(s) || !tickOk(s.tick) || !metre(s.num) || !metre(s.den)) fail('time signatures');
+  }
+  for (const x of score.expression) if (!isObject(x) || !tickOk(x.tick) || !finite(x.value)) fail('expression');
+  for (const m of score.leftMode) if (!isObject(m) || !tickOk(m.tick)) fail('leftMode');
+  const regs = (score.registers ?? {}) as Partial<Score['registers']>;
+  for (const side of ['right', 'left'] as const) {
+    for (const c of regs[side] ?? []) if (!isObject(c) || !tickOk(c.tick)) fail('register changes');
+  }
+  for (const e of score.events) {
+    if (!tickOk(e.tick) || !tickOk(e.tick + e.dur)) fail('event ticks');
+    if (!e.pitches.every(finite)) fail('event pitches');
+  }
+}
+
+/**
+ * Turns the bytes of a .brevpack into a document, or refuses it with a
+ * PackageError; a document of an unusable shape gives a plain Error.
+ */
+export function readPackage(bytes: Uint8Array): ReadResult {
+  try {
+    return read(bytes);
+  } catch (e) {
+    if (e instanceof PackageError) throw e;
+    throw new Error(`package could not be read: ${e instanceof Error ? e.message : String(e)}`, { cause: e });
+  }
+}
+
+function read(bytes: Uint8Array): ReadResult {
+  const files = unpack(bytes);
+
+  const parsed: unknown[] = [];
+  for (const name of requiredEntries) {
+    if (!has(files, name)) throw new PackageError('missing-file', `${name} is missing`);
+    parsed.push(parseEntry(files, name));
+  }
+  const [manifest, instrument, score] = parsed;
+
+  if (!isObject(manifest) || manifest.format !== 'brevpack') throw new PackageError('not-brevpack', 'not an .brevpack file');
+  const version = manifest.formatVersion;
+  if ((typeof version === 'number' || typeof version === 'string') && Number(version) > supportedFormatVersion) {
+    throw new PackageError('too-new', `format version ${String(version)} is newer than supported`);
+  }
+
+  const meta = manifest.meta;
+  if (!isObject(meta) || !isObject(meta.title)) throw new Error('package is not usable: meta.title');
+  const lengthTicks = manifest.lengthTicks as number;
+
+  const loose: LooseDocument = { manifest, instrument, score };
+  const doc = (canonicalizable(loose) ? canonicalizeDocument(loose as SongDocument) : loose) as SongDocument;
+  const issues = validateScore(doc);
+  const errors = issues.filter((i) => i.level === 'error');
+  if (errors.length > 0) throw new PackageError('invalid', `${errors.length} validation errors`, errors);
+  assertPlayable(doc, lengthTicks);
+
+  if (has(files, variantsEntry)) doc.variants = readVariants(files, doc.manifest, lengthTicks);
+  return { doc, warnings: issues.filter((i) => i.level === 'warning') };
+}
+
+function readVariants(files: Record<string, Uint8Array>, manifest: SongDocument['manifest'], lengthTicks: number): Variant[] {
+  try {
+    const list = parseEntry(files, variantsEntry);
+    if (!Array.isArray(list)) return [];
+    const kept: Variant[] = [];
+    for (const entry of list as Record<string, unknown>[]) {
+      const loose: LooseDocument = { manifest, instrument: entry.instrument, score: entry.score };
+      if (loose.instrument == null || !canonicalizable(loose)) continue;
+      const v = canonicalizeDocument(loose as SongDocument);
+      if (validateScore(v).some((i) => i.level === 'error')) continue;
+      try {
+        assertPlayable(v, lengthTicks);
+      } catch {
+        continue;
+      }
+      kept.push({ instrument: v.instrument, score: v.score });
+    }
+    return kept;
+  } catch {
+    return [];
+  }
+}
+
+/** What the instrument choice offers: the document, then each variant. */
+export function variantList(doc: SongDocument): SongDocument[] {
+  const out: SongDocument[] = [doc];
+  for (const v of doc.variants ?? []) out.push({ manifest: doc.manifest, instrument: v.instrument, score: v.score });
+  return out;
+}
