@@ -1,0 +1,198 @@
+// The presses drawn over a board's cached picture, every frame: sounding
+// buttons lit in their finger colour, coming ones ringed, duplicates dashed.
+// Nothing here is cached, so it is kept to the buttons that have a state.
+
+import type { HandBoard } from '../package';
+import type { HighlightEntry } from '../plan';
+import { soundOf } from '../instrument';
+import { drawFingerBadge, drawFittedLabel, roundedRectPath } from './canvas';
+import type { Rect } from './canvas';
+import { keyRect } from './geometry';
+import type { BoardLayout, KeyRect } from './geometry';
+import { buttonLabel, isDarkButton } from './labels';
+import { drawButtonDisc, drawKey, keyLabelLimits, keyLabelPoint } from './buttons';
+import type { BoardOptions } from './buttons';
+import type { Layer } from './layers';
+import { mixColour } from './palette';
+import type { InstrumentPaletteRecord } from './palette';
+
+export type HandStates = ReadonlyMap<string, HighlightEntry>;
+
+const fullCircle = Math.PI * 2;
+const noDash: number[] = [];
+
+const isActive = (e: HighlightEntry): boolean => 'active' in e && e.active === true;
+const isDuplicate = (e: HighlightEntry): boolean => 'duplicate' in e && e.duplicate === true;
+const upcomingOf = (e: HighlightEntry): number | undefined =>
+  'upcoming' in e && typeof e.upcoming === 'number' && Number.isFinite(e.upcoming) ? Math.min(1, Math.max(0, e.upcoming)) : undefined;
+
+const hasFinger = (e: HighlightEntry): boolean => typeof e.finger === 'number' && e.finger !== 0 && Number.isFinite(e.finger);
+
+/** A finger number is drawn only when there is one and the plan did not hide it. */
+export function fingerShown(e: HighlightEntry): boolean {
+  return hasFinger(e) && !('fingerHidden' in e && e.fingerHidden);
+}
+
+/** The finger's colour, also for a hidden finger; the hand colour without one. */
+export function highlightColour(e: HighlightEntry, palette: InstrumentPaletteRecord): string {
+  if (!hasFinger(e)) return palette.hand;
+  const i = ((Math.floor(e.finger as number) - 1) % 5 + 5) % 5;
+  return palette.fingers[i] ?? palette.hand;
+}
+
+/** Finger number, note name or nothing, by the label style. */
+export function highlightText(board: HandBoard, buttonId: string, e: HighlightEntry, options: BoardOptions): string {
+  if (options.labels === 'finger') return fingerShown(e) ? String(e.finger) : '';
+  if (options.labels === 'note') {
+    return buttonLabel(soundOf(board, options.modeId, buttonId), options.octaves, options.names, options.chords);
+  }
+  return '';
+}
+
+const placeable = (b: { x: number; y: number }): boolean => Number.isFinite(b.x) && Number.isFinite(b.y);
+
+/** Highlights of a board of round buttons; piano boards go to drawKeyHighlights. */
+export function drawHighlights(
+  ctx: CanvasRenderingContext2D,
+  board: HandBoard,
+  states: HandStates,
+  layout: BoardLayout,
+  options: BoardOptions,
+  layer?: Layer,
+  scale = 1,
+): void {
+  if (states.size === 0) return;
+  if (board.kind === 'piano') {
+    drawKeyHighlights(ctx, board, states, layout, options, layer, scale);
+    return;
+  }
+  const unit = layout.unit;
+  if (!(unit > 0) || !Number.isFinite(unit)) return;
+  const palette = options.palette;
+  const r = 0.42 * unit;
+  for (const button of board.buttons) {
+    const e = states.get(button.id);
+    if (!e || !placeable(button)) continue;
+    const c = highlightColour(e, palette);
+    const { cx, cy } = layout.project(button);
+    if (isActive(e)) {
+      const rr = 0.95 * r;
+      drawButtonDisc(ctx, cx, cy, rr, [mixColour(c, '#ffffff', 0.55), c, mixColour(c, '#000000', 0.45)], { glow: c, scale });
+      const text = highlightText(board, button.id, e, options);
+      if (text) drawFittedLabel(ctx, text, cx, cy, unit, '#ffffff', 1.55 * r);
+      if (options.labels !== 'finger' && fingerShown(e)) {
+        drawFingerBadge(ctx, e.finger as number, c, cx + 0.78 * r, cy - 0.78 * r, Math.max(0.46 * r, 5.5));
+      }
+    } else if (isDuplicate(e)) {
+      ctx.beginPath();
+      ctx.arc(cx, cy, 1.05 * r, 0, fullCircle);
+      ctx.setLineDash([0.12 * unit, 0.09 * unit]);
+      ctx.lineWidth = 0.09 * unit;
+      ctx.strokeStyle = c;
+      ctx.stroke();
+      ctx.setLineDash(noDash);
+    } else {
+      const u = upcomingOf(e);
+      if (u === undefined) continue;
+      ctx.globalAlpha = 0.3 + 0.7 * u;
+      ctx.beginPath();
+      ctx.arc(cx, cy, 1.12 * r, 0, fullCircle);
+      ctx.lineWidth = (0.06 + 0.08 * u) * unit;
+      ctx.strokeStyle = c;
+      ctx.stroke();
+      ctx.globalAlpha = 1;
+      if (!fingerShown(e)) continue;
+      if (options.labels === 'finger') {
+        const dark = isDarkButton(button, soundOf(board, options.modeId, button.id));
+        drawFittedLabel(ctx, String(e.finger), cx, cy, unit, dark ? palette.textOnEbony : palette.textOnPearl, 1.55 * r);
+      } else {
+        ctx.globalAlpha = 0.35 + 0.65 * u;
+        drawFingerBadge(ctx, e.finger as number, c, cx + 0.78 * r, cy - 0.78 * r, Math.max(0.4 * r, 4.5));
+        ctx.globalAlpha = 1;
+      }
+    }
+  }
+}
+
+// Reused between frames: the lit or ringed white keys of the frame.
+const litWhite: KeyRect[] = [];
+
+function touchesLitWhite(k: KeyRect, margin: number): boolean {
+  for (const w of litWhite) {
+    if (k.y < w.y + w.h + margin && w.y - margin < k.y + k.h) return true;
+  }
+  return false;
+}
+
+/** Copies the board picture's own pixels of a key back over whatever was drawn on it. */
+function restoreKey(ctx: CanvasRenderingContext2D, k: KeyRect, layer: Layer): void {
+  const v = layer.visible;
+  const x = Math.max(k.x, v.x);
+  const y = Math.max(k.y, v.y);
+  const w = Math.min(k.x + k.w, v.x + v.w) - x;
+  const h = Math.min(k.y + k.h, v.y + v.h) - y;
+  if (!(w > 0) || !(h > 0)) return;
+  const s = layer.scale;
+  ctx.save();
+  roundedRectPath(ctx, k.x, k.y, k.w, k.h, Math.min(k.h, k.w) * 0.12);
+  ctx.clip();
+  ctx.drawImage(layer.canvas as CanvasImageSource, (x - v.x) * s, (y - v.y) * s, w * s, h * s, x, y, w, h);
+  ctx.restore();
+}
+
+/** Highlights of piano keys: lit keys repainted, black keys put back over lit white ones. */
+export function drawKeyHighlights(
+  ctx: CanvasRenderingContext2D,
+  board: HandBoard,
+  states: HandStates,
+  layout: BoardLayout,
+  options: BoardOptions,
+  layer?: Layer,
+  scale = 1,
+): void {
+  if (states.size === 0) return;
+  const unit = layout.unit;
+  if (!(unit > 0) || !Number.isFinite(unit)) return;
+  const palette = options.palette;
+  litWhite.length = 0;
+  for (const pass of [false, true]) {
+    for (const key of board.buttons) {
+      const black = key.shape === 'black';
+      if (black !== pass || !placeable(key)) continue;
+      const e = states.get(key.id);
+      // Only black keys next to a changed white key need their picture back.
+      if (!e && (!black || litWhite.length === 0)) continue;
+      const { cy } = layout.project(key);
+      const k = keyRect(layout, key, cy, options.flip);
+      const active = e !== undefined && isActive(e);
+      if (active) {
+        drawKey(ctx, k, black, palette, highlightColour(e, palette), scale);
+      } else if (black && layer && litWhite.length > 0 && touchesLitWhite(k, 2 + 0.14 * unit)) {
+        restoreKey(ctx, k, layer);
+      }
+      if (!e) continue;
+      if (!black) litWhite.push(k);
+      const c = highlightColour(e, palette);
+      const u = upcomingOf(e);
+      if (!active && u !== undefined) {
+        const lw = (0.06 + 0.08 * u) * unit;
+        ctx.globalAlpha = 0.3 + 0.7 * u;
+        ctx.lineWidth = lw;
+        ctx.strokeStyle = c;
+        ctx.strokeRect(k.x + lw / 2, k.y + lw / 2, k.w - lw, k.h - lw);
+        ctx.globalAlpha = 1;
+      }
+      const lx = keyLabelPoint(k, black, unit);
+      if (active || options.labels === 'finger') {
+        const text = highlightText(board, key.id, e, options);
+        const [maxWidth, maxSize] = keyLabelLimits(k, black, unit);
+        const colour = active ? '#ffffff' : black ? palette.textOnEbony : palette.textOnPearl;
+        drawFittedLabel(ctx, text, lx, cy, unit, colour, maxWidth, maxSize);
+      }
+      if (active && options.labels !== 'finger' && fingerShown(e)) {
+        drawFingerBadge(ctx, e.finger as number, c, lx, cy, Math.min(0.3 * unit, 0.45 * k.w));
+      }
+    }
+  }
+  litWhite.length = 0;
+}

@@ -1,0 +1,16 @@
+export { InstrumentPalette, CaseColours, ChromeColours, laneColours, mixColour } from './palette';
+export type { InstrumentPaletteRecord, BodyColours } from './palette';
+export { roundedRectPath, intersectRects, drawFittedLabel, drawFingerBadge } from './canvas';
+export type { Rect } from './canvas';
+export { boardSize, layoutBoard, boardFlip, keyRect, layoutInstrument, mirrorRect } from './geometry';
+export type { View, Flip, BoardSize, BoardLayout, InstrumentLayout, KeyRect } from './geometry';
+export { isDarkButton, buttonLabel } from './labels';
+export { drawBody, drawCase, drawCaseBody, drawBellows, drawScrew, chromeGradient } from './body';
+export { drawBoardBackground, drawButtonDisc, drawKey, drawBoardPicture } from './buttons';
+export type { BoardOptions, DiscOptions, LabelStyle } from './buttons';
+export { InstrumentRenderer } from './instrument';
+export type { InstrumentDrawOptions } from './instrument';
+export { drawHighlights, drawKeyHighlights, highlightColour, highlightText } from './highlights';
+export type { HandStates } from './highlights';
+export { LayerCache, maxLayersPerObject } from './layers';
+export type { CanvasFactory, LayerCanvas } from './layers';

@@ -1,0 +1,117 @@
+// The whole accordion on the stage. The body and each board are cached
+// pictures (see layers.ts); a frame copies them and draws only the highlights.
+
+import type { HandBoard, Instrument } from '../package';
+import type { HighlightState } from '../plan';
+import { intersectRects } from './canvas';
+import type { Rect } from './canvas';
+import { drawBody } from './body';
+import { drawBoardPicture } from './buttons';
+import type { BoardOptions, LabelStyle } from './buttons';
+import { boardFlip, layoutBoard, layoutInstrument } from './geometry';
+import type { View } from './geometry';
+import { drawHighlights } from './highlights';
+import type { HandStates } from './highlights';
+import { LayerCache, copyLayer } from './layers';
+import type { CanvasFactory, Layer } from './layers';
+import { InstrumentPalette } from './palette';
+import type { InstrumentPaletteRecord } from './palette';
+
+export interface InstrumentDrawOptions {
+  view: View | string;
+  labels: LabelStyle | string;
+  octaves?: string;
+  names?: string;
+  chords?: string;
+  /** Id of the left-hand mode in force. */
+  leftMode: string;
+  /** The visible part of the stage when zoomed. */
+  clip?: Rect;
+  palette?: InstrumentPaletteRecord;
+}
+
+const emptyStates: HandStates = new Map();
+const emptyBoard: HandBoard = { kind: 'chromatic', fingers: [], buttons: [], modes: [] };
+
+const rectKey = (r: Rect): string => `${r.x}|${r.y}|${r.w}|${r.h}`;
+
+/** The uniform scale from CSS to device pixels that the caller set; 1 when it reads 0. */
+function deviceScale(ctx: CanvasRenderingContext2D): number {
+  const a = Math.abs(ctx.getTransform().a);
+  return Number.isFinite(a) && a > 0 ? a : 1;
+}
+
+export class InstrumentRenderer {
+  /** Per instrument: bellows and cases. */
+  readonly bodyLayer: LayerCache<Instrument>;
+  /** Per hand board: plate, buttons or keys, markers, names. */
+  readonly boardLayer: LayerCache<HandBoard>;
+
+  constructor(options: { createCanvas?: CanvasFactory } = {}) {
+    this.bodyLayer = new LayerCache<Instrument>(options.createCanvas);
+    this.boardLayer = new LayerCache<HandBoard>(options.createCanvas);
+  }
+
+  draw(
+    ctx: CanvasRenderingContext2D,
+    instrument: Instrument,
+    states: HighlightState | null | undefined,
+    area: Rect,
+    options: InstrumentDrawOptions,
+  ): void {
+    const visible = options.clip ? intersectRects(area, options.clip) : intersectRects(area, area);
+    if (!visible || !instrument) return;
+    const scale = deviceScale(ctx);
+    const right = instrument.rightHand ?? emptyBoard;
+    const left = instrument.leftHand ?? emptyBoard;
+    const view = options.view === 'player' ? 'player' : 'front';
+    ctx.save();
+    try {
+      const bodyKey = `${rectKey(area)}|${rectKey(visible)}|${scale}|${view}|${instrument.family}`;
+      const body = this.bodyLayer.get(instrument, bodyKey, visible, scale, (lc) => {
+        if (view === 'player') {
+          const cx = area.x + area.w / 2;
+          const cy = area.y + area.h / 2;
+          lc.translate(cx, cy);
+          lc.rotate(Math.PI);
+          lc.translate(-cx, -cy);
+        }
+        drawBody(lc, layoutInstrument(right, left, area, 'front'), scale);
+      });
+      if (body) copyLayer(ctx, body, visible, scale);
+
+      const layout = layoutInstrument(right, left, area, view);
+      const palette = options.palette ?? InstrumentPalette;
+      const common = { labels: options.labels, octaves: options.octaves, names: options.names, chords: options.chords, palette, clip: options.clip };
+      const rightMode = Array.isArray(right.modes) && right.modes[0] ? right.modes[0].id : '';
+      this.drawBoard(ctx, right, states?.R ?? emptyStates, layout.right, { ...common, modeId: rightMode, flip: boardFlip('R', view) }, scale);
+      this.drawBoard(ctx, left, states?.L ?? emptyStates, layout.left, { ...common, modeId: options.leftMode ?? '', flip: boardFlip('L', view) }, scale);
+    } catch {
+      // A record that cannot be drawn leaves what was drawn; the frame goes on.
+    } finally {
+      ctx.restore();
+    }
+  }
+
+  /** One hand: its cached picture, then the highlights of its states. */
+  drawBoard(
+    ctx: CanvasRenderingContext2D,
+    board: HandBoard,
+    states: HandStates,
+    rect: Rect,
+    options: BoardOptions,
+    scale: number = deviceScale(ctx),
+  ): void {
+    const visible = options.clip ? intersectRects(rect, options.clip) : intersectRects(rect, rect);
+    if (!visible) return;
+    const key = [
+      rectKey(rect), rectKey(visible), scale, options.modeId, options.flip.x, options.flip.y,
+      options.labels, options.octaves, options.names || 'letters', options.chords || 'standard',
+    ].join('|');
+    const canvas = this.boardLayer.get(board, key, visible, scale, (lc) => drawBoardPicture(lc, board, rect, options, scale));
+    if (canvas) copyLayer(ctx, canvas, visible, scale);
+    if (!states || states.size === 0) return;
+    const layer: Layer | undefined = canvas ? { canvas, visible, scale } : undefined;
+    drawHighlights(ctx, board, states, layoutBoard(board, rect, options.flip), options, layer, scale);
+  }
+}
