@@ -14,3 +14,5 @@ export { drawHighlights, drawKeyHighlights, highlightColour, highlightText } fro
 export type { HandStates } from './highlights';
 export { LayerCache, maxLayersPerObject } from './layers';
 export type { CanvasFactory, LayerCanvas } from './layers';
+export { LanesRenderer, firstPressFrom } from './lanes';
+export type { LanesDrawOptions } from './lanes';

@@ -1,0 +1,184 @@
+// The notes ahead: one lane per shown hand from its board to the stage edge,
+// with a bar per press of the next seconds travelling towards the board.
+
+import type { Button, Hand, HandBoard, Instrument } from '../package';
+import type { Press } from '../plan';
+import { soundOf } from '../instrument';
+import { roundedRectPath } from './canvas';
+import type { Rect } from './canvas';
+import { boardFlip, layoutBoard, layoutInstrument } from './geometry';
+import type { View } from './geometry';
+import { buttonLabel } from './labels';
+import type { LabelStyle } from './buttons';
+import { laneColours } from './palette';
+
+export interface LanesDrawOptions {
+  view: View | string;
+  labels: LabelStyle | string;
+  octaves?: string;
+  names?: string;
+  chords?: string;
+  hidden: Readonly<Record<Hand, boolean>>;
+  /** Seconds of music a lane shows. */
+  window: number;
+  /** The plan's longest press, in seconds. */
+  maxPress: number;
+  /** The left-hand mode in force at a time. */
+  leftModeAt: (t: number) => string;
+}
+
+type LanePress = Pick<Press, 'hand' | 'button' | 'finger' | 'fingerHidden' | 'start' | 'end'>;
+
+/** Index of the first press starting at or after t; the list's length when none. */
+export function firstPressFrom(presses: readonly Pick<Press, 'start'>[], t: number): number {
+  let lo = 0;
+  let hi = presses.length;
+  while (lo < hi) {
+    const mid = (lo + hi) >>> 1;
+    if (presses[mid].start < t) lo = mid + 1;
+    else hi = mid;
+  }
+  return lo;
+}
+
+const colours = {
+  R: laneStyles(laneColours.R),
+  L: laneStyles(laneColours.L),
+};
+
+function laneStyles(c: string) {
+  return {
+    tint: `rgba(${c}, 0.1)`,
+    clear: `rgba(${c}, 0)`,
+    edge: `rgba(${c}, 0.55)`,
+    sounding: `rgba(${c}, 0.95)`,
+    coming: `rgba(${c}, 0.7)`,
+  };
+}
+
+const hands: readonly Hand[] = ['R', 'L'];
+const emptyBoard: HandBoard = { kind: 'chromatic', fingers: [], buttons: [], modes: [] };
+
+// Boards do not change once read; their id index is made once per board.
+const indexes = new WeakMap<HandBoard, Map<string, Button>>();
+
+function buttonIndex(board: HandBoard): Map<string, Button> {
+  let index = indexes.get(board);
+  if (!index) {
+    index = new Map();
+    for (const b of Array.isArray(board.buttons) ? board.buttons : []) if (!index.has(b.id)) index.set(b.id, b);
+    indexes.set(board, index);
+  }
+  return index;
+}
+
+const fingerShown = (p: LanePress): boolean =>
+  typeof p.finger === 'number' && p.finger !== 0 && Number.isFinite(p.finger) && !p.fingerHidden;
+
+export class LanesRenderer {
+  draw(
+    ctx: CanvasRenderingContext2D,
+    instrument: Instrument,
+    presses: readonly LanePress[],
+    now: number,
+    area: Rect,
+    full: Rect,
+    options: LanesDrawOptions,
+  ): void {
+    const window = options.window;
+    if (!instrument || !(window > 0) || !Number.isFinite(window) || !Number.isFinite(now)) return;
+    ctx.save();
+    try {
+      this.drawLanes(ctx, instrument, presses ?? [], now, area, full, options);
+    } catch {
+      // A record that cannot be drawn leaves what was drawn; the frame goes on.
+    } finally {
+      ctx.restore();
+    }
+  }
+
+  private drawLanes(
+    ctx: CanvasRenderingContext2D,
+    instrument: Instrument,
+    presses: readonly LanePress[],
+    now: number,
+    area: Rect,
+    full: Rect,
+    options: LanesDrawOptions,
+  ): void {
+    const window = options.window;
+    const view = options.view === 'player' ? 'player' : 'front';
+    const right = instrument.rightHand ?? emptyBoard;
+    const left = instrument.leftHand ?? emptyBoard;
+    const layout = layoutInstrument(right, left, area, view);
+    const mid = area.x + area.w / 2;
+    const rightMode = Array.isArray(right.modes) && right.modes[0] ? right.modes[0].id : '';
+    const maxPress = Number.isFinite(options.maxPress) && options.maxPress > 0 ? options.maxPress : 0;
+
+    for (const hand of hands) {
+      if (options.hidden?.[hand]) continue;
+      const board = hand === 'R' ? right : left;
+      const bl = layoutBoard(board, hand === 'R' ? layout.right : layout.left, boardFlip(hand, view));
+      const box = hand === 'R' ? layout.trebleCase : layout.bassCase;
+      const goingLeft = box.x + box.w / 2 < mid;
+      const e = goingLeft ? bl.board.x : bl.board.x + bl.board.w;
+      const o = goingLeft ? full.x : full.x + full.w;
+      const length = Math.abs(e - o);
+      if (!(length >= 24) || !Number.isFinite(length)) continue;
+      const dir = goingLeft ? -1 : 1;
+      const k = length / window;
+      const bh = Math.max(4, 0.62 * bl.unit);
+      const lane = colours[hand];
+      const x0 = Math.min(e, o);
+
+      const tint = ctx.createLinearGradient(e, 0, o, 0);
+      tint.addColorStop(0, lane.tint);
+      tint.addColorStop(1, lane.clear);
+      ctx.fillStyle = tint;
+      ctx.fillRect(x0, box.y, length, box.h);
+      ctx.fillStyle = lane.edge;
+      ctx.fillRect(goingLeft ? e - 2 : e, box.y, 2, box.h);
+
+      ctx.save();
+      ctx.beginPath();
+      ctx.rect(x0, full.y, length, full.h);
+      ctx.clip();
+      ctx.font = `600 ${Math.max(9, Math.min(13, 0.72 * bh))}px system-ui, sans-serif`;
+      ctx.textAlign = 'center';
+      ctx.textBaseline = 'middle';
+
+      const buttons = buttonIndex(board);
+      const last = now + window;
+      for (let i = firstPressFrom(presses, now - maxPress); i < presses.length; i++) {
+        const p = presses[i];
+        if (!(p.start <= last)) break;
+        if (p.hand !== hand || !(p.end > now)) continue;
+        const button = buttons.get(p.button);
+        if (!button || !Number.isFinite(button.x) || !Number.isFinite(button.y)) continue;
+        const { cy } = bl.project(button);
+        const near = e + dir * Math.max(0, p.start - now) * k;
+        const far = e + dir * Math.min(window, p.end - now) * k;
+        const x = Math.min(near, far);
+        // A pixel's gap between bars that follow each other.
+        const len = Math.max(3, Math.abs(far - near) - 1);
+        roundedRectPath(ctx, x, cy - bh / 2, len, bh, Math.min(bh / 2, 5));
+        ctx.fillStyle = p.start <= now ? lane.sounding : lane.coming;
+        ctx.fill();
+
+        let text = '';
+        if (options.labels === 'finger') {
+          if (fingerShown(p)) text = String(p.finger);
+        } else if (options.labels === 'note') {
+          const mode = hand === 'L' ? options.leftModeAt(p.start) : rightMode;
+          text = buttonLabel(soundOf(board, mode, p.button), options.octaves, options.names, options.chords);
+        }
+        if (!text) continue;
+        const w = ctx.measureText(text).width;
+        if (len < w + 6) continue;
+        ctx.fillStyle = '#fff';
+        ctx.fillText(text, goingLeft ? x + len - w / 2 - 4 : x + w / 2 + 4, cy + 0.5);
+      }
+      ctx.restore();
+    }
+  }
+}
