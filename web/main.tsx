@@ -1,15 +1,18 @@
-import { StrictMode } from 'react';
+import { StrictMode, useEffect } from 'react';
 import { createRoot } from 'react-dom/client';
 import './ui/styles.css';
 // 1. Translations: registered and the language chosen here, before anything renders (the locales module comes later).
 // 2. The platform flags are computed while this import is evaluated.
-import { isMobile, suppressZoomGestures } from './ui';
+import { isMobile, setAppFullscreen, suppressZoomGestures } from './ui';
 
 // 3. The page stays at scale 1 from the first gesture on.
 suppressZoomGestures();
 
-// Stands in for the App until the views exist.
+// Stands in for the App until the views exist; like the App it leaves full screen once at mount.
 function Placeholder() {
+  useEffect(() => {
+    void setAppFullscreen(false);
+  }, []);
   return (
     <div className="app">
       <main className="stage-wrap" />
