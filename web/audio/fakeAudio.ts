@@ -112,10 +112,13 @@ export class FakeParam {
 
 export class FakeNode {
   readonly outputs: FakeNode[] = [];
+  /** Every node this one was ever connected to, kept after a disconnect. */
+  readonly history: FakeNode[] = [];
   disconnected = false;
   constructor(readonly ctx: FakeContext, readonly kind: string) {}
   connect<T extends FakeNode>(node: T): T {
     this.outputs.push(node);
+    this.history.push(node);
     return node;
   }
   disconnect(): void {
@@ -186,8 +189,8 @@ export class FakeSource extends FakeNode {
 
   /** The gain node this source feeds, when it feeds one directly or through a filter. */
   gainNode(): FakeGain | undefined {
-    let n: FakeNode | undefined = this.outputs[0];
-    while (n && !(n instanceof FakeGain)) n = n.outputs[0];
+    let n: FakeNode | undefined = this.history[0];
+    while (n && !(n instanceof FakeGain)) n = n.history[0];
     return n;
   }
 }

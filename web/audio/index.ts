@@ -6,3 +6,5 @@ export { Sampler, zones } from './sampler';
 export type { SampleZone, VoiceHandle, VoiceOptions } from './sampler';
 export { SynthVoice } from './synth';
 export { playClick } from './click';
+export { PlaybackEngine, systemClock } from './engine';
+export type { EngineClock, EnginePress, EngineBeat, EngineCountIn, EngineReed, LoopRange, SampleLoader } from './engine';

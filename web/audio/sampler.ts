@@ -1,7 +1,7 @@
 // The sampled accordion voice: six looped recordings, each serving a range of
 // notes, repitched by playback rate.
 
-export type Hand = 'R' | 'L';
+import type { Hand } from '../package';
 
 export interface SampleZone {
   url: string;

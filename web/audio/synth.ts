@@ -1,6 +1,7 @@
 // The synthesised fallback voice: two slightly detuned sawtooths through a
 // gentle low-pass, so that notes sound while the samples load or when they fail.
-import { fadeOut, stopQuietly, EARLY_STOP, type Hand, type VoiceEnded, type VoiceHandle, type VoiceOptions } from './sampler';
+import type { Hand } from '../package';
+import { fadeOut, stopQuietly, EARLY_STOP, type VoiceEnded, type VoiceHandle, type VoiceOptions } from './sampler';
 
 const PEAK = 0.09;
 const ATTACK = 0.012;

@@ -1,0 +1,684 @@
+import { describe, expect, it, vi } from 'vitest';
+import { FakeBuffer, FakeClock, FakeContext, type FakeGain, type FakeOptions, type FakeSource } from './fakeAudio';
+import { Sampler, zones } from './sampler';
+import { PlaybackEngine, type EngineBeat, type EnginePress, type SampleLoader } from './engine';
+import { buildPlan } from '../plan';
+import { event, waltz } from '../plan/fixtures';
+
+const T0 = 1; // the audio clock when the test starts
+const eps = 1e-9;
+
+const loaded = new Sampler(zones.map((z) => ({ ...z, buffer: new FakeBuffer(z.loopEnd + 0.003) as unknown as AudioBuffer })));
+
+interface RigOptions extends FakeOptions {
+  loader?: SampleLoader;
+  /** Wait for the samples before the test goes on (default true). */
+  settle?: boolean;
+}
+
+async function rig(options: RigOptions = {}) {
+  const ctx = new FakeContext(options);
+  ctx.currentTime = T0;
+  const clock = new FakeClock();
+  clock.nowMs = T0 * 1000;
+  const engine = new PlaybackEngine(ctx.asAudio(), clock, options.loader ?? (async () => loaded));
+  if (options.settle !== false) await engine.ready;
+  /** Moves both clocks on by seconds, running every scheduler pass on the way. */
+  const run = (seconds: number) => {
+    clock.advance(seconds * 1000, (ms) => ctx.advanceTo(ms / 1000));
+    ctx.advanceTo(clock.nowMs / 1000);
+  };
+  const runTo = (t: number) => run(Math.max(0, t - ctx.currentTime));
+  return { ctx, clock, engine, run, runTo };
+}
+
+interface Voice { note: number; start: number; stop: number; peak: number; src: FakeSource; gain: FakeGain }
+
+/** Sampled voices as started so far: their note, span and peak gain. */
+function voices(ctx: FakeContext): Voice[] {
+  return ctx.sources
+    .filter((s) => s.kind === 'buffer')
+    .map((src) => {
+      const zone = loaded.zones.find((z) => z.buffer === (src.buffer as unknown))!;
+      const gain = src.gainNode()!;
+      return {
+        note: Math.round((zone.root + 12 * Math.log2(src.playbackRate.value)) * 1000) / 1000,
+        start: src.startTime!,
+        stop: src.stopTime!,
+        peak: gain.gain.valueAt(src.startTime! + 0.01),
+        src,
+        gain,
+      };
+    });
+}
+
+/** Clicks that will actually sound: their time and whether accented. */
+function clicks(ctx: FakeContext): [number, boolean][] {
+  return ctx.sources
+    .filter((s) => s.type === 'triangle' && s.span() !== null)
+    .map((s) => [s.startTime!, s.frequency.value === 1760]);
+}
+
+/** Lets a play started by seek, setRate or setLoop get past its wake. */
+const flush = () => new Promise((resolve) => setTimeout(resolve, 0));
+
+const press = (start: number, end: number, pitches: number[] = [60], more: Partial<EnginePress> = {}): EnginePress => ({
+  hand: 'R', pitches, start, end, ...more,
+});
+
+describe('starting', () => {
+  it('sounds the first note 0.05 s after play without a count-in', async () => {
+    const { ctx, engine } = await rig();
+    engine.load([press(0, 1)], [], 2);
+    await engine.play();
+    expect(voices(ctx).map((v) => v.start)).toEqual([T0 + 0.05]);
+    expect(clicks(ctx)).toEqual([]);
+  });
+
+  it.each([
+    // count-in, rate, expected click times after play, music start after play
+    [{ beats: 3, interval: 0.6, barBeats: 3 }, 0.5, [[0.05, true], [1.25, false], [2.45, false]], 3.65],
+    [{ beats: 3, interval: 0.6, barBeats: 3 }, 1, [[0.05, true], [0.65, false], [1.25, false]], 1.85],
+    [{ beats: 6, interval: 0.5, barBeats: 4 }, 1, [[0.05, true], [0.55, false], [1.05, false], [1.55, false], [2.05, true], [2.55, false]], 3.05],
+    [{ beats: 2, interval: 0.5, barBeats: 0 }, 2, [[0.05, true], [0.3, false]], 0.55],
+  ])('count-in %o at rate %f clicks at %j, then the music at %f', async (countIn, rate, expected, music) => {
+    const { ctx, engine, runTo } = await rig();
+    engine.setRate(rate);
+    engine.load([press(0, 1)], [], 2);
+    engine.metronome = false; // count-in clicks sound whatever the switch says
+    await engine.play(countIn);
+    runTo(T0 + music);
+    const got = clicks(ctx);
+    expect(got.length).toBe(expected.length);
+    got.forEach(([t, accent], i) => {
+      expect(t - T0).toBeCloseTo(expected[i][0] as number, 9);
+      expect(accent).toBe(expected[i][1]);
+    });
+    expect(voices(ctx).map((v) => v.start - T0)[0]).toBeCloseTo(music, 9);
+    expect(engine.position()).toBeCloseTo(0, 9);
+  });
+
+  it.each([
+    ['without a count-in it sounds at once', null, 0],
+    ['with a count-in it begins where its own start maps, inside the count-in', { beats: 4, interval: 0.5, barBeats: 4 }, 0.05 + 2 - 1],
+  ])('a press under way at the start position: %s', async (_label, countIn, offset) => {
+    const { ctx, engine, runTo } = await rig();
+    engine.load([press(0, 1.4, [55]), press(1, 3, [60]), press(2, 3, [64])], [], 4);
+    engine.seek(2);
+    await engine.play(countIn);
+    runTo(T0 + 2);
+    const held = voices(ctx).find((v) => v.note === 60)!;
+    expect(held.start - T0).toBeCloseTo(offset, 9);
+    // Released before the start position: not heard at all.
+    expect(voices(ctx).some((v) => v.note === 55)).toBe(false);
+  });
+
+  it('play at the end starts again from 0, or from the loop start', async () => {
+    const { engine, run } = await rig();
+    engine.load([press(0, 1)], [], 2);
+    engine.seek(2);
+    await engine.play();
+    expect(engine.anchorPos).toBe(0);
+    engine.pause();
+    engine.setLoop({ start: 0.5, end: 1.5 });
+    engine.pause();
+    engine.seek(1.2);
+    engine.setLoop({ start: 0.5, end: 1.5 });
+    run(0.1);
+    expect(engine.position()).toBeCloseTo(1.2, 9);
+    engine.anchorPos = 2; // as after the piece's end
+    await engine.play();
+    expect(engine.anchorPos).toBe(0.5);
+  });
+
+  it('two quick play calls give one start and one timer', async () => {
+    const { ctx, clock, engine } = await rig({ state: 'suspended' });
+    engine.load([press(0, 1)], [], 2);
+    const a = engine.play();
+    const b = engine.play();
+    await Promise.all([a, b]);
+    await engine.play();
+    expect(ctx.resumeCalls).toBe(1);
+    expect(clock.intervals()).toBe(1);
+    expect(voices(ctx).length).toBe(1);
+  });
+
+  it('plays on when the context will not resume, and the position holds', async () => {
+    const { ctx, clock, engine } = await rig({ state: 'suspended' });
+    ctx.resumeMode = 'hang';
+    engine.load([press(0, 1)], [], 2);
+    const started = engine.play();
+    clock.advance(600);
+    await started;
+    expect(engine.isPlaying()).toBe(true);
+    expect(engine.position()).toBe(0);
+  });
+});
+
+describe('seek, rate and pause while playing', () => {
+  it('seek restarts at the new position after 0.05 s and cuts what sounded', async () => {
+    const { ctx, engine, run } = await rig();
+    engine.load([press(0, 3, [60]), press(5, 6, [67])], [], 10);
+    await engine.play();
+    run(0.5);
+    const first = voices(ctx)[0];
+    engine.seek(5);
+    await flush();
+    expect(first.gain.gain.valueAt(ctx.currentTime + 0.02)).toBe(0);
+    const next = voices(ctx).find((v) => v.note === 67)!;
+    expect(next.start).toBeCloseTo(ctx.currentTime + 0.05, 9);
+    expect(engine.isPlaying()).toBe(true);
+  });
+
+  it.each([
+    [-3, 0],
+    [4, 4],
+    [20, 10],
+    [Infinity, 10],
+  ])('seek(%f) goes to %f', async (target, expected) => {
+    const { engine } = await rig();
+    engine.load([press(0, 1)], [], 10);
+    engine.seek(target);
+    expect(engine.position()).toBe(expected);
+    await engine.play();
+    engine.seek(target);
+    expect(engine.anchorPos).toBe(expected);
+  });
+
+  it('setRate continues from the scheduled position at the new rate', async () => {
+    const { ctx, engine, run } = await rig();
+    engine.load([press(2, 3, [64])], [], 10);
+    await engine.play();
+    run(1);
+    const pos = engine.rawPosition();
+    engine.setRate(1.5);
+    await flush();
+    expect(engine.anchorPos).toBeCloseTo(pos, 9);
+    run(0.1);
+    expect(engine.rawPosition()).toBeCloseTo(pos + (0.1 - 0.05) * 1.5, 9);
+    const t = ctx.currentTime - 0.1;
+    run(1);
+    expect(voices(ctx)[0].start).toBeCloseTo(t + 0.05 + (2 - pos) / 1.5, 9);
+  });
+
+  it('setRate with the current rate does nothing', async () => {
+    const { ctx, engine, run } = await rig();
+    engine.load([press(0, 3)], [], 10);
+    await engine.play();
+    run(0.5);
+    const anchor = engine.anchorCtx;
+    engine.setRate(1);
+    expect(engine.anchorCtx).toBe(anchor);
+    expect(voices(ctx)[0].gain.gain.valueAt(ctx.currentTime + 0.1)).toBeCloseTo(0.6, 9);
+  });
+
+  it('pause leaves the position at the scheduled position, ahead of the heard one by the latency', async () => {
+    const { engine, run } = await rig({ outputLatency: 0.04 });
+    engine.load([press(0, 3)], [], 10);
+    await engine.play();
+    run(1);
+    const heard = engine.position();
+    const scheduled = engine.rawPosition();
+    expect(scheduled - heard).toBeCloseTo(0.04, 9);
+    engine.pause();
+    expect(engine.position()).toBeCloseTo(scheduled, 9);
+  });
+
+  const countIn = { beats: 4, interval: 0.5, barBeats: 4 };
+  it.each([
+    ['pause', (e: PlaybackEngine) => e.pause(), false, 3],
+    ['seek', (e: PlaybackEngine) => e.seek(3), true, 3],
+    ['setRate', (e: PlaybackEngine) => e.setRate(2), true, 3],
+    ['setLoop that moves the position', (e: PlaybackEngine) => e.setLoop({ start: 5, end: 6 }), true, 5],
+  ])('%s during a count-in cancels the remaining clicks', async (_label, act, playing, position) => {
+    const { ctx, engine, run } = await rig();
+    engine.load([press(3, 4, [60]), press(5, 6, [62])], [], 10);
+    engine.seek(3);
+    await engine.play(countIn);
+    run(0.6);
+    act(engine);
+    await flush();
+    run(0.01);
+    expect(clicks(ctx).length).toBe(2);
+    expect(engine.isPlaying()).toBe(playing);
+    if (!playing) {
+      expect(engine.position()).toBe(3);
+      return;
+    }
+    // The music comes back after the start delay, without clicks.
+    run(3);
+    expect(clicks(ctx).length).toBe(2);
+    const v = voices(ctx).find((x) => x.note === (position === 5 ? 62 : 60))!;
+    expect(v.start).toBeCloseTo(T0 + 0.6 + 0.05, 9);
+  });
+});
+
+describe('loop', () => {
+  const presses = [
+    ...[4, 4.5, 5, 5.5, 6, 6.5, 7].map((s) => press(s, s + 0.5, [60])),
+    press(7.5, 9, [48], { hand: 'L' }),
+  ];
+
+  it('wraps at the first pass that sees the loop end within 0.15 s, cutting presses at the end', async () => {
+    const { ctx, engine, run } = await rig();
+    const ended = vi.fn();
+    engine.onEnded = ended;
+    engine.load(presses, [], 10);
+    engine.setLoop({ start: 4, end: 8 });
+    expect(engine.position()).toBe(4);
+    await engine.play();
+    // the end (8 s) sounds at T0 + 0.05 + 4
+    const endAt = T0 + 4.05;
+    let wrapAt = -1;
+    while (wrapAt < 0 && ctx.currentTime < 10) {
+      run(0.025);
+      if (engine.previous) wrapAt = ctx.currentTime;
+    }
+    expect(wrapAt).toBeGreaterThanOrEqual(endAt - 0.15 - eps);
+    expect(wrapAt).toBeLessThan(endAt - 0.15 + 0.025);
+    expect(engine.anchorCtx).toBeCloseTo(endAt, 9);
+    const cut = voices(ctx).find((v) => v.note === 48)!;
+    expect(cut.gain.gain.valueAt(endAt)).toBeCloseTo(0.6, 9);
+    expect(cut.gain.gain.valueAt(endAt + 0.12)).toBe(0);
+    expect(cut.stop).toBeCloseTo(endAt + 0.13, 9);
+    // The second pass begins where the first ends.
+    expect(voices(ctx).filter((v) => v.note === 60).map((v) => v.start).some((s) => Math.abs(s - endAt) < eps)).toBe(true);
+    // The drawn position runs to the end, then continues from the start.
+    run(endAt - 0.01 - ctx.currentTime);
+    expect(engine.position()).toBeCloseTo(7.99, 6);
+    run(0.02);
+    expect(engine.position()).toBeCloseTo(4.01, 6);
+    expect(engine.previous).toBeNull();
+    run(20);
+    expect(ended).not.toHaveBeenCalled();
+    expect(engine.isPlaying()).toBe(true);
+    expect(engine.position()).toBeGreaterThanOrEqual(4);
+    expect(engine.position()).toBeLessThan(8);
+  });
+
+  it.each([
+    [{ start: 2, end: 2 }, null],
+    [{ start: 3, end: 2 }, null],
+    [{ start: NaN, end: 2 }, null],
+    [{ start: 1, end: 3 }, { start: 1, end: 3 }],
+  ])('setLoop(%o) makes the loop %o', async (range, expected) => {
+    const { engine } = await rig();
+    engine.load(presses, [], 10);
+    engine.setLoop(range);
+    expect(engine.loop).toEqual(expected);
+  });
+
+  it('setLoop around the playing position goes on undisturbed', async () => {
+    const { ctx, engine, run } = await rig();
+    engine.load(presses, [], 10);
+    engine.seek(4);
+    await engine.play();
+    run(0.3);
+    const anchor = engine.anchorCtx;
+    engine.setLoop({ start: 4, end: 6 });
+    expect(engine.anchorCtx).toBe(anchor);
+    expect(voices(ctx)[0].gain.gain.valueAt(ctx.currentTime + 0.1)).toBeCloseTo(0.6, 9);
+  });
+});
+
+describe('muting', () => {
+  it('cuts the hand within 0.02 s, skips its presses while muted, and unmuting brings back only later ones', async () => {
+    const { ctx, engine, run, runTo } = await rig();
+    engine.load([
+      press(0, 2, [72]),
+      press(0, 2, [48], { hand: 'L' }),
+      press(1, 1.5, [50], { hand: 'L' }),
+      press(3, 3.5, [52], { hand: 'L' }),
+    ], [], 5);
+    await engine.play();
+    run(0.3);
+    engine.setMuted('L', true);
+    const now = ctx.currentTime;
+    const byNote = (n: number) => voices(ctx).find((v) => v.note === n);
+    expect(byNote(48)!.gain.gain.valueAt(now + 0.02)).toBe(0);
+    expect(byNote(72)!.gain.gain.valueAt(now + 0.02)).toBeCloseTo(0.6, 9);
+    runTo(T0 + 2.5);
+    engine.setMuted('L', false);
+    runTo(T0 + 4);
+    expect(byNote(50)).toBeUndefined();
+    expect(byNote(52)!.start).toBeCloseTo(T0 + 3.05, 9);
+  });
+});
+
+describe('metronome', () => {
+  const beats: EngineBeat[] = [0, 0.5, 1, 1.5, 2, 2.5].map((time, i) => ({ time, accent: i % 4 === 0 }));
+
+  it('switched on while playing sounds from the next beat the scheduler reaches', async () => {
+    const { ctx, engine, run } = await rig();
+    engine.load([], [], 3, beats);
+    await engine.play();
+    run(0.6);
+    expect(clicks(ctx)).toEqual([]);
+    engine.metronome = true;
+    run(2.5);
+    expect(clicks(ctx).map(([t, a]) => [Math.round((t - T0) * 1000) / 1000, a])).toEqual([
+      [1.05, false], [1.55, false], [2.05, true], [2.55, false],
+    ]);
+  });
+
+  it.each([
+    [0.005, true],
+    [0.02, false],
+  ])('a beat the scheduler reaches %f s late sounds at once: %s', async (late, sounds) => {
+    const { ctx, engine } = await rig();
+    engine.metronome = true;
+    engine.load([], [], 3, [{ time: 0.5, accent: true }]);
+    await engine.play();
+    // a stalled timer: the audio clock runs on without a pass
+    ctx.advanceTo(T0 + 0.05 + 0.5 + late);
+    engine.tick();
+    expect(clicks(ctx).map(([t]) => t)).toEqual(sounds ? [ctx.currentTime] : []);
+  });
+
+  it('sounds a beat exactly at the start position', async () => {
+    const { ctx, engine } = await rig();
+    engine.metronome = true;
+    engine.load([], [], 3, beats);
+    engine.seek(1.5);
+    await engine.play();
+    expect(clicks(ctx)[0][0]).toBeCloseTo(T0 + 0.05, 9);
+  });
+});
+
+describe('end of piece', () => {
+  it('calls onEnded once the scheduled position passes the duration by 0.2 s', async () => {
+    const { ctx, clock, engine, run } = await rig();
+    const ended = vi.fn();
+    engine.onEnded = ended;
+    engine.load([press(0, 1)], [], 2);
+    await engine.play();
+    run(2.2 + 0.05 - 0.03);
+    expect(ended).not.toHaveBeenCalled();
+    run(0.06);
+    expect(ended).toHaveBeenCalledOnce();
+    expect(engine.position()).toBe(2);
+    expect(engine.isPlaying()).toBe(false);
+    expect(clock.intervals()).toBe(0);
+    run(5);
+    expect(ended).toHaveBeenCalledOnce();
+    expect(ctx.currentTime).toBeGreaterThan(8);
+  });
+});
+
+describe('heard time', () => {
+  it.each([
+    ['output latency 0.04 s', { outputLatency: 0.04 }, 1, 0.04],
+    ['output latency 0.04 s at rate 0.5', { outputLatency: 0.04 }, 0.5, 0.02],
+    ['a reported 2 s counts as 0.5 s', { outputLatency: 2 }, 1, 0.5],
+    ['base latency when the output latency is 0', { outputLatency: 0, baseLatency: 0.01 }, 1, 0.01],
+    ['no latency known', { outputLatency: NaN, baseLatency: undefined }, 1, 0],
+    ['a negative base latency', { baseLatency: -1 }, 1, 0],
+  ])('%s: the drawn position lags the scheduled one by the latency × rate', async (_label, opts, rate, lag) => {
+    const { engine, run } = await rig(opts);
+    engine.setRate(rate);
+    engine.load([press(0, 10)], [], 20);
+    await engine.play();
+    run(2);
+    expect(engine.rawPosition() - engine.position()).toBeCloseTo(lag, 9);
+  });
+
+  it.each([
+    ['a fresh timestamp replaces the estimate', { contextTime: 2.5, performanceTime: 2980 }, 2.52],
+    ['one from the future is ignored', { contextTime: 3.5, performanceTime: 2990 }, 2.96],
+    ['one over a second old is ignored', { contextTime: 1.5, performanceTime: 3000 }, 2.96],
+    ['one without a performance time is ignored', { contextTime: 2.5, performanceTime: 0 }, 2.96],
+  ])('output timestamp: %s', async (_label, timestamp, expected) => {
+    const { ctx, engine, run } = await rig({ outputLatency: 0.04 });
+    engine.load([press(0, 10)], [], 20);
+    await engine.play();
+    run(2); // audio clock at 3, page clock at 3000 ms
+    ctx.timestamp = timestamp;
+    expect(engine.heardTime()).toBeCloseTo(expected, 9);
+  });
+
+  it('holds small backward steps and passes on large ones', async () => {
+    const { ctx, engine, run } = await rig();
+    engine.load([press(0, 10)], [], 20);
+    await engine.play();
+    run(2);
+    expect(engine.heardTime()).toBeCloseTo(3, 9);
+    ctx.outputLatency = 0.03;
+    expect(engine.heardTime()).toBeCloseTo(3, 9);
+    ctx.outputLatency = 0.2;
+    expect(engine.heardTime()).toBeCloseTo(2.8, 9);
+  });
+});
+
+describe('loudness and levels', () => {
+  const target = (engine: PlaybackEngine) => (engine.expression as unknown as FakeGain).gain.calls.filter((c) => c.startsWith('target')).at(-1);
+
+  it.each([
+    [[{ time: 0, value: 0.8, shape: 'step' }], 0.64],
+    [[], 0.4489],
+    [[{ time: 0, value: 0.2, shape: 'step' }, { time: 2, value: 1, shape: 'linear' }], 0.36],
+  ])('curve %j gives the gain %f, approached with time constant 0.03 s', async (curve, gain) => {
+    const { ctx, engine, runTo } = await rig();
+    engine.load([press(0, 3)], curve, 4);
+    await engine.play();
+    runTo(T0 + 0.05 + 1);
+    const [, value, at, , tc] = target(engine)!.split(' ');
+    expect(Number(value)).toBeCloseTo(gain, 6);
+    expect(Number(at.slice(1))).toBeCloseTo(ctx.currentTime, 9);
+    expect(Number(tc)).toBe(0.03);
+  });
+
+  it.each([
+    ['a plain press of one reed', {}, [{ offset: 0 }], 1, [60]],
+    ['two pitches in four reeds', {}, [{ offset: 0 }, { offset: -12 }, { offset: 0, detune: 14 }, { offset: 12 }], 0.5, [60, 48, 60.14, 72, 64, 52, 64.14, 76]],
+    ['an accented press in four reeds', { gain: 1.4 }, [{ offset: 0 }, { offset: -12 }, { offset: 0, detune: 14 }, { offset: 12 }], 0.7, [60, 48, 60.14, 72, 64, 52, 64.14, 76]],
+    ['no reeds', { reeds: undefined }, undefined, 1, [60, 64]],
+    ['an empty reed list', {}, [], 1, [60, 64]],
+  ])('%s: each voice at level g / √r', async (label, extra, reeds, level, notes) => {
+    const { ctx, engine } = await rig();
+    const pitches = label === 'a plain press of one reed' ? [60] : [60, 64];
+    engine.load([press(0, 1, pitches, { reeds, ...extra })], [], 2);
+    await engine.play();
+    const vs = voices(ctx);
+    expect(vs.map((v) => v.note)).toEqual(notes);
+    for (const v of vs) expect(v.peak).toBeCloseTo(0.6 * level, 9);
+  });
+
+  it('a reed override replaces the presses’ reeds of that hand only', async () => {
+    const { ctx, engine } = await rig();
+    engine.setReeds('L', [{ offset: 12 }]);
+    engine.load([press(0, 1, [48], { hand: 'L', reeds: [{ offset: 0 }] }), press(0, 1, [60], { reeds: [{ offset: 0 }] })], [], 2);
+    await engine.play();
+    expect(voices(ctx).map((v) => v.note).sort()).toEqual([60, 60]);
+  });
+
+  it('overlapping presses of one pitch sound as two voices', async () => {
+    const { ctx, engine, run } = await rig();
+    engine.load([press(0, 1, [60]), press(0.5, 1.5, [60])], [], 2);
+    await engine.play();
+    run(1);
+    const [a, b] = voices(ctx);
+    expect([a.stop, b.stop].map((s) => s - T0)).toEqual([expect.closeTo(1.18, 9), expect.closeTo(1.68, 9)]);
+  });
+});
+
+describe('voices while samples load or fail', () => {
+  it('synthesises notes until the samples have loaded, then samples them', async () => {
+    let finish: (s: Sampler) => void = () => {};
+    const pending = new Promise<Sampler>((resolve) => { finish = resolve; });
+    const { ctx, engine, run } = await rig({ loader: () => pending, settle: false });
+    engine.load([press(0, 0.5, [60]), press(1, 1.5, [62])], [], 2);
+    await engine.play();
+    expect(ctx.sources.filter((s) => s.type === 'sawtooth').length).toBe(2);
+    finish(loaded);
+    expect(await engine.ready).toBe(true);
+    run(1);
+    expect(voices(ctx).map((v) => v.note)).toEqual([62]);
+  });
+
+  it('synthesises every note for good when the load fails', async () => {
+    const { ctx, engine, run } = await rig({ loader: async () => { throw new Error('404'); } });
+    expect(await engine.ready).toBe(false);
+    expect(engine.sampler).toBeNull();
+    engine.load([press(0, 0.5, [60]), press(1, 1.5, [62])], [], 2);
+    await engine.play();
+    run(1.5);
+    expect(ctx.sources.filter((s) => s.type === 'sawtooth').length).toBe(4);
+    expect(voices(ctx)).toEqual([]);
+  });
+});
+
+describe('context life', () => {
+  it.each([
+    ['running', 'run', true],
+    ['suspended', 'run', true],
+    ['suspended', 'reject', false],
+    ['closed', 'run', false],
+  ] as const)('wake on a %s context that resumes by %s answers %s', async (state, mode, answer) => {
+    const { ctx, engine } = await rig();
+    ctx.state = state;
+    ctx.resumeMode = mode;
+    expect(await engine.wake()).toBe(answer);
+  });
+
+  it('wake gives up after 600 ms', async () => {
+    const { ctx, clock, engine } = await rig({ state: 'suspended' });
+    ctx.resumeMode = 'hang';
+    let answer: boolean | null = null;
+    void engine.wake().then((a) => { answer = a; });
+    clock.advance(599);
+    await Promise.resolve();
+    expect(answer).toBeNull();
+    clock.advance(1);
+    await new Promise((r) => setTimeout(r, 0));
+    expect(answer).toBe(false);
+  });
+
+  it('gives one recording stream, fed by the output', async () => {
+    const { ctx, engine } = await rig();
+    const stream = engine.audioStream();
+    expect(engine.audioStream()).toBe(stream);
+    expect((engine.output as unknown as { outputs: unknown[] }).outputs).toContain(ctx.nodes.find((n) => n.kind === 'stream'));
+  });
+
+  it('load stops playing and keeps mutes, rate and metronome; drops the loop', async () => {
+    const { engine } = await rig();
+    engine.load([press(0, 5)], [], 10);
+    engine.setRate(0.75);
+    engine.setMuted('L', true);
+    engine.metronome = true;
+    engine.setLoop({ start: 1, end: 2 });
+    await engine.play();
+    engine.load([press(0, 5)], [], 10);
+    expect([engine.isPlaying(), engine.position(), engine.loop, engine.rate, engine.muted.L, engine.metronome]).toEqual([false, 0, null, 0.75, true, true]);
+  });
+});
+
+describe('a built plan', () => {
+  it('counts in one bar of the waltz at half speed, then plays master presses at level g / √4', async () => {
+    const plan = buildPlan(waltz([
+      event('R', 0, 'R-r1-c0', { pitches: [60], dur: 960 }),
+      event('R', 11520, 'R-r1-c0', { pitches: [60, 64], dur: 960, articulations: ['accent'] }),
+    ]));
+    const { ctx, engine, runTo } = await rig();
+    engine.metronome = true;
+    engine.setRate(0.5);
+    engine.load(plan.presses, plan.curve, plan.duration, plan.beats);
+    await engine.play(plan.countIn(0));
+    runTo(T0 + 3.65 + 0.1);
+    const counted = clicks(ctx).filter(([t]) => t < T0 + 3.6);
+    expect(counted.map(([t, a]) => [Math.round((t - T0) * 1e6) / 1e6, a])).toEqual([[0.05, true], [1.25, false], [2.45, false]]);
+    // The first beat of the music clicks with its first note.
+    expect(voices(ctx)[0].start).toBeCloseTo(T0 + 3.65, 9);
+    expect(clicks(ctx).at(-1)![0]).toBeCloseTo(T0 + 3.65, 9);
+    const before = voices(ctx).length;
+    expect(before).toBe(2); // bandoneon: two reeds
+    engine.seek(plan.presses[1].start);
+    await flush();
+    const master = voices(ctx).slice(before);
+    expect(master.length).toBe(8);
+    for (const v of master) expect(v.peak).toBeCloseTo(0.6 * 0.7, 9);
+  });
+});
+
+describe('bad input', () => {
+  const nasty: EnginePress[] = [
+    press(0, 1, [-20, 0, 108, 130]),
+    press(0.2, 0.8, []),
+    press(0.3, 0.3, [60]),
+    press(0.5, 0.1, [62]),
+    press(NaN, 1, [64]),
+    press(0.4, Infinity, [65]),
+    press(0.6, 1, [NaN, 66]),
+    press(0.7, 1, [67], { reeds: [] }),
+    press(0.8, 1, [68], { gain: NaN }),
+    press(0.9, 1, [69], { hand: 'X' as 'R' }),
+  ];
+
+  async function playThrough(duration: number, setup?: (e: PlaybackEngine, ctx: FakeContext) => void) {
+    const r = await rig();
+    const ended = vi.fn();
+    r.engine.onEnded = ended;
+    r.engine.metronome = true;
+    r.engine.load(nasty, [{ time: 0, value: NaN, shape: 'step' }], duration, [{ time: NaN, accent: true }, { time: 0.5, accent: false }]);
+    setup?.(r.engine, r.ctx);
+    await r.engine.play({ beats: NaN, interval: -1, barBeats: 0 });
+    for (let i = 0; i < 200; i++) {
+      expect(() => r.run(0.025)).not.toThrow();
+      expect(Number.isFinite(r.engine.position())).toBe(true);
+    }
+    return { ...r, ended };
+  }
+
+  it('plays a piece of odd presses to its end, every source stopping in time', async () => {
+    const { ctx, ended } = await playThrough(1.5);
+    expect(ended).toHaveBeenCalledOnce();
+    for (const s of ctx.sources) {
+      expect(Number.isFinite(s.stopTime)).toBe(true);
+      expect(s.stopTime!).toBeLessThan(T0 + 2);
+    }
+    const notes = voices(ctx).map((v) => v.note).sort((a, b) => a - b);
+    expect(notes).toEqual([-20, 0, 60, 62, 66, 67, 68, 69, 108, 130]);
+  });
+
+  it.each([0, -4, NaN])('a duration of %f ends at once', async (duration) => {
+    const { engine, ended } = await playThrough(duration);
+    expect(ended).toHaveBeenCalledOnce();
+    expect(engine.position()).toBe(0);
+  });
+
+  it.each([0, NaN, -1, Infinity])('a rate of %f is refused', async (rate) => {
+    const { engine } = await playThrough(1.5, (e) => e.setRate(rate));
+    expect(engine.rate).toBe(1);
+  });
+
+  it('a context closed under the scheduler stops it without a throw', async () => {
+    const { engine, clock, ctx } = await rig();
+    engine.load([press(0, 1), press(1, 2)], [], 3);
+    await engine.play();
+    ctx.state = 'closed';
+    clock.advance(100);
+    expect(engine.isPlaying()).toBe(false);
+    expect(clock.intervals()).toBe(0);
+    expect(Number.isFinite(engine.position())).toBe(true);
+  });
+
+  it('after close, play does nothing and close again is harmless', async () => {
+    const { engine, clock } = await rig();
+    engine.load([press(0, 1)], [], 3);
+    await engine.play();
+    await engine.close();
+    await engine.close();
+    await engine.play();
+    expect(engine.isPlaying()).toBe(false);
+    expect(clock.intervals()).toBe(0);
+    expect(await engine.wake()).toBe(false);
+  });
+
+  it('a NaN seek leaves the position alone', async () => {
+    const { engine } = await rig();
+    engine.load([press(0, 1)], [], 3);
+    engine.seek(2);
+    engine.seek(NaN);
+    expect(engine.position()).toBe(2);
+  });
+});
