@@ -1,0 +1,196 @@
+import { useCallback, useEffect, useState } from 'react';
+import { isMobile } from './platform';
+
+export type ViewSide = 'front' | 'player';
+export type LabelKind = 'none' | 'note' | 'finger';
+export type OctaveNumbering = 'ordinal' | 'scientific';
+export type NoteNames = 'letters' | 'german' | 'solfege' | 'solfege-uk';
+export type ChordStyle = 'standard' | 'words' | 'uk' | 'uk-words';
+export type ChordNotes = 'file' | 'full' | 'single';
+export type RecordFormat = 'landscape' | 'portrait';
+
+/** Per-hand switches, R the right hand and L the left. */
+export interface HandFlags {
+  R: boolean;
+  L: boolean;
+}
+
+/** A stored zoom area: frame centre and width as fractions of the instrument box. */
+export interface StoredZoomArea {
+  x: number;
+  y: number;
+  w: number;
+}
+
+export interface Settings {
+  view: ViewSide;
+  labels: LabelKind;
+  octaves: OctaveNumbering;
+  names: NoteNames;
+  chords: ChordStyle;
+  chordNotes: ChordNotes;
+  metronome: boolean;
+  countIn: boolean;
+  lanes: boolean;
+  duplicates: boolean;
+  staff: boolean;
+  immersive: boolean;
+  immersiveDelay: number;
+  record: boolean;
+  recordFormat: RecordFormat;
+  caption: boolean;
+  siteName: string;
+  demos: boolean;
+  zoomAreas: Record<string, StoredZoomArea>;
+  hidden: HandFlags;
+  silent: HandFlags;
+}
+
+export const SETTINGS_STORAGE_KEY = 'brevino.settings';
+
+function deepFreeze<T extends object>(value: T): Readonly<T> {
+  for (const inner of Object.values(value)) if (inner && typeof inner === 'object') deepFreeze(inner);
+  return Object.freeze(value);
+}
+
+/** The record of a first start; the field order is the order of the stored text. */
+export const defaultSettings: Readonly<Settings> = deepFreeze<Settings>({
+  view: 'front',
+  labels: 'note',
+  octaves: 'ordinal',
+  names: 'letters',
+  chords: 'standard',
+  chordNotes: 'file',
+  metronome: false,
+  countIn: false,
+  lanes: true,
+  duplicates: false,
+  staff: true,
+  immersive: false,
+  immersiveDelay: 2,
+  record: false,
+  recordFormat: isMobile ? 'portrait' : 'landscape',
+  caption: true,
+  siteName: '',
+  demos: true,
+  zoomAreas: {},
+  hidden: { R: false, L: false },
+  silent: { R: false, L: false },
+});
+
+function computeLargeScreen(): boolean {
+  try {
+    const side = Math.min(screen.width, screen.height);
+    return Number.isFinite(side) ? side >= 600 : true;
+  } catch {
+    return true;
+  }
+}
+
+/** Whether the smaller screen side is at least 600 CSS pixels; decided once, at load. */
+export const isLargeScreen: boolean = computeLargeScreen();
+
+type Plain = Record<string, unknown>;
+
+function isPlainObject(value: unknown): value is Plain {
+  return typeof value === 'object' && value !== null && !Array.isArray(value);
+}
+
+const choices: Partial<Record<keyof Settings, readonly string[]>> = {
+  view: ['front', 'player'],
+  labels: ['none', 'note', 'finger'],
+  octaves: ['ordinal', 'scientific'],
+  names: ['letters', 'german', 'solfege', 'solfege-uk'],
+  chords: ['standard', 'words', 'uk', 'uk-words'],
+  chordNotes: ['file', 'full', 'single'],
+  recordFormat: ['landscape', 'portrait'],
+};
+
+function isFraction(value: unknown): value is number {
+  return typeof value === 'number' && Number.isFinite(value) && value >= 0 && value <= 1;
+}
+
+// A stored value of the wrong shape must not reach the views: it is replaced by the default
+// (or, inside the zoom map, the bad entry alone is dropped).
+function checkedValue(key: keyof Settings, value: unknown): unknown {
+  const fallback = defaultSettings[key];
+  const allowed = choices[key];
+  if (allowed) return typeof value === 'string' && allowed.includes(value) ? value : fallback;
+  switch (key) {
+    case 'immersiveDelay':
+      return Number.isInteger(value) && (value as number) >= 0 && (value as number) <= 10 ? value : fallback;
+    case 'siteName':
+      return typeof value === 'string' ? value : fallback;
+    case 'hidden':
+    case 'silent':
+      // Replaced whole: a hand the stored record leaves out reads as false.
+      return isPlainObject(value) ? { R: value.R === true, L: value.L === true } : { ...(fallback as HandFlags) };
+    case 'zoomAreas': {
+      const areas: Record<string, StoredZoomArea> = {};
+      if (isPlainObject(value)) {
+        for (const [id, area] of Object.entries(value)) {
+          if (isPlainObject(area) && isFraction(area.x) && isFraction(area.y) && isFraction(area.w)) {
+            areas[id] = { x: area.x, y: area.y, w: area.w };
+          }
+        }
+      }
+      return areas;
+    }
+    default:
+      return typeof value === 'boolean' ? value : fallback;
+  }
+}
+
+/** The defaults with every stored field put over them; unknown stored fields are kept. */
+export function mergeStoredSettings(stored: unknown): Settings {
+  const record: Plain = {};
+  for (const key of Object.keys(defaultSettings) as (keyof Settings)[]) {
+    record[key] = checkedValue(key, undefined);
+  }
+  if (isPlainObject(stored)) {
+    for (const [key, value] of Object.entries(stored)) {
+      const known = Object.hasOwn(defaultSettings, key);
+      // Defined rather than assigned, so that a stored "__proto__" stays a plain field.
+      Object.defineProperty(record, key, {
+        value: known ? checkedValue(key as keyof Settings, value) : value,
+        enumerable: true,
+        writable: true,
+        configurable: true,
+      });
+    }
+  }
+  return record as unknown as Settings;
+}
+
+/** Reads the stored record; missing, unreadable or broken storage gives the defaults. */
+export function loadSettings(): Settings {
+  let parsed: unknown;
+  try {
+    parsed = JSON.parse(globalThis.localStorage?.getItem(SETTINGS_STORAGE_KEY) ?? '{}');
+  } catch {
+    parsed = {};
+  }
+  return mergeStoredSettings(parsed);
+}
+
+/** Stores the whole record; a storage that is missing or full is ignored. */
+export function saveSettings(settings: Settings): void {
+  try {
+    globalThis.localStorage?.setItem(SETTINGS_STORAGE_KEY, JSON.stringify(settings));
+  } catch {
+    // The record in memory keeps the change; the page goes on.
+  }
+}
+
+export type SettingsUpdate = (partial: Partial<Settings>) => void;
+
+/** The settings record as the App's state, and `update`, which stores every change at once. */
+export function useSettings(): { settings: Settings; update: SettingsUpdate } {
+  const [settings, setSettings] = useState<Settings>(loadSettings);
+  useEffect(() => {
+    saveSettings(settings);
+  }, [settings]);
+  // One level deep: records and maps in the partial replace the current ones whole.
+  const update = useCallback<SettingsUpdate>((partial) => setSettings((current) => ({ ...current, ...partial })), []);
+  return { settings, update };
+}
