@@ -12,14 +12,42 @@ export type KeyOf<T> = NumberKeys<T> | ((entry: T) => number);
  * keys), −1 when there is none. Binary search over the list as stored.
  */
 export function lastAtOrBefore<T>(list: ArrayLike<T>, value: number, key: KeyOf<T>): number {
-  const get: (entry: T) => number =
-    typeof key === 'function' ? key : (entry) => entry[key] as unknown as number;
+  let low = 0;
+  let high = list.length - 1;
+  let answer = -1;
+  // Two loops rather than one with a getter: this runs many times a frame.
+  if (typeof key === 'function') {
+    while (low <= high) {
+      const middle = (low + high) >>> 1;
+      if (key(list[middle]) <= value) {
+        answer = middle;
+        low = middle + 1;
+      } else {
+        high = middle - 1;
+      }
+    }
+  } else {
+    while (low <= high) {
+      const middle = (low + high) >>> 1;
+      if ((list[middle][key] as unknown as number) <= value) {
+        answer = middle;
+        low = middle + 1;
+      } else {
+        high = middle - 1;
+      }
+    }
+  }
+  return answer;
+}
+
+/** lastAtOrBefore over a plain list of numbers. */
+function lastNumberAtOrBefore(list: Float64Array, value: number): number {
   let low = 0;
   let high = list.length - 1;
   let answer = -1;
   while (low <= high) {
     const middle = (low + high) >>> 1;
-    if (get(list[middle]) <= value) {
+    if (list[middle] <= value) {
       answer = middle;
       low = middle + 1;
     } else {
@@ -71,6 +99,10 @@ const snapTicks = 1e-6;
 export class TempoMap {
   readonly ppq: number;
   readonly segments: readonly TempoSegment[];
+  // The segments again as flat numbers, for lookups on every pass and frame.
+  private readonly ticks: Float64Array;
+  private readonly secs: Float64Array;
+  private readonly steps: Float64Array;
 
   constructor(ppq: number, tempo: readonly TempoPoint[] | null | undefined) {
     this.ppq = usablePpq(ppq);
@@ -88,18 +120,19 @@ export class TempoMap {
       segments.push({ tick: p.tick, sec, secPerTick });
     }
     this.segments = segments;
+    this.ticks = Float64Array.from(segments, (g) => g.tick);
+    this.secs = Float64Array.from(segments, (g) => g.sec);
+    this.steps = Float64Array.from(segments, (g) => g.secPerTick);
   }
 
   tickToSeconds(tick: number): number {
-    const i = lastAtOrBefore(this.segments, tick, 'tick');
-    const s = this.segments[i < 0 ? 0 : i];
-    return s.sec + (tick - s.tick) * s.secPerTick;
+    const i = Math.max(0, lastNumberAtOrBefore(this.ticks, tick));
+    return this.secs[i] + (tick - this.ticks[i]) * this.steps[i];
   }
 
   secondsToTick(seconds: number): number {
-    const i = lastAtOrBefore(this.segments, seconds, 'sec');
-    const s = this.segments[i < 0 ? 0 : i];
-    const tick = s.tick + (seconds - s.sec) / s.secPerTick;
+    const i = Math.max(0, lastNumberAtOrBefore(this.secs, seconds));
+    const tick = this.ticks[i] + (seconds - this.secs[i]) / this.steps[i];
     const whole = Math.round(tick);
     if (whole === tick) return whole;
     if (this.tickToSeconds(whole) === seconds || Math.abs(tick - whole) <= snapTicks) return whole;

@@ -77,11 +77,17 @@ export function buttonStates(
   if (duplicateModes) {
     for (const hand of hands) {
       const map = state[hand];
-      const active: [string, ActiveEntry][] = [];
-      for (const [button, entry] of map) if (isActive(entry)) active.push([button, entry]);
-      for (const [button, entry] of active) {
-        for (const other of plan.duplicatesOf(hand, duplicateModes[hand], button)) {
-          if (!isActive(map.get(other))) map.set(other, { duplicate: true, finger: entry.finger });
+      if (map.size === 0) continue;
+      // The active entries as step 3 left them; marks added below are not active.
+      const active: string[] = [];
+      for (const [button, entry] of map) if (isActive(entry)) active.push(button);
+      const mode = duplicateModes[hand];
+      for (const button of active) {
+        const others = plan.duplicatesOf(hand, mode, button);
+        if (others.length === 0) continue;
+        const finger = (map.get(button) as ActiveEntry).finger;
+        for (const other of others) {
+          if (!isActive(map.get(other))) map.set(other, { duplicate: true, finger });
         }
       }
     }

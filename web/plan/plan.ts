@@ -1,7 +1,7 @@
 // The timed form of one shown document: built once, never changed, and read
 // by the engine, the stage and the transport on every pass and frame.
 import type {
-  Hand, HandBoard, Instrument, PackageManifest, Reed, Register, RegisterChange, Score, ScoreEvent,
+  Hand, HandBoard, Instrument, PackageManifest, Reed, Register, RegisterChange, Score,
 } from '../package';
 import { findMode, fingerWorthShowing, leftModeAt, registersOf, soundOf } from '../instrument';
 import { BarMap, TempoMap, lastAtOrBefore, type BarBeat, type CurvePoint } from '../audio';
@@ -79,10 +79,6 @@ function registerLookup(registers: readonly Register[], changes: readonly Regist
   };
 }
 
-function soundingTicks(event: ScoreEvent): number {
-  const articulations = listOr(event.articulations);
-  return articulations.includes('staccato') ? Math.max(1, event.dur * 0.5) : event.dur;
-}
 
 export function buildPlan(document: PlanDocument): PlaybackPlan {
   const { instrument, score } = document;
@@ -102,8 +98,10 @@ export function buildPlan(document: PlanDocument): PlaybackPlan {
   let lastEnd = 0;
   for (const event of listOr(score.events)) {
     const hand = event.hand as Hand;
+    const articulations = listOr(event.articulations);
+    const sounding = articulations.includes('staccato') ? Math.max(1, event.dur * 0.5) : event.dur;
     const start = tempo.tickToSeconds(event.tick);
-    const end = tempo.tickToSeconds(event.tick + soundingTicks(event));
+    const end = tempo.tickToSeconds(event.tick + sounding);
     const press: Press = {
       id: event.id,
       hand,
@@ -118,7 +116,7 @@ export function buildPlan(document: PlanDocument): PlaybackPlan {
     };
     const register = registerOf[hand]?.(event.tick);
     if (register) press.reeds = register.reeds;
-    if (listOr(event.articulations).includes('accent')) press.gain = accentGain;
+    if (articulations.includes('accent')) press.gain = accentGain;
     presses.push(press);
     if (end - start > maxPress) maxPress = end - start;
     if (end > lastEnd) lastEnd = end;
@@ -151,6 +149,7 @@ export function buildPlan(document: PlanDocument): PlaybackPlan {
   const modes: ModeTime[] = listOr(score.leftMode).map((m) => ({ time: tempo.tickToSeconds(m.tick), mode: m.mode }));
 
   const boards: Record<Hand, HandBoard> = { R: instrument.rightHand, L: instrument.leftHand };
+  const lastIndex: { mode: string; index?: ReadonlyMap<string, readonly string[]> }[] = [{ mode: '' }, { mode: '' }];
 
   const barLength = (num: number, den: number) => (num * 4 * ppq) / den;
 
@@ -165,8 +164,15 @@ export function buildPlan(document: PlanDocument): PlaybackPlan {
     barTime: (bar) => tempo.tickToSeconds(bars.barStartTick(bar)),
     registerAt: (hand, seconds) => registerOf[hand]?.(tempo.secondsToTick(seconds)),
     duplicatesOf: (hand, modeId, buttonId) => {
-      const board = boards[hand];
-      return (board && duplicatesIndex(board, modeId).get(buttonId)) ?? noDuplicates;
+      // Frames ask for the same hand and mode many times in a row.
+      const last = lastIndex[hand === 'L' ? 1 : 0];
+      if (last.mode !== modeId || last.index === undefined) {
+        const board = boards[hand];
+        if (!board) return noDuplicates;
+        last.mode = modeId;
+        last.index = duplicatesIndex(board, modeId);
+      }
+      return last.index.get(buttonId) ?? noDuplicates;
     },
     countIn: (seconds) => {
       const m = tempo.secondsToTick(seconds);
