@@ -39,9 +39,11 @@ export function barsOf(timeSignatures: readonly TimeSignature[] | null | undefin
   return bars;
 }
 
+const barTick = (b: Bar): number => b.tick;
+
 /** Index of the bar that holds a tick: the last starting at or before it, else the first. */
 export function barIndexAt(bars: readonly Bar[], tick: number): number {
-  return Math.max(0, lastAtOrBefore(bars, tick, 'tick'));
+  return Math.max(0, lastAtOrBefore(bars, tick, barTick));
 }
 
 /** Index of the bar that holds the instant just before a tick. */

@@ -26,17 +26,24 @@ const listOr = <T>(list: readonly T[] | null | undefined): readonly T[] => (Arra
 const CHORD_ROLES: readonly string[] = ['major', 'minor', 'seventh', 'diminished'];
 const isChordRole = (role: unknown): role is ChordRole => typeof role === 'string' && CHORD_ROLES.includes(role);
 
+type SoundLookup = (hand: Hand, buttonId: string, tick: number) => ButtonSound | undefined;
+
+/** Sound lookups for one document; the mode list is read once, not per event. */
+function soundLookup(doc: SongDocument): SoundLookup {
+  const right = doc.instrument.rightHand;
+  const firstRight = listOr(right?.modes)[0];
+  const left = doc.instrument.leftHand;
+  const leftOk = left != null && Array.isArray(left.modes);
+  const modeDoc = { instrument: doc.instrument, score: { leftMode: [...listOr(doc.score.leftMode)] } };
+  return (hand, buttonId, tick) => {
+    if (hand === 'R') return firstRight ? soundOf(right, firstRight.id, buttonId) : undefined;
+    return leftOk ? soundOf(left, leftModeAt(modeDoc, tick), buttonId) : undefined;
+  };
+}
+
 /** The button's sound in the mode in force at the tick, if it sounds at all. */
 export function soundAt(doc: SongDocument, hand: Hand, buttonId: string, tick: number): ButtonSound | undefined {
-  if (hand === 'R') {
-    const board = doc.instrument.rightHand;
-    const first = listOr(board?.modes)[0];
-    return first ? soundOf(board, first.id, buttonId) : undefined;
-  }
-  const board = doc.instrument.leftHand;
-  if (!board || !Array.isArray(board.modes)) return undefined;
-  const mode = leftModeAt({ instrument: doc.instrument, score: { leftMode: [...listOr(doc.score.leftMode)] } }, tick);
-  return soundOf(board, mode, buttonId);
+  return soundLookup(doc)(hand, buttonId, tick);
 }
 
 /** Distinct pitch classes placed in the chord octave (G3 up), ascending. */
@@ -185,12 +192,20 @@ export function buildEngraving(doc: SongDocument, choice?: ChordChoice | null): 
   const score = doc.score;
   const input: PitchedEvent[] = [];
   const chords: RecordedChord[] = [];
+  const lookup = soundLookup(doc);
+  // Many presses share a button: its engraved tones are worked out once.
+  const ofSound = new Map<ButtonSound, readonly number[]>();
+  const soundPitches = (sound: ButtonSound): readonly number[] => {
+    let p = ofSound.get(sound);
+    if (!p) ofSound.set(sound, (p = pitchesOfSound(sound, [])));
+    return p;
+  };
   for (const e of listOr(score.events)) {
     if (e == null || (e.hand !== 'R' && e.hand !== 'L')) continue;
     const hand: Hand = e.hand;
-    const sound = soundAt(doc, hand, e.button, e.tick);
+    const sound = lookup(hand, e.button, e.tick);
     const written = Array.isArray(e.written) && e.written.length > 0 ? e.written : null;
-    let pitches = written ? [...written] : pitchesOfSound(sound, listOr(e.pitches));
+    let pitches: readonly number[] = written ?? (hasRoot(sound) ? soundPitches(sound) : listOr(e.pitches));
     if (effective && hand === 'L' && hasRoot(sound) && isChordRole(sound.role)) {
       if (effective === 'full') pitches = chordPitchClasses(listOr(sound.pitches));
       else {

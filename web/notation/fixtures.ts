@@ -13,7 +13,7 @@ export const LEFT_SOUNDS: Readonly<Record<string, ButtonSound>> = {
   'L-C': pc('major', 0, [48, 52, 55, 60, 64, 67]),
   'L-G': pc('major', 7, [55, 59, 62, 67, 71, 74]),
   'L-Am': pc('minor', 9, [57, 60, 64, 69, 72, 76]),
-  'L-G7': pc('seventh', 7, [53, 59, 65, 71]),
+  'L-G7': pc('seventh', 7, [55, 59, 65, 67, 71, 77]),
   'L-Bd': pc('diminished', 11, [59, 62, 68, 71]),
 };
 

@@ -38,6 +38,18 @@ export function fifthsOfMajorTonic(pc: number): number {
 }
 
 export function keyAlterations(fifths: number): number[] {
+  return [...alterationsOf(fifths)];
+}
+
+const KEY_TABLE = new Map<number, readonly number[]>();
+for (let f = -7; f <= 7; f++) KEY_TABLE.set(f, computeAlterations(f));
+
+/** Shared, read-only alterations: spelling asks for them once per note. */
+function alterationsOf(fifths: number): readonly number[] {
+  return KEY_TABLE.get(fifths) ?? computeAlterations(fifths);
+}
+
+function computeAlterations(fifths: number): number[] {
   const k = [0, 0, 0, 0, 0, 0, 0];
   // Anything past seven alters every letter; junk counts as no signature.
   const n = Number.isFinite(fifths) ? Math.min(7, Math.trunc(Math.abs(fifths))) : 0;
@@ -103,7 +115,7 @@ export function estimateKey(notes: readonly KeyNote[]): number {
 export function spellPitch(pitch: number, fifths: number): Spelling {
   pitch = Math.round(pitch);
   const pc = mod12(pitch);
-  const k = keyAlterations(fifths);
+  const k = alterationsOf(fifths);
   for (let a = 0; a < 7; a++) {
     if (mod12(LETTER_PC[a] + k[a]) === pc) return { letter: a, alteration: k[a], step: stepOf(pitch, a, k[a]) };
   }

@@ -18,7 +18,16 @@ export function staffSpelling(pitch: number, fifths: number, alter?: number): Sp
   return Math.abs(s.alteration) > 1 ? spellPitch(pitch, fifths) : s;
 }
 
+const STEP_OFFSET = 16;
+const STEP_SLOTS = 100;
+
 const byStep = (a: { step: number }, b: { step: number }): number => a.step - b.step;
+
+/** The pitch continues from the previous segment by a tie. */
+function tiedIn(prev: NoteSegment, pitch: number): boolean {
+  for (const h of prev.heads) if (h.tieToNext && h.pitch === pitch) return true;
+  return false;
+}
 
 /** Spells every head; an accidental holds at its staff position until the bar ends. */
 export function spellVoice(
@@ -27,30 +36,36 @@ export function spellVoice(
   bars: readonly Bar[],
   keys: KeyList,
 ): void {
-  const memory = new Map<number, number>();
+  // The bar's memory by staff step (playable pitches lie within -8..68); a new
+  // generation number clears it without touching every slot.
+  const memAlter = new Int8Array(STEP_SLOTS);
+  const memGen = new Int32Array(STEP_SLOTS);
+  let gen = 0;
   let barIndex = -1;
   let fifths = 0;
-  let k: number[] = [];
-  let tiedIn = new Set<number>();
+  let k: readonly number[] = [];
+  let prev: NoteSegment | null = null;
   for (const seg of segments) {
     const bi = barIndexAt(bars, seg.tick);
     if (bi !== barIndex) {
       barIndex = bi;
-      memory.clear();
+      gen++;
       // A key change inside a bar takes effect from the next bar.
       fifths = keyAt(keys, bars[bi].tick);
       k = keyAlterations(fifths);
     }
     for (const h of seg.heads) {
       const s = staffSpelling(h.pitch, fifths, events[h.event].alter);
-      const inForce = memory.get(s.step) ?? k[s.letter];
+      const slot = s.step + STEP_OFFSET;
+      const inForce = memGen[slot] === gen ? memAlter[slot] : k[s.letter];
       h.alter = s.alteration;
       h.step = s.step;
-      h.accidental = inForce === s.alteration || tiedIn.has(h.pitch) ? null : s.alteration;
-      memory.set(s.step, s.alteration);
+      h.accidental = inForce === s.alteration || (prev !== null && tiedIn(prev, h.pitch)) ? null : s.alteration;
+      memGen[slot] = gen;
+      memAlter[slot] = s.alteration;
     }
-    seg.heads.sort(byStep);
-    tiedIn = new Set(seg.heads.filter((h) => h.tieToNext).map((h) => h.pitch));
+    if (seg.heads.length > 1) seg.heads.sort(byStep);
+    prev = seg;
   }
 }
 
@@ -135,13 +150,19 @@ export function engraveSlurs(
   events: readonly EngravedEvent[],
 ): EngravedSlur[] {
   if (!Array.isArray(slurs) || slurs.length === 0) return [];
-  // First segment holding a head of each event id, right hand first.
+  // First segment holding a head of each slurred event id, right hand first.
+  const wanted = new Set<number>();
+  for (const slur of slurs) {
+    if (slur == null) continue;
+    wanted.add(slur.from);
+    wanted.add(slur.to);
+  }
   const firstSeg = new Map<number, NoteSegment>();
   for (const hand of ['R', 'L'] as const) {
     for (const seg of segments[hand]) {
       for (const h of seg.heads) {
         const id = events[h.event].id;
-        if (!firstSeg.has(id)) firstSeg.set(id, seg);
+        if (wanted.has(id) && !firstSeg.has(id)) firstSeg.set(id, seg);
       }
     }
   }

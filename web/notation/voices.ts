@@ -34,9 +34,11 @@ const HANDS: readonly Hand[] = ['R', 'L'];
 const isHand = (h: unknown): h is Hand => h === 'R' || h === 'L';
 
 /** Playable MIDI numbers only; anything else cannot be placed on a staff. */
-function cleanPitches(pitches: readonly number[] | null | undefined): number[] {
+const playable = (p: number): boolean => Number.isInteger(p) && p >= 0 && p <= 127;
+
+function cleanPitches(pitches: readonly number[] | null | undefined): readonly number[] {
   if (!Array.isArray(pitches)) return [];
-  return pitches.filter((p) => Number.isInteger(p) && p >= 0 && p <= 127);
+  return pitches.every(playable) ? pitches : pitches.filter(playable);
 }
 
 function engravedEvent(e: ScoreEvent, hand: Hand, pitchCount: number): EngravedEvent {
@@ -48,7 +50,11 @@ function engravedEvent(e: ScoreEvent, hand: Hand, pitchCount: number): EngravedE
     id: e.id,
   };
   if (pitchCount === 1 && typeof e.alter === 'number') out.alter = e.alter;
-  if (Array.isArray(e.articulations)) out.articulations = e.articulations.filter((a) => typeof a === 'string');
+  if (Array.isArray(e.articulations)) {
+    out.articulations = e.articulations.every((a) => typeof a === 'string')
+      ? e.articulations
+      : e.articulations.filter((a) => typeof a === 'string');
+  }
   return out;
 }
 
@@ -113,6 +119,7 @@ function fillSpan(
   }
   if (!chord || out.length === first) return;
   for (const h of out[out.length - 1].heads) h.tieToNext = false;
+  if (!chord.notes.some((n) => events[n.event].articulations?.length)) return;
   const names: string[] = [];
   const seen = new Set<number>();
   for (const n of chord.notes) {
@@ -132,8 +139,10 @@ export function buildVoices(input: readonly PitchedEvent[], ppq: number, bars: r
   const g = gridOf(ppq);
   const graceBound = ppq / 12;
   const usable = input.filter(isEngravable);
-  // Array sort is stable: equal ticks keep score order.
-  const ordered = [...usable].sort((a, b) => a.event.tick - b.event.tick);
+  // Scores come in tick order; otherwise a stable sort keeps score order among equal ticks.
+  let sorted = true;
+  for (let k = 1; k < usable.length && sorted; k++) sorted = usable[k - 1].event.tick <= usable[k].event.tick;
+  const ordered = sorted ? usable : usable.sort((a, b) => a.event.tick - b.event.tick);
 
   const events: EngravedEvent[] = [];
   const keyNotes: KeyNote[] = [];
