@@ -91,6 +91,15 @@ describe('TempoMap', () => {
     }
   });
 
+  it('gives back ticks far past any real piece', () => {
+    const next = random(13);
+    const map = new TempoMap(960, [{ tick: 0, bpm: 109.99990833340972 }, { tick: 5e8, bpm: 33.3333 }, { tick: 5e8 + 1, bpm: 299.9 }]);
+    for (let i = 0; i < 20000; i++) {
+      const tick = Math.floor(next() * 2e9);
+      expect(map.secondsToTick(map.tickToSeconds(tick))).toBe(tick);
+    }
+  });
+
   it('is monotone and exact around every tempo change', () => {
     const next = random(11);
     for (let round = 0; round < 200; round++) {

@@ -89,8 +89,9 @@ const snapTicks = 1e-6;
  * real answer to the nearest whole tick k, recomputes k's time with the very
  * expression tickToSeconds uses, and returns k when that time is the given
  * one (or the answer is within a millionth of a tick of k). Floating-point
- * arithmetic is deterministic, so the time of any whole tick always maps back
- * to that tick, never a hair before it.
+ * arithmetic is deterministic, so the time of a whole tick maps back to that
+ * tick, never a hair before it, as long as the division lands within half a
+ * tick of it, which holds far beyond the length of any real score.
  *
  * Tempo points whose tick is not a finite number, or whose bpm is not a
  * positive number that gives a usable beat length, are left out: the tempo
