@@ -1,0 +1,30 @@
+// The application factory: everything `run` assembles, shared with the page driver and
+// the benchmark harness so that they start the application exactly as the product does.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "config/app_context.hpp"
+#include "config/result.hpp"
+#include "shell/builder.hpp"
+
+namespace brevino::app {
+
+// Step 1: WEBKIT_DISABLE_DMABUF_RENDERER is set to "1" when it is not set at all; a set
+// value (even empty) is kept. Error: "failed to set environment variable ...".
+Status prepare_environment();
+
+// Steps 2-4: the builder with the plugins dialog, fs, opener, placard and the `quit`
+// application handler.
+Result<shell::Builder> assemble_builder();
+
+// Step 5: the context built on its own 8 MiB thread from the embedded asset table.
+config::ContextThreadOutcome build_context();
+
+// The fatal start-up report ("brevino: fatal error on thread 'main' at <file>:<line>:
+// <message>") on standard error, then exit status 101.
+[[noreturn]] void fatal(const std::string& message, const char* file, int line);
+[[noreturn]] void context_failed(const std::string& message);  // exits at once, no unwinding
+
+}  // namespace brevino::app

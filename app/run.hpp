@@ -1,0 +1,8 @@
+// Part 2.101: `run`, the start-up in its order; does not return.
+#pragma once
+
+namespace brevino::app {
+
+[[noreturn]] void run();
+
+}  // namespace brevino::app

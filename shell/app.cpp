@@ -1,0 +1,251 @@
+#include <sys/random.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "config/endpoints.hpp"
+#include "shell/asset_scheme.hpp"
+#include "shell/bridge.hpp"
+#include "shell/builder.hpp"
+#include "shell/core_plugins.hpp"
+#include "shell/dispatcher.hpp"
+#include "shell/gobject_ptr.hpp"
+#include "shell/ipc_channel.hpp"
+#include "shell/task_pool.hpp"
+#include "shell/window.hpp"
+
+namespace brevino::shell {
+
+namespace {
+constexpr std::array<std::string_view, 10> kReserved = {"core",      "app",  "event",   "image",  "menu",
+                                                        "path",      "resources", "tray", "webview", "window"};
+
+void post_to_main(std::function<void()> fn) {
+  auto* boxed = new std::function<void()>(std::move(fn));
+  g_main_context_invoke_full(
+      nullptr, G_PRIORITY_DEFAULT,
+      [](gpointer p) -> gboolean {
+        (*static_cast<std::function<void()>*>(p))();
+        return G_SOURCE_REMOVE;
+      },
+      boxed, [](gpointer p) { delete static_cast<std::function<void()>*>(p); });
+}
+}  // namespace
+
+bool is_reserved_plugin_name(std::string_view name) {
+  return std::find(kReserved.begin(), kReserved.end(), name) != kReserved.end();
+}
+
+struct App::Impl {
+  std::unique_ptr<config::AppContext> context;
+  ManagedState state;
+  std::unique_ptr<TaskPool> pool;
+  std::unique_ptr<Dispatcher> dispatcher;
+  IpcChannel channel;
+  AssetServer asset_server{};
+  GObjectPtr<WebKitWebsiteDataManager> data_manager;
+  GObjectPtr<WebKitWebContext> web_context;
+  std::vector<std::unique_ptr<NativeWindow>> windows;
+  PageLoadHook page_load_hook;
+  int exit_code = 0;
+  bool exit_requested = false;
+  bool loop_running = false;
+  bool loop_ended = false;
+};
+
+Result<Builder> Builder::create() {
+  std::array<unsigned char, 16> random{};
+  std::size_t got = 0;
+  while (got < random.size()) {
+    const ssize_t n = getrandom(random.data() + got, random.size() - got, 0);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return make_error(std::string("the system random source failed: ") + std::strerror(errno));
+    }
+    got += static_cast<std::size_t>(n);
+  }
+  std::string key;
+  for (unsigned char b : random) {
+    char hex[3];
+    std::snprintf(hex, sizeof hex, "%02x", b);
+    key += hex;
+  }
+  return Builder(std::move(key));
+}
+
+Builder& Builder::plugin(Plugin p) {
+  plugins_.push_back(std::move(p));
+  return *this;
+}
+Builder& Builder::invoke_handler(InvokeHandler handler) {
+  app_handler_ = std::move(handler);
+  return *this;
+}
+Builder& Builder::init_script(std::string js) {
+  init_scripts_.push_back(std::move(js));
+  return *this;
+}
+Builder& Builder::on_page_load(PageLoadHook hook) {
+  page_load_hook_ = std::move(hook);
+  return *this;
+}
+
+Result<std::unique_ptr<App>> Builder::build(std::unique_ptr<config::AppContext> context) && {
+  if (!context || !context->assets) return make_error("no application context");
+  for (std::size_t i = 0; i < plugins_.size(); ++i) {
+    const auto& p = plugins_[i];
+    if (p.name.empty()) return make_error("a plugin has no name");
+    if (is_reserved_plugin_name(p.name)) return make_error("plugin name '" + p.name + "' is reserved by the shell");
+    for (std::size_t j = 0; j < i; ++j)
+      if (plugins_[j].name == p.name) return make_error("plugin '" + p.name + "' is registered twice");
+  }
+  if (!gtk_init_check(nullptr, nullptr)) return make_error("cannot open the display (gtk_init failed)");
+
+  auto impl = std::make_unique<App::Impl>();
+  impl->context = std::move(context);
+  impl->page_load_hook = std::move(page_load_hook_);
+  std::unique_ptr<App> app(new App(std::move(impl)));
+  App::Impl& im = *app->impl_;
+  const auto& cfg = im.context->config;
+
+  // The core plugins, then the registered ones; all reach the dispatcher by name.
+  im.pool = std::make_unique<TaskPool>(4);
+  im.dispatcher = std::make_unique<Dispatcher>(im.context->authority, app.get(), &post_to_main);
+  im.dispatcher->set_app_handler(std::move(app_handler_));
+  std::vector<Plugin> all;
+  all.push_back(core_app_plugin());
+  all.push_back(core_window_plugin(*app));
+  for (auto& p : plugins_) all.push_back(std::move(p));
+  for (auto& p : all) im.dispatcher->add_plugin_handler(p.name, p.invoke_handler);
+
+  // The web context: persistent storage under the user's data directory.
+  const std::string data_dir = std::string(g_get_user_data_dir()) + "/" + cfg.identifier;
+  const std::string cache_dir = std::string(g_get_user_cache_dir()) + "/" + cfg.identifier;
+  im.data_manager = adopt(webkit_website_data_manager_new("base-data-directory", data_dir.c_str(),
+                                                          "base-cache-directory", cache_dir.c_str(), nullptr));
+  im.web_context = adopt(webkit_web_context_new_with_website_data_manager(im.data_manager.get()));
+  webkit_web_context_set_cache_model(im.web_context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+
+  im.asset_server = AssetServer{im.context->assets.get(), &cfg.app.csp};
+  register_asset_scheme(im.web_context.get(), &im.asset_server);
+  App* raw_app = app.get();
+  im.channel.key = ipc_key_;
+  im.channel.label_of = [raw_app](WebKitWebView* view) -> std::optional<std::string> {
+    const auto label = raw_app->window_label_of(view);
+    if (label.empty()) return std::nullopt;
+    return std::string(label);
+  };
+  im.channel.dispatch = [raw_app](IpcRequest req, Responder::Sink sink) {
+    raw_app->impl_->dispatcher->dispatch(std::move(req), std::move(sink));
+  };
+  register_ipc_scheme(im.web_context.get(), &im.channel);
+
+  // The windows, with the bridge first, then the plugins' page scripts in order.
+  for (const auto& wc : cfg.app.windows) {
+    if (!wc.create) continue;
+    std::vector<std::string> scripts{bridge_script(ipc_key_, wc.label)};
+    for (const auto& p : all)
+      if (!p.page_script.empty()) scripts.push_back(p.page_script);
+    for (const auto& s : init_scripts_) scripts.push_back(s);
+    auto window = NativeWindow::create(wc, im.web_context.get(), im.context->default_window_icon, scripts);
+    attach_script_channel(window->content_manager(), window->view(), &im.channel);
+    im.windows.push_back(std::move(window));
+  }
+  if (im.windows.empty()) return make_error("the configuration creates no window");
+
+  // The plugins' setup steps, in registration order.
+  for (auto& p : all) {
+    if (!p.setup) continue;
+    if (auto st = p.setup(*app); !st) return make_error("plugin '" + p.name + "' setup failed: " + st.error().message);
+  }
+  return app;
+}
+
+App::App(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+App::~App() = default;
+
+void App::exit(int code) {
+  impl_->exit_code = code;
+  if (impl_->loop_ended) {
+    std::fflush(nullptr);
+    std::_Exit(code);
+  }
+  if (impl_->exit_requested) return;
+  impl_->exit_requested = true;
+  if (impl_->loop_running) post_to_main([] { gtk_main_quit(); });
+}
+
+void App::spawn(std::function<void()> task) { impl_->pool->spawn(std::move(task)); }
+ManagedState& App::state() { return impl_->state; }
+const config::AppContext& App::context() const { return *impl_->context; }
+
+GtkWindow* App::window(std::string_view label) const {
+  for (const auto& w : impl_->windows)
+    if (w->label() == label && w->window()) return w->window();
+  return nullptr;
+}
+WebKitWebView* App::webview(std::string_view label) const {
+  for (const auto& w : impl_->windows)
+    if (w->label() == label && w->window()) return w->view();
+  return nullptr;
+}
+std::string_view App::window_label_of(WebKitWebView* view) const {
+  for (const auto& w : impl_->windows)
+    if (w->view() == view && w->window()) return w->label();
+  return {};
+}
+
+namespace {
+using WindowLink = std::pair<App*, NativeWindow*>;
+}  // namespace
+
+void App::on_window_destroyed(void* data) {
+  auto* link = static_cast<WindowLink*>(data);
+  if (link->first->impl_->loop_ended) return;  // the teardown after the loop
+  link->second->forget_widget();
+  bool any = false;
+  for (const auto& other : link->first->impl_->windows) any = any || other->window() != nullptr;
+  if (!any) link->first->exit(0);
+}
+
+void App::on_load_changed(void* view, int event, void* data) {
+  if (event != WEBKIT_LOAD_FINISHED) return;
+  auto* self = static_cast<App*>(data);
+  if (self->impl_->page_load_hook) self->impl_->page_load_hook(*self, static_cast<WebKitWebView*>(view));
+}
+
+namespace {
+void destroyed_cb(GtkWidget*, gpointer data) { App::on_window_destroyed(data); }
+void load_changed_cb(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+  App::on_load_changed(view, static_cast<int>(event), data);
+}
+void free_link(gpointer p, GClosure*) { delete static_cast<WindowLink*>(p); }
+}  // namespace
+
+void App::run() {
+  Impl& im = *impl_;
+  for (auto& w : im.windows) {
+    g_signal_connect_data(w->window(), "destroy", G_CALLBACK(destroyed_cb), new WindowLink(this, w.get()), free_link,
+                          static_cast<GConnectFlags>(0));
+    if (im.page_load_hook && w->label() == config::kMainWindowLabel)
+      g_signal_connect(w->view(), "load-changed", G_CALLBACK(load_changed_cb), this);
+    w->show_and_load();
+  }
+  if (!im.exit_requested) {
+    im.loop_running = true;
+    gtk_main();
+    im.loop_running = false;
+  }
+  im.loop_ended = true;
+  // Tear the windows down so that the web view's processes end, then end the process.
+  for (auto& w : im.windows) w.reset();
+  im.windows.clear();
+  std::fflush(nullptr);
+  std::exit(im.exit_code);
+}
+
+}  // namespace brevino::shell

@@ -1,0 +1,30 @@
+// The two ways IPC requests reach the dispatcher: script messages with a reply (JSON
+// commands) and POSTs to ipc://localhost/<command> (commands with a raw body).
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "shell/ipc_types.hpp"
+#include "shell/plugin.hpp"
+
+namespace brevino::shell {
+
+struct IpcChannel {
+  std::string key;  // the per-process IPC key the bridge sends
+  // The label of the window that holds `view`, if it is one of ours.
+  std::function<std::optional<std::string>(WebKitWebView*)> label_of;
+  // Dispatches a request; the sink is called once on the main thread.
+  std::function<void(IpcRequest, Responder::Sink)> dispatch;
+};
+
+// Registers the ipc scheme (secure, CORS-enabled); `channel` must outlive the context.
+void register_ipc_scheme(WebKitWebContext* context, IpcChannel* channel);
+
+// Registers the bridge's message handler on a web view's content manager.
+void attach_script_channel(WebKitUserContentManager* manager, WebKitWebView* view, IpcChannel* channel);
+
+}  // namespace brevino::shell

@@ -1,0 +1,50 @@
+// The IPC request and reply values that travel between the page and the handlers.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace brevino::shell {
+
+using Json = nlohmann::json;
+
+// Request headers as sent, with lower-case names.
+using Headers = std::vector<std::pair<std::string, std::string>>;
+
+struct IpcRequest {
+  std::string command;  // as sent: "quit" or "plugin:<plugin>|<command>"
+  Json args = Json::object();
+  Headers headers;
+  // The raw request body (shared, never copied after it has been read); may be null.
+  std::shared_ptr<const std::vector<std::uint8_t>> body;
+  std::string window_label;
+  bool local = true;  // the calling page is served by the application itself
+
+  std::optional<std::string_view> header(std::string_view lower_name) const {
+    for (const auto& [k, v] : headers)
+      if (k == lower_name) return std::string_view(v);
+    return std::nullopt;
+  }
+  std::span<const std::uint8_t> body_bytes() const {
+    return body ? std::span<const std::uint8_t>(*body) : std::span<const std::uint8_t>();
+  }
+};
+
+// A command's answer: a JSON result, or an error value (a string or an object).
+struct IpcReply {
+  bool ok = true;
+  Json value;
+
+  static IpcReply success(Json v = nullptr) { return {true, std::move(v)}; }
+  static IpcReply failure(Json e) { return {false, std::move(e)}; }
+};
+
+}  // namespace brevino::shell

@@ -1,0 +1,65 @@
+#include "shell/plugin.hpp"
+
+#include <atomic>
+
+namespace brevino::shell {
+
+struct Responder::State {
+  Sink sink;
+  MainThreadPoster poster;
+  std::atomic<bool> answered{false};
+
+  void deliver(IpcReply reply) {
+    if (answered.exchange(true)) return;
+    if (poster) {
+      poster([sink = std::move(sink), reply = std::move(reply)]() mutable { sink(std::move(reply)); });
+    } else {
+      sink(std::move(reply));
+    }
+  }
+  ~State() {
+    if (!answered.load()) deliver(IpcReply::failure("command ended without an answer"));
+  }
+};
+
+Responder::Responder(Sink sink, MainThreadPoster poster) : state_(std::make_shared<State>()) {
+  state_->sink = std::move(sink);
+  state_->poster = std::move(poster);
+}
+
+void Responder::answer(IpcReply reply) const { state_->deliver(std::move(reply)); }
+bool Responder::answered() const { return state_->answered.load(); }
+
+CommandRouter& CommandRouter::sync(std::string name, Command fn) {
+  entries_.push_back({std::move(name), false, std::move(fn)});
+  return *this;
+}
+
+CommandRouter& CommandRouter::async(std::string name, Command fn) {
+  entries_.push_back({std::move(name), true, std::move(fn)});
+  return *this;
+}
+
+InvokeHandler CommandRouter::build() && {
+  auto entries = std::make_shared<std::vector<Entry>>(std::move(entries_));
+  return [entries](Invocation& inv) -> bool {
+    for (const auto& e : *entries) {
+      if (e.name != inv.command()) continue;
+      if (!e.async) {
+        inv.answer(e.fn(inv));
+        return true;
+      }
+      AppHandle* app = inv.app();
+      if (!app) {
+        inv.reject("the application handle is not available");
+        return true;
+      }
+      auto fn = e.fn;
+      app->spawn([fn, moved = std::make_shared<Invocation>(std::move(inv))]() { moved->answer(fn(*moved)); });
+      return true;
+    }
+    return false;
+  };
+}
+
+}  // namespace brevino::shell

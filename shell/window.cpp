@@ -1,0 +1,84 @@
+#include "shell/window.hpp"
+
+#include <cstdio>
+#include <utility>
+
+#include "config/endpoints.hpp"
+
+namespace brevino::shell {
+
+NativeWindow::~NativeWindow() {
+  if (GtkWidget* w = std::exchange(window_, nullptr)) gtk_widget_destroy(w);
+}
+
+std::unique_ptr<NativeWindow> NativeWindow::create(const config::WindowConfig& cfg, WebKitWebContext* context,
+                                                   const config::WindowIcon& icon,
+                                                   const std::vector<std::string>& scripts) {
+  std::unique_ptr<NativeWindow> w(new NativeWindow());
+  w->label_ = cfg.label;
+  w->config_ = cfg;
+  w->start_url_ = std::string(config::kAppOrigin) + "/" + cfg.url;
+
+  w->content_ = adopt(webkit_user_content_manager_new());
+  for (const auto& js : scripts) {
+    WebKitUserScript* script =
+        webkit_user_script_new(js.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(w->content_.get(), script);
+    webkit_user_script_unref(script);
+  }
+
+  w->window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  GtkWindow* win = GTK_WINDOW(w->window_);
+  gtk_window_set_title(win, cfg.title.c_str());
+  gtk_window_set_default_size(win, static_cast<int>(cfg.width), static_cast<int>(cfg.height));
+  if (cfg.min_width || cfg.min_height) {
+    GdkGeometry geometry{};
+    geometry.min_width = static_cast<int>(cfg.min_width.value_or(0));
+    geometry.min_height = static_cast<int>(cfg.min_height.value_or(0));
+    gtk_window_set_geometry_hints(win, nullptr, &geometry, GDK_HINT_MIN_SIZE);
+  }
+  if (cfg.center) gtk_window_set_position(win, GTK_WIN_POS_CENTER);
+  gtk_window_set_resizable(win, cfg.resizable);
+  gtk_window_set_decorated(win, cfg.decorations);
+  gtk_window_set_deletable(win, cfg.closable);
+  gtk_window_set_keep_above(win, cfg.always_on_top);
+  gtk_window_set_skip_taskbar_hint(win, cfg.skip_taskbar);
+  gtk_window_set_accept_focus(win, cfg.focusable);
+
+  w->icon_ = adopt(gdk_pixbuf_new_from_data(icon.rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, icon.width, icon.height,
+                                            icon.width * 4, nullptr, nullptr));
+  gtk_window_set_icon(win, w->icon_.get());
+
+  GdkRGBA background{0, 0, 0, 1};
+  if (cfg.background_color) {
+    const auto c = *cfg.background_color;
+    background = GdkRGBA{c.r / 255.0, c.g / 255.0, c.b / 255.0, c.a / 255.0};
+    char css[96];
+    std::snprintf(css, sizeof css, "window { background-color: #%02x%02x%02x; }", c.r, c.g, c.b);
+    auto provider = adopt(gtk_css_provider_new());
+    gtk_css_provider_load_from_data(provider.get(), css, -1, nullptr);
+    gtk_style_context_add_provider(gtk_widget_get_style_context(w->window_), GTK_STYLE_PROVIDER(provider.get()),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  }
+
+  w->view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+                                          w->content_.get(), nullptr));
+  if (cfg.background_color) webkit_web_view_set_background_color(w->view_, &background);
+  WebKitSettings* settings = webkit_web_view_get_settings(w->view_);
+  webkit_settings_set_enable_developer_extras(settings, cfg.devtools.value_or(false));
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  gtk_container_add(GTK_CONTAINER(w->window_), GTK_WIDGET(w->view_));
+  return w;
+}
+
+void NativeWindow::show_and_load() {
+  if (!window_) return;
+  if (config_.maximized) gtk_window_maximize(GTK_WINDOW(window_));
+  if (config_.fullscreen) gtk_window_fullscreen(GTK_WINDOW(window_));
+  if (config_.visible) gtk_widget_show_all(window_);
+  if (config_.focus && config_.visible) gtk_window_present(GTK_WINDOW(window_));
+  webkit_web_view_load_uri(view_, start_url_.c_str());
+}
+
+}  // namespace brevino::shell

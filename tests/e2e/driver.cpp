@@ -1,0 +1,336 @@
+// The page driver: starts the application exactly as the product does (the same
+// factory: builder, plugins, configuration and embedded assets), waits for the page,
+// runs each script file inside the page as the body of an async function, prints each
+// result as one JSON line, optionally saves a PNG snapshot, and exits with the
+// application's exit status. See tests/e2e/README.md.
+#include <cairo.h>
+#include <dirent.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/factory.hpp"
+#include "shell/builder.hpp"
+#include "shell/gobject_ptr.hpp"
+
+namespace fs = std::filesystem;
+using namespace brevino;
+
+namespace {
+
+struct Options {
+  std::vector<std::string> scripts;
+  std::string snapshot;
+  std::vector<std::pair<int, int>> probes;
+  std::string profile;
+  int load_timeout_s = 20;
+  int script_timeout_s = 30;
+  bool keep_open = false;
+};
+
+struct Driver {
+  Options opt;
+  shell::App* app = nullptr;
+  WebKitWebView* view = nullptr;
+  std::size_t next = 0;
+  bool loaded = false;
+  bool failed = false;
+  guint timer = 0;
+  std::string temp_profile;
+};
+Driver g;
+
+void usage() {
+  std::cerr << "usage: brevino-page-driver [--snapshot FILE.png] [--probe X,Y]... [--profile DIR]\n"
+               "                           [--load-timeout S] [--script-timeout S] [--keep-open] SCRIPT.js...\n";
+}
+
+bool parse_args(int argc, char** argv, Options& o) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= argc) return false;
+      out = argv[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "--snapshot") {
+      if (!value(o.snapshot)) return false;
+    } else if (a == "--probe") {
+      if (!value(v)) return false;
+      int x = 0, y = 0;
+      if (std::sscanf(v.c_str(), "%d,%d", &x, &y) != 2) return false;
+      o.probes.emplace_back(x, y);
+    } else if (a == "--profile") {
+      if (!value(o.profile)) return false;
+    } else if (a == "--load-timeout") {
+      if (!value(v)) return false;
+      o.load_timeout_s = std::atoi(v.c_str());
+    } else if (a == "--script-timeout") {
+      if (!value(v)) return false;
+      o.script_timeout_s = std::atoi(v.c_str());
+    } else if (a == "--keep-open") {
+      o.keep_open = true;
+    } else if (a == "-h" || a == "--help") {
+      return false;
+    } else if (a.starts_with("--")) {
+      std::cerr << "unknown option " << a << "\n";
+      return false;
+    } else {
+      o.scripts.push_back(a);
+    }
+  }
+  return true;
+}
+
+void print_line(const std::string& json) {
+  std::fputs(json.c_str(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+std::string json_string(const std::string& s) {
+  std::string out = "\"";
+  for (char c : s) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20) {
+          char buf[8];
+          std::snprintf(buf, sizeof buf, "\\u%04x", c);
+          out += buf;
+        } else {
+          out += c;
+        }
+    }
+  }
+  return out + "\"";
+}
+
+// Children of this process (the web view's processes), by /proc.
+std::vector<pid_t> child_pids() {
+  std::vector<pid_t> out;
+  const pid_t self = getpid();
+  DIR* d = opendir("/proc");
+  if (!d) return out;
+  while (dirent* e = readdir(d)) {
+    const pid_t pid = static_cast<pid_t>(std::atoi(e->d_name));
+    if (pid <= 0) continue;
+    std::ifstream stat("/proc/" + std::string(e->d_name) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const auto close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(line.substr(close + 2));
+    char state = 0;
+    pid_t ppid = 0;
+    rest >> state >> ppid;
+    if (ppid == self) out.push_back(pid);
+  }
+  closedir(d);
+  return out;
+}
+
+// At exit: give the web view's processes a moment to end, end the rest by id, reap them.
+void reap_children() {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  while (std::chrono::steady_clock::now() < deadline) {
+    while (waitpid(-1, nullptr, WNOHANG) > 0) {
+    }
+    if (child_pids().empty()) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  for (pid_t pid : child_pids()) kill(pid, SIGKILL);
+  for (int i = 0; i < 40 && !child_pids().empty(); ++i) {
+    while (waitpid(-1, nullptr, WNOHANG) > 0) {
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  if (!g.temp_profile.empty()) {
+    std::error_code ec;
+    fs::remove_all(g.temp_profile, ec);
+  }
+}
+
+void finish(int code) {
+  if (g.timer) g_source_remove(g.timer);
+  g.timer = 0;
+  g.app->exit(code);
+}
+
+void run_next_script();
+
+void after_scripts() {
+  if (g.opt.snapshot.empty() && g.opt.probes.empty()) {
+    if (!g.opt.keep_open) finish(g.failed ? 1 : 0);
+    return;
+  }
+  webkit_web_view_get_snapshot(
+      g.view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
+      [](GObject* source, GAsyncResult* res, gpointer) {
+        GError* raw = nullptr;
+        cairo_surface_t* surface = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), res, &raw);
+        shell::GErrorPtr error(raw);
+        if (!surface) {
+          print_line("{\"error\":" + json_string(std::string("snapshot failed: ") + (error ? error->message : "")) + "}");
+          finish(1);
+          return;
+        }
+        cairo_surface_flush(surface);
+        const int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
+        const int stride = cairo_image_surface_get_stride(surface);
+        const unsigned char* data = cairo_image_surface_get_data(surface);
+        for (const auto& [x, y] : g.opt.probes) {
+          if (!data || x < 0 || y < 0 || x >= w || y >= h) {
+            print_line("{\"pixel\":null,\"x\":" + std::to_string(x) + ",\"y\":" + std::to_string(y) + "}");
+            continue;
+          }
+          const auto* p = data + y * stride + x * 4;  // ARGB32, native endian (BGRA in memory)
+          char buf[128];
+          std::snprintf(buf, sizeof buf, "{\"pixel\":\"#%02x%02x%02x\",\"x\":%d,\"y\":%d,\"width\":%d,\"height\":%d}", p[2],
+                        p[1], p[0], x, y, w, h);
+          print_line(buf);
+        }
+        if (!g.opt.snapshot.empty() && cairo_surface_write_to_png(surface, g.opt.snapshot.c_str()) != CAIRO_STATUS_SUCCESS) {
+          print_line("{\"error\":\"cannot write the snapshot\"}");
+          g.failed = true;
+        }
+        cairo_surface_destroy(surface);
+        if (!g.opt.keep_open) finish(g.failed ? 1 : 0);
+      },
+      nullptr);
+}
+
+void run_next_script() {
+  if (g.next >= g.opt.scripts.size()) {
+    after_scripts();
+    return;
+  }
+  const std::string path = g.opt.scripts[g.next++];
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    print_line("{\"error\":" + json_string("cannot read " + path) + "}");
+    g.failed = true;
+    run_next_script();
+    return;
+  }
+  const std::string body((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (g.timer) g_source_remove(g.timer);
+  g.timer = g_timeout_add_seconds(static_cast<guint>(g.opt.script_timeout_s), [](gpointer) -> gboolean {
+    g.timer = 0;
+    print_line("{\"error\":\"script timed out\"}");
+    finish(3);
+    return G_SOURCE_REMOVE;
+  }, nullptr);
+  const std::string uri = "file://" + fs::absolute(path).string();
+  webkit_web_view_call_async_javascript_function(
+      g.view, body.c_str(), static_cast<gssize>(body.size()), nullptr, nullptr, uri.c_str(), nullptr,
+      [](GObject* source, GAsyncResult* res, gpointer) {
+        if (g.timer) g_source_remove(g.timer);
+        g.timer = 0;
+        GError* raw = nullptr;
+        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), res, &raw);
+        shell::GErrorPtr error(raw);
+        if (!value) {
+          print_line("{\"error\":" + json_string(error ? error->message : "unknown error") + "}");
+          g.failed = true;
+        } else {
+          auto owned = shell::adopt(value);
+          std::string text = "null";
+          if (!jsc_value_is_undefined(value)) {
+            shell::GCharPtr json(jsc_value_to_json(value, 0));
+            if (json) text = json.get();
+          }
+          print_line(text);
+        }
+        run_next_script();
+      },
+      nullptr);
+}
+
+bool make_dir(const std::string& p, mode_t mode = 0700) {
+  std::error_code ec;
+  fs::create_directories(p, ec);
+  chmod(p.c_str(), mode);
+  return fs::is_directory(p);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!parse_args(argc, argv, g.opt)) {
+    usage();
+    return 64;
+  }
+  // An isolated profile: HOME and the XDG folders, before anything reads them.
+  std::string profile = g.opt.profile;
+  if (profile.empty() && std::getenv("BREVINO_E2E_PROFILE")) profile = std::getenv("BREVINO_E2E_PROFILE");
+  if (profile.empty()) {
+    char tmpl[] = "/tmp/brevino-e2e-XXXXXX";
+    if (!mkdtemp(tmpl)) {
+      std::perror("mkdtemp");
+      return 70;
+    }
+    profile = g.temp_profile = tmpl;
+  }
+  profile = fs::absolute(profile).string();
+  for (const char* sub : {"", "/data", "/config", "/cache", "/state", "/runtime"})
+    if (!make_dir(profile + sub)) {
+      std::cerr << "cannot create " << profile << sub << "\n";
+      return 70;
+    }
+  setenv("HOME", profile.c_str(), 1);
+  setenv("XDG_DATA_HOME", (profile + "/data").c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (profile + "/config").c_str(), 1);
+  setenv("XDG_CACHE_HOME", (profile + "/cache").c_str(), 1);
+  setenv("XDG_STATE_HOME", (profile + "/state").c_str(), 1);
+  setenv("XDG_RUNTIME_DIR", (profile + "/runtime").c_str(), 1);
+  std::atexit(reap_children);
+
+  // From here on, exactly the product's start-up (app/run.cpp), plus the driver's hook.
+  if (auto st = app::prepare_environment(); !st) app::fatal(st.error().message, __FILE__, __LINE__);
+  auto builder = app::assemble_builder();
+  if (!builder) app::fatal(builder.error().message, __FILE__, __LINE__);
+  builder->on_page_load([](shell::App& a, WebKitWebView* view) {
+    if (g.loaded) return;
+    g.loaded = true;
+    g.app = &a;
+    g.view = view;
+    if (g.timer) g_source_remove(g.timer);
+    g.timer = 0;
+    run_next_script();
+  });
+  auto outcome = app::build_context();
+  if (outcome.error) {
+    if (outcome.error->kind == config::ContextThreadError::Kind::SpawnFailed)
+      app::fatal(outcome.error->message, __FILE__, __LINE__);
+    app::context_failed(outcome.error->message);
+  }
+  auto app = std::move(*builder).build(std::move(outcome.context));
+  if (!app) app::fatal("error while running brevino: " + app.error().message, __FILE__, __LINE__);
+  g.app = app->get();
+  g.timer = g_timeout_add_seconds(static_cast<guint>(g.opt.load_timeout_s), [](gpointer) -> gboolean {
+    g.timer = 0;
+    print_line("{\"error\":\"the page did not load in time\"}");
+    finish(2);
+    return G_SOURCE_REMOVE;
+  }, nullptr);
+  (*app)->run();
+}
