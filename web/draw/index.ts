@@ -16,3 +16,8 @@ export { LayerCache, maxLayersPerObject } from './layers';
 export type { CanvasFactory, LayerCanvas } from './layers';
 export { LanesRenderer, firstPressFrom } from './lanes';
 export type { LanesDrawOptions } from './lanes';
+export {
+  stageLayout, composeStage, zoomFrame, zoomedArea, drawStageBackground, drawCaptionBand, drawWatermark,
+  captionFontSize, captionBandHeight, watermarkBandHeight, staffStripHeight,
+} from './stage';
+export type { ZoomArea, StageCaption, StageLook, StageParams, StageLayout, StageRenderers, StaffExtents } from './stage';

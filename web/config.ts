@@ -1,0 +1,7 @@
+// Configuration values of the page.
+
+/** The site's domain name: the Open dialog's link and the video watermark. */
+export const siteDomain = 'brevino.app';
+
+/** The account service; the native content-security policy names the same origin. */
+export const accountServiceOrigin = 'https://account.brevino.app';

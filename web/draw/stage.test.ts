@@ -1,0 +1,282 @@
+import { describe, expect, it } from 'vitest';
+import { makeButtonAccordion, makePianoAccordion } from '../instrument';
+import { buildPlan } from '../plan';
+import { doc as planDoc, event, score } from '../plan/fixtures';
+import { siteDomain } from '../config';
+import {
+  captionBandHeight,
+  captionFontSize,
+  composeStage,
+  stageLayout,
+  staffStripHeight,
+  watermarkBandHeight,
+  zoomFrame,
+  zoomedArea,
+} from './stage';
+import type { StageLook, StageParams, StageRenderers } from './stage';
+import { layoutInstrument } from './geometry';
+import { InstrumentRenderer } from './instrument';
+import { LanesRenderer } from './lanes';
+import { FakeCanvas, FakeContext, asContext } from './testing/fakeContext';
+import type { FakeGradient } from './testing/fakeContext';
+
+const button = makeButtonAccordion('B');
+const piano = makePianoAccordion();
+const d = planDoc(score({ events: [event('R', 0, 'R-r3-c7', { pitches: [60] }), event('L', 0, 'L-r2-c11', { pitches: [36] })] }), 3840, button);
+const plan = buildPlan(d);
+
+const look = (more: Partial<StageLook> = {}): StageLook => ({
+  view: 'front',
+  labels: 'note',
+  octaves: 'ordinal',
+  names: 'letters',
+  chords: 'standard',
+  chordNotes: 'file',
+  hidden: { R: false, L: false },
+  lanes: false,
+  duplicates: false,
+  staff: false,
+  caption: null,
+  zoom: null,
+  ...more,
+});
+
+const params = (more: Partial<StageLook> = {}, rest: Partial<StageParams> = {}): StageParams => ({
+  doc: d,
+  plan,
+  notation: null,
+  look: look(more),
+  compact: false,
+  link: false,
+  ...rest,
+});
+
+describe('caption and watermark sizes', () => {
+  it.each([
+    // W, compact, F
+    [960, false, 20],
+    [1920, false, 27],
+    [300, false, 11],
+    [540, true, 16.875],
+    [1080, true, 33.75],
+    [300, true, 16],
+    [2000, true, 40],
+  ])('W %d compact %s → F %d', (W, compact, F) => {
+    expect(captionFontSize(W, compact)).toBeCloseTo(F, 10);
+  });
+
+  it.each([
+    [{ title: 'Waltz', site: 'me.example' }, 52],
+    [{ title: 'Waltz', site: '' }, 34],
+    [{ title: '', site: 'me.example' }, 34],
+    [{ title: '', site: '' }, 0],
+    [null, 0],
+  ])('band of %j at 960 wide is %d px', (caption, h) => {
+    expect(captionBandHeight(960, false, caption)).toBeCloseTo(h, 10);
+  });
+
+  it('a 960 × 540 video frame has a 26 px watermark band', () => {
+    expect(watermarkBandHeight(960, false)).toBeCloseTo(26, 10);
+  });
+});
+
+describe('staffStripHeight', () => {
+  it.each([
+    [540, 1, 162],
+    [1000, 1, 210],
+    [300, 1, 120],
+    [200, 1, 90],
+    [1000, 1.5, 315],
+  ])('H %d, s %d → %d', (H, s, h) => {
+    expect(staffStripHeight(H, s)).toBeCloseTo(h, 10);
+  });
+});
+
+describe('stageLayout', () => {
+  it.each([
+    ['narrower than 72 px', 71, 400],
+    ['too low for 40 px', 400, 71],
+  ])('%s: no instrument area', (_name, W, H) => {
+    const l = stageLayout(W, H, params());
+    expect(l.area).toBeNull();
+    expect(l.inst).toBeNull();
+  });
+
+  it('72 × 72 still has an area', () => {
+    expect(stageLayout(72, 72, params()).area).toEqual({ x: 16, y: 16, w: 40, h: 40 });
+  });
+
+  it('the caption takes space at the top on the screen, the watermark only in video frames', () => {
+    const caption = { title: 'Waltz', site: 'me.example' };
+    const screen = stageLayout(960, 540, params({ caption }));
+    expect(screen.bottom).toBe(0);
+    expect(screen.full).toEqual({ x: 16, y: 68, w: 928, h: 540 - 52 - 32 });
+    const video = stageLayout(960, 540, params({ caption }, { link: true }));
+    expect(video.bottom).toBeCloseTo(26, 10);
+    expect(video.full.y).toBe(68);
+    expect(video.full.h).toBeCloseTo(540 - 26 - 52 - 32, 10);
+  });
+
+  it('the staff stays off until the strip is drawn', () => {
+    expect(stageLayout(1280, 700, params({ staff: true })).staffH).toBe(0);
+  });
+
+  it('with lanes, a wide instrument in a full of 600 px or more is narrowed by 110 px on both sides', () => {
+    // 632 × 800 → full 600 × 768: the instrument fills the width, so its cases touch the margins.
+    const wide = stageLayout(632, 800, params({ lanes: true }));
+    expect(wide.area).toEqual({ x: 126, y: 16, w: 380, h: 768 });
+    const narrow = stageLayout(631, 800, params({ lanes: true }));
+    expect(narrow.area).toEqual(narrow.full);
+    const noLanes = stageLayout(632, 800, params({ lanes: false }));
+    expect(noLanes.area).toEqual(noLanes.full);
+  });
+
+  it('with lanes, an instrument that already leaves room beside it keeps the full area', () => {
+    // Tall and wide: the instrument is height-bound and sits well inside.
+    const l = stageLayout(3000, 300, params({ lanes: true }));
+    expect(l.area).toEqual(l.full);
+  });
+
+  it.each([['button', button], ['piano', piano]] as const)('inst spans both cases (%s), the same in both views', (_n, instrument) => {
+    const p = { ...params(), doc: { instrument } };
+    const front = stageLayout(1280, 600, p);
+    const player = stageLayout(1280, 600, { ...p, look: look({ view: 'player' }) });
+    const cases = layoutInstrument(instrument.rightHand, instrument.leftHand, front.area!, 'front');
+    expect(front.inst!.x).toBeCloseTo(cases.trebleCase.x, 9);
+    expect(front.inst!.x + front.inst!.w).toBeCloseTo(cases.bassCase.x + cases.bassCase.w, 9);
+    expect(front.inst!.y).toBeCloseTo(cases.trebleCase.y, 9);
+    expect(front.inst!.h).toBeCloseTo(cases.trebleCase.h, 9);
+    for (const k of ['x', 'y', 'w', 'h'] as const) expect(player.inst![k]).toBeCloseTo(front.inst![k], 9);
+  });
+});
+
+describe('zoomFrame', () => {
+  const box = { x: 100, y: 50, w: 800, h: 200 };
+  it.each([
+    // aspect, zoom, frame
+    [2, { x: 0.5, y: 0.5, w: 0.4 }, { x: 340, y: 70, w: 320, h: 160 }],
+    // limited by the box height
+    [2, { x: 0.5, y: 0.5, w: 0.9 }, { x: 300, y: 50, w: 400, h: 200 }],
+    // limited by the box width
+    [8, { x: 0.5, y: 0.5, w: 2 }, { x: 100, y: 100, w: 800, h: 100 }],
+    // clamped into the box at a corner
+    [2, { x: 0, y: 1, w: 0.4 }, { x: 100, y: 90, w: 320, h: 160 }],
+    [2, { x: 1, y: 0, w: 0.4 }, { x: 580, y: 50, w: 320, h: 160 }],
+  ])('aspect %d, %j', (aspect, zoom, want) => {
+    const f = zoomFrame(aspect, box, zoom);
+    for (const k of ['x', 'y', 'w', 'h'] as const) expect(f[k]).toBeCloseTo(want[k], 9);
+  });
+});
+
+describe('zoomedArea', () => {
+  it.each([
+    [{ x: 0.5, y: 0.5, w: 0.4 }],
+    [{ x: 0.1, y: 0.9, w: 0.3 }],
+    [{ x: 0.8, y: 0.2, w: 0.7 }],
+  ])('maps the zoom frame of %j exactly onto the area', (zoom) => {
+    const area = { x: 16, y: 16, w: 1248, h: 500 };
+    const box = { x: 60, y: 40, w: 1160, h: 450 };
+    const f = zoomFrame(area.w / area.h, box, zoom);
+    const z = zoomedArea(area, box, zoom);
+    // Laying out in z scales the area by k about its centre and shifts it; the frame must land on the area.
+    const k = z.w / area.w;
+    const map = (x: number, y: number) => ({ x: z.x + (x - area.x) * k, y: z.y + (y - area.y) * k });
+    const a = map(f.x, f.y);
+    const b = map(f.x + f.w, f.y + f.h);
+    expect(a.x).toBeCloseTo(area.x, 9);
+    expect(a.y).toBeCloseTo(area.y, 9);
+    expect(b.x).toBeCloseTo(area.x + area.w, 9);
+    expect(b.y).toBeCloseTo(area.y + area.h, 9);
+  });
+});
+
+function renderers(): StageRenderers {
+  return {
+    instrument: new InstrumentRenderer({ createCanvas: (w, h) => new FakeCanvas(w, h) }),
+    lanes: new LanesRenderer(),
+  };
+}
+
+function compose(W: number, H: number, p: StageParams, now = 0.1) {
+  const ctx = new FakeContext();
+  const r = renderers();
+  composeStage(asContext(ctx), W, H, now, 'ready', p, r);
+  return ctx;
+}
+
+const texts = (ctx: FakeContext) => ctx.ops.filter((o) => o.op === 'fillText').map((o) => o.args[0]);
+
+describe('composeStage', () => {
+  it('fills the whole canvas with the radial background first', () => {
+    const ctx = compose(1200, 600, params());
+    const first = ctx.ops[0];
+    expect(first.op).toBe('fillRect');
+    const g = first.fillStyle as FakeGradient;
+    expect(g.kind).toBe('radial');
+    expect(g.stops).toEqual([[0, '#3a2a24'], [0.55, '#1a1412'], [1, '#0d0b0a']]);
+    // The rectangle, through the transform it was painted in, covers the canvas.
+    const [x, y, w, h] = first.args as number[];
+    const [a, , , dd, e, f] = first.transform;
+    expect(a * x + e).toBeCloseTo(0, 9);
+    expect(dd * y + f).toBeCloseTo(0, 9);
+    expect(a * (x + w) + e).toBeCloseTo(1200, 9);
+    expect(dd * (y + h) + f).toBeCloseTo(600, 9);
+    // Centre at (W / 2, 0.4 H), radius 0.75 of the larger side, squeezed to an ellipse.
+    expect(g.args).toEqual([0, 0, 0, 0, 0, 900]);
+    expect(e).toBe(600);
+    expect(f).toBe(240);
+    expect(dd).toBeCloseTo(0.5, 9);
+  });
+
+  it('a canvas too small for the instrument still gets background, caption and watermark', () => {
+    const ctx = compose(60, 400, params({ caption: { title: 'T', site: 'S' }, lanes: true }, { link: true }));
+    expect(ctx.count('drawImage')).toBe(0);
+    expect(texts(ctx)).toEqual(['T', 'S', siteDomain]);
+  });
+
+  it('draws the instrument, then the caption over it, then the watermark', () => {
+    const ctx = compose(960, 540, params({ caption: { title: 'Waltz', site: 'me.example' } }, { link: true }));
+    const ops = ctx.ops.map((o) => o.op);
+    const lastImage = ops.lastIndexOf('drawImage');
+    const band = ctx.ops.findIndex((o) => o.op === 'fillRect' && o.fillStyle === 'rgba(0, 0, 0, 0.55)');
+    expect(lastImage).toBeGreaterThan(0);
+    expect(band).toBeGreaterThan(lastImage);
+    const title = ctx.ops.find((o) => o.op === 'fillText' && o.args[0] === 'Waltz')!;
+    expect(title.font).toBe('600 20px system-ui, -apple-system, sans-serif');
+    expect(title.args.slice(1)).toEqual([480, 19]);
+    const site = ctx.ops.find((o) => o.op === 'fillText' && o.args[0] === 'me.example')!;
+    expect(site.args.slice(1)).toEqual([480, 39]);
+    const mark = ctx.ops.find((o) => o.op === 'fillText' && o.args[0] === siteDomain)!;
+    expect(mark.font).toBe('13px system-ui, -apple-system, sans-serif');
+    expect(mark.args.slice(1)).toEqual([480, 527]);
+  });
+
+  it('a caption with only a site line puts it in the middle of its band', () => {
+    const ctx = compose(960, 540, params({ caption: { title: '', site: 'me.example' } }));
+    const site = ctx.ops.find((o) => o.op === 'fillText' && o.args[0] === 'me.example')!;
+    expect(site.args.slice(1)).toEqual([480, 17]);
+    expect(site.font).toBe('12.4px system-ui, -apple-system, sans-serif');
+  });
+
+  it('no watermark on the screen', () => {
+    expect(texts(compose(960, 540, params()))).not.toContain(siteDomain);
+  });
+
+  it('with a zoom, the instrument is clipped to the area and drawn enlarged', () => {
+    const plain = compose(1280, 600, params());
+    const zoomed = compose(1280, 600, params({ zoom: { x: 0.5, y: 0.5, w: 0.4 } }));
+    expect(zoomed.calls.some((c) => c.name === 'clip')).toBe(true);
+    const images = zoomed.ops.filter((o) => o.op === 'drawImage');
+    expect(images.length).toBeGreaterThan(0);
+    expect(images.every((o) => o.clipped)).toBe(true);
+    expect(plain.ops.filter((o) => o.op === 'drawImage').every((o) => !o.clipped)).toBe(true);
+  });
+
+  it('lanes are drawn before the instrument', () => {
+    const ctx = compose(1280, 600, params({ lanes: true }));
+    const firstImage = ctx.ops.findIndex((o) => o.op === 'drawImage');
+    const lane = ctx.ops.findIndex((o) => typeof o.fillStyle === 'object' && (o.fillStyle as FakeGradient).kind === 'linear');
+    expect(lane).toBeGreaterThan(0);
+    expect(lane).toBeLessThan(firstImage);
+  });
+});

@@ -1,0 +1,298 @@
+// One picture of the piece at the heard position: background, caption band,
+// staff strip, lanes, instrument and, in video frames, the watermark. The same
+// code draws the screen and every video frame, so both always agree.
+
+import type { Hand, SongDocument } from '../package';
+import type { PlaybackPlan } from '../plan';
+import { buttonStates, leftModeAtTime } from '../plan';
+import type { EngravingModel } from '../notation';
+import type { Rect } from './canvas';
+import { layoutInstrument } from './geometry';
+import { InstrumentRenderer } from './instrument';
+import { LanesRenderer } from './lanes';
+import { siteDomain } from '../config';
+
+/** The enlarged part of the instrument for full-screen play, as fractions of the instrument box. */
+export interface ZoomArea {
+  /** Frame centre across the box, 0..1. */
+  x: number;
+  /** Frame centre down the box, 0..1. */
+  y: number;
+  /** Frame width as a fraction of the box width. */
+  w: number;
+}
+
+export interface StageCaption {
+  title: string;
+  site: string;
+}
+
+export interface StageLook {
+  view: string;
+  labels: string;
+  octaves: string;
+  names: string;
+  chords: string;
+  chordNotes: string;
+  hidden: Readonly<Record<Hand, boolean>>;
+  lanes: boolean;
+  duplicates: boolean;
+  staff: boolean;
+  caption: StageCaption | null;
+  zoom: ZoomArea | null;
+}
+
+export interface StageParams {
+  doc: Pick<SongDocument, 'instrument'>;
+  plan: Pick<PlaybackPlan, 'presses' | 'maxPress' | 'modes' | 'duplicatesOf'>;
+  /** The engraving for the staff strip; none leaves the strip empty. */
+  notation: EngravingModel | null;
+  look: StageLook;
+  /** Larger caption type: small screens and portrait video. */
+  compact: boolean;
+  /** Video frames: the watermark is drawn and its band reserved. */
+  link: boolean;
+}
+
+export interface StageLayout {
+  /** Watermark band height; 0 on the screen. */
+  bottom: number;
+  /** Staff strip height; 0 when the staff is off. */
+  staffH: number;
+  /** Inside the margins. */
+  full: Rect;
+  area: Rect | null;
+  /** From the outer edge of one case to the outer edge of the other. */
+  inst: Rect | null;
+}
+
+/** How far the staff reaches above, between and below its two systems, in staff spaces. */
+export interface StaffExtents {
+  above: number;
+  gap: number;
+  below: number;
+}
+
+export const stageMargin = 16;
+export const smallestFull = 40;
+export const lanesInset = 110;
+export const lanesInsetFrom = 600;
+export const lanesWindow = 3;
+export const highlightWindow = 1;
+export const captionFamily = 'system-ui, -apple-system, sans-serif';
+
+// The staff strip plugs in at these two places; until it exists the strip stays off.
+function staffExtents(_notation: EngravingModel | null): StaffExtents | null {
+  return null;
+}
+
+function drawStaff(
+  _ctx: CanvasRenderingContext2D,
+  _notation: EngravingModel | null,
+  _now: number,
+  _strip: Rect,
+  _options: { hidden: Readonly<Record<Hand, boolean>> },
+): void {}
+
+/** Caption type size for a canvas width. */
+export function captionFontSize(W: number, compact: boolean): number {
+  return compact ? Math.min(40, Math.max(16, W / 32)) : Math.min(27, Math.max(11, W / 48));
+}
+
+const lines = (caption: StageCaption | null | undefined): { title: boolean; site: boolean } => ({
+  title: !!caption && caption.title !== '',
+  site: !!caption && caption.site !== '',
+});
+
+/** Height of the caption band: two lines, one line or none. */
+export function captionBandHeight(W: number, compact: boolean, caption: StageCaption | null | undefined): number {
+  const { title, site } = lines(caption);
+  const F = captionFontSize(W, compact);
+  if (title && site) return F * 2.6;
+  if (title || site) return F * 1.7;
+  return 0;
+}
+
+export function watermarkBandHeight(W: number, compact: boolean): number {
+  return captionFontSize(W, compact) * 1.3;
+}
+
+/** Staff strip height for a canvas height and the strip's scale s (1 for the smallest extents). */
+export function staffStripHeight(H: number, s: number): number {
+  return Math.min(0.45 * H, 210 * s, Math.max(120, 0.3 * H * s));
+}
+
+function instrumentBox(doc: StageParams['doc'], area: Rect, view: string): Rect {
+  const l = layoutInstrument(doc.instrument.rightHand, doc.instrument.leftHand, area, view);
+  const x0 = Math.min(l.trebleCase.x, l.bassCase.x);
+  const x1 = Math.max(l.trebleCase.x + l.trebleCase.w, l.bassCase.x + l.bassCase.w);
+  return { x: x0, y: l.trebleCase.y, w: x1 - x0, h: l.trebleCase.h };
+}
+
+export function stageLayout(W: number, H: number, params: StageParams): StageLayout {
+  const { look } = params;
+  const bottom = params.link ? watermarkBandHeight(W, params.compact) : 0;
+  let staffH = 0;
+  if (look.staff) {
+    const e = staffExtents(params.notation);
+    if (e) staffH = staffStripHeight(H, (e.above + 8 + e.gap + e.below) / 19);
+  }
+  const caption = look.caption ? captionBandHeight(W, params.compact, look.caption) : 0;
+  const full: Rect = {
+    x: stageMargin,
+    y: stageMargin + caption,
+    w: W - 2 * stageMargin,
+    h: H - bottom - staffH - caption - 2 * stageMargin,
+  };
+  if (!(full.w >= smallestFull) || !(full.h >= smallestFull)) return { bottom, staffH, full, area: null, inst: null };
+
+  let area = full;
+  if (look.lanes && full.w >= lanesInsetFrom) {
+    const box = instrumentBox(params.doc, full, look.view);
+    // Room for the lanes beside the cases.
+    if (box.x - full.x < lanesInset) area = { x: full.x + lanesInset, y: full.y, w: full.w - 2 * lanesInset, h: full.h };
+  }
+  return { bottom, staffH, full, area, inst: instrumentBox(params.doc, area, look.view) };
+}
+
+const clamp = (v: number, lo: number, hi: number): number => Math.min(hi, Math.max(lo, v));
+
+/** The frame of the given aspect that the zoom shows, always inside the box. */
+export function zoomFrame(aspect: number, box: Rect, zoom: ZoomArea): Rect {
+  const w = Math.min(zoom.w * box.w, box.w, box.h * aspect);
+  const h = w / aspect;
+  const cx = clamp(box.x + zoom.x * box.w, box.x + w / 2, box.x + box.w - w / 2);
+  const cy = clamp(box.y + zoom.y * box.h, box.y + h / 2, box.y + box.h - h / 2);
+  return { x: cx - w / 2, y: cy - h / 2, w, h };
+}
+
+/** Where to lay the instrument out so that the zoom frame fills the area exactly. */
+export function zoomedArea(area: Rect, box: Rect, zoom: ZoomArea): Rect {
+  const f = zoomFrame(area.w / area.h, box, zoom);
+  const k = area.w / f.w;
+  const cx = area.x + area.w / 2;
+  const cy = area.y + area.h / 2;
+  const fx = f.x + f.w / 2;
+  const fy = f.y + f.h / 2;
+  return {
+    x: cx + (area.x - cx) * k - (fx - cx) * k,
+    y: cy + (area.y - cy) * k - (fy - cy) * k,
+    w: area.w * k,
+    h: area.h * k,
+  };
+}
+
+export function drawStageBackground(ctx: CanvasRenderingContext2D, W: number, H: number): void {
+  const m = Math.max(W, H);
+  if (!(m > 0)) return;
+  ctx.save();
+  // A circle squeezed into an ellipse of radii 0.75 W and 0.75 H.
+  ctx.translate(W / 2, 0.4 * H);
+  ctx.scale(W / m, H / m);
+  const g = ctx.createRadialGradient(0, 0, 0, 0, 0, 0.75 * m);
+  g.addColorStop(0, '#3a2a24');
+  g.addColorStop(0.55, '#1a1412');
+  g.addColorStop(1, '#0d0b0a');
+  ctx.fillStyle = g;
+  // The whole canvas in the squeezed coordinates.
+  ctx.fillRect(-m / 2, -0.4 * m, m, m);
+  ctx.restore();
+}
+
+export function drawCaptionBand(ctx: CanvasRenderingContext2D, W: number, compact: boolean, caption: StageCaption): void {
+  const { title, site } = lines(caption);
+  if (!title && !site) return;
+  const F = captionFontSize(W, compact);
+  const b = captionBandHeight(W, compact, caption);
+  ctx.save();
+  ctx.fillStyle = 'rgba(0, 0, 0, 0.55)';
+  ctx.fillRect(0, 0, W, b);
+  ctx.textAlign = 'center';
+  ctx.textBaseline = 'middle';
+  if (title) {
+    ctx.font = `600 ${F}px ${captionFamily}`;
+    ctx.fillStyle = '#f3ede4';
+    ctx.fillText(caption.title, W / 2, site ? 0.95 * F : b / 2);
+  }
+  if (site) {
+    ctx.font = `${0.62 * F}px ${captionFamily}`;
+    ctx.fillStyle = 'rgba(243, 237, 228, 0.8)';
+    ctx.fillText(caption.site, W / 2, title ? 1.95 * F : b / 2);
+  }
+  ctx.restore();
+}
+
+export function drawWatermark(ctx: CanvasRenderingContext2D, W: number, H: number, compact: boolean): void {
+  const b = watermarkBandHeight(W, compact);
+  ctx.save();
+  ctx.font = `${0.5 * b}px ${captionFamily}`;
+  ctx.fillStyle = 'rgba(243, 237, 228, 0.7)';
+  ctx.textAlign = 'center';
+  ctx.textBaseline = 'middle';
+  ctx.fillText(siteDomain, W / 2, H - b / 2);
+  ctx.restore();
+}
+
+export interface StageRenderers {
+  instrument: InstrumentRenderer;
+  lanes: LanesRenderer;
+}
+
+// One pair for the page: their cached pictures hold one entry for the screen and one for video frames.
+const shared: StageRenderers = { instrument: new InstrumentRenderer(), lanes: new LanesRenderer() };
+
+const firstModeId = (modes: readonly { id: string }[] | undefined): string =>
+  Array.isArray(modes) && modes[0] ? modes[0].id : '';
+
+export function composeStage(
+  ctx: CanvasRenderingContext2D,
+  W: number,
+  H: number,
+  now: number,
+  leftMode: string,
+  params: StageParams,
+  renderers: StageRenderers = shared,
+): void {
+  const { doc, plan, look } = params;
+  const instrument = doc.instrument;
+  const defaultLeft = firstModeId(instrument.leftHand?.modes);
+  drawStageBackground(ctx, W, H);
+  const layout = stageLayout(W, H, params);
+
+  if (layout.staffH > 0) {
+    drawStaff(ctx, params.notation, now, { x: 0, y: H - layout.bottom - layout.staffH, w: W, h: layout.staffH }, { hidden: look.hidden });
+  }
+
+  const { area, inst, full } = layout;
+  if (area && inst) {
+    if (look.lanes) {
+      renderers.lanes.draw(ctx, instrument, plan.presses, now, area, full, {
+        view: look.view,
+        labels: look.labels,
+        octaves: look.octaves,
+        names: look.names,
+        chords: look.chords,
+        hidden: look.hidden,
+        window: lanesWindow,
+        maxPress: plan.maxPress,
+        leftModeAt: (t) => leftModeAtTime(plan, t, defaultLeft),
+      });
+    }
+    const duplicateModes = look.duplicates ? { R: firstModeId(instrument.rightHand?.modes), L: leftMode } : null;
+    const states = buttonStates(plan, now, highlightWindow, look.hidden, duplicateModes);
+    const options = { view: look.view, labels: look.labels, octaves: look.octaves, names: look.names, chords: look.chords, leftMode };
+    if (look.zoom) {
+      ctx.save();
+      ctx.beginPath();
+      ctx.rect(area.x, area.y, area.w, area.h);
+      ctx.clip();
+      renderers.instrument.draw(ctx, instrument, states, zoomedArea(area, inst, look.zoom), { ...options, clip: area });
+      ctx.restore();
+    } else {
+      renderers.instrument.draw(ctx, instrument, states, area, options);
+    }
+  }
+
+  if (look.caption) drawCaptionBand(ctx, W, params.compact, look.caption);
+  if (params.link) drawWatermark(ctx, W, H, params.compact);
+}
