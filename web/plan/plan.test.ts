@@ -259,6 +259,13 @@ describe('duplicates', () => {
     expect(plan.duplicatesOf(hand as 'R' | 'L', mode, button)).toEqual(expected);
   });
 
+  it('gives no Stradella button a duplicate, nor a bass button in free bass', () => {
+    for (const button of b.leftHand.buttons) {
+      expect(plan.duplicatesOf('L', 'ready', button.id)).toEqual([]);
+      if (button.row <= 2) expect(plan.duplicatesOf('L', 'selective', button.id)).toEqual([]);
+    }
+  });
+
   it('groups by the pitch list as stored, in stored order, only exact sounds', () => {
     const board: HandBoard = {
       kind: 'chromatic', fingers: [1, 2, 3, 4, 5], buttons: [],
