@@ -17,10 +17,22 @@ export function layoutFingerprint(instrument: Instrument): string {
   ]);
 }
 
-/** The built-in id whose freshly built layout equals the instrument's, if any. */
+// The built-in layouts never change, so their fingerprints (immutable texts)
+// are made once instead of rebuilding every instrument on each comparison.
+const builtinPrints = new Map<BuiltinId, string>();
+function builtinPrint(id: BuiltinId): string {
+  let print = builtinPrints.get(id);
+  if (print === undefined) {
+    print = layoutFingerprint(builtinInstruments[id]());
+    builtinPrints.set(id, print);
+  }
+  return print;
+}
+
+/** The built-in id whose layout equals the instrument's, if any. */
 export function findBuiltinMatch(instrument: Instrument): BuiltinId | undefined {
   const print = layoutFingerprint(instrument);
-  const same = (id: BuiltinId) => layoutFingerprint(builtinInstruments[id]()) === print;
+  const same = (id: BuiltinId) => builtinPrint(id) === print;
   if (isBuiltinId(instrument.id) && same(instrument.id)) return instrument.id;
   return builtinIds.find(same);
 }

@@ -53,15 +53,27 @@ function unpack(bytes: Uint8Array): Record<string, Uint8Array> {
   }
 }
 
-function maxDepth(value: unknown, limit: number): boolean {
-  const stack: [unknown, number][] = [[value, 1]];
-  while (stack.length > 0) {
-    const [v, depth] = stack.pop()!;
-    if (v === null || typeof v !== 'object') continue;
-    if (depth > limit) return false;
-    for (const child of Object.values(v)) if (child !== null && typeof child === 'object') stack.push([child, depth + 1]);
+/**
+ * Whether the JSON text nests arrays and objects deeper than the limit; a scan
+ * of the text is cheaper than walking the parsed value.
+ */
+function nestsTooDeep(text: string, limit: number): boolean {
+  let depth = 0;
+  let inString = false;
+  for (let i = 0; i < text.length; i++) {
+    const c = text.charCodeAt(i);
+    if (inString) {
+      if (c === 0x5c) i++; // backslash: skip the escaped character
+      else if (c === 0x22) inString = false;
+    } else if (c === 0x22) {
+      inString = true;
+    } else if (c === 0x5b || c === 0x7b) {
+      if (++depth > limit) return true;
+    } else if (c === 0x5d || c === 0x7d) {
+      depth--;
+    }
   }
-  return true;
+  return false;
 }
 
 function parseEntry(files: Record<string, Uint8Array>, name: string): unknown {
@@ -73,7 +85,8 @@ function parseEntry(files: Record<string, Uint8Array>, name: string): unknown {
   } catch {
     throw new PackageError('bad-json', `${name} is not valid JSON`);
   }
-  if (!maxDepth(value, zipLimits.maxDepth)) throw new Error(`${name} is nested too deeply`);
+  // Checked on valid JSON only, so broken text still reports bad-json.
+  if (nestsTooDeep(text, zipLimits.maxDepth)) throw new Error(`${name} is nested too deeply`);
   return value;
 }
 

@@ -1,0 +1,94 @@
+// readPackage on the three demos and on a generated 20,000-event package,
+// plus the slowest read of damaged demos. Medians of 40 runs each.
+// Run: npx tsx bench/package-read.ts   (exit status 1 when a target is missed)
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { performance } from 'node:perf_hooks';
+import { strToU8, zipSync } from 'fflate';
+import { readPackage, type ScoreEvent } from '../web/package';
+import { makeButtonAccordion, soundOf } from '../web/instrument';
+
+const runs = 40;
+const demoTargetMs = 3;
+const largeTargetMs = 120;
+const damagedTargetMs = 100;
+
+function median(f: () => void): number {
+  for (let i = 0; i < 30; i++) f(); // warm the JIT first
+  const times: number[] = [];
+  for (let i = 0; i < runs; i++) {
+    const t = performance.now();
+    f();
+    times.push(performance.now() - t);
+  }
+  times.sort((a, b) => a - b);
+  return times[times.length >> 1];
+}
+
+function largePackage(count: number): Uint8Array {
+  const instrument = makeButtonAccordion('B');
+  const right = instrument.rightHand.buttons.filter((b) => b.row <= 3).map((b) => b.id);
+  const basses = instrument.leftHand.buttons.filter((b) => b.row === 2).map((b) => b.id);
+  const events: ScoreEvent[] = [];
+  for (let tick = 0, i = 0; events.length < count; tick += 480, i++) {
+    const button = right[i % right.length];
+    const pitches = soundOf(instrument.rightHand, 'main', button)!.pitches;
+    events.push({ id: events.length + 1, hand: 'R', tick, dur: 420, button, pitches, finger: (i % 5) + 1 });
+    if (tick % 960 === 0 && events.length < count) {
+      const bass = basses[(i >> 1) % basses.length];
+      events.push({ id: events.length + 1, hand: 'L', tick, dur: 900, button: bass, pitches: soundOf(instrument.leftHand, 'ready', bass)!.pitches, finger: 3 });
+    }
+  }
+  const end = events[events.length - 1].tick + 960;
+  const manifest = { format: 'brevpack', formatVersion: 1, meta: { title: { en: 'Long' } }, lengthTicks: end, signature: null };
+  const score = {
+    ppq: 960,
+    tempo: [{ tick: 0, bpm: 120 }],
+    timeSignatures: [{ tick: 0, num: 4, den: 4 }],
+    expression: [{ tick: 0, value: 0.7, shape: 'step' }],
+    leftMode: [],
+    registers: { right: [], left: [] },
+    events,
+  };
+  return zipSync({
+    'manifest.json': strToU8(JSON.stringify(manifest, null, 2)),
+    'instrument.json': strToU8(JSON.stringify(instrument)),
+    'score.json': strToU8(JSON.stringify(score)),
+  });
+}
+
+function slowestDamaged(bytes: Uint8Array): number {
+  let seed = 12345;
+  const random = () => ((seed = (seed * 1103515245 + 12345) & 0x7fffffff) / 0x80000000);
+  let worst = 0;
+  for (let i = 0; i < 200; i++) {
+    const damaged = i % 2 ? bytes.subarray(0, Math.floor(random() * bytes.length)) : bytes.slice();
+    if (i % 2 === 0) for (let k = 0; k < 4; k++) damaged[Math.floor(random() * damaged.length)] = Math.floor(random() * 256);
+    const t = performance.now();
+    try {
+      readPackage(damaged);
+    } catch {
+      // refusals are the point here
+    }
+    worst = Math.max(worst, performance.now() - t);
+  }
+  return worst;
+}
+
+let missed = 0;
+function report(label: string, ms: number, target: number) {
+  const ok = ms <= target;
+  if (!ok) missed++;
+  console.log(`${label.padEnd(44)} ${ms.toFixed(2).padStart(8)} ms  (target ≤ ${target} ms) ${ok ? 'ok' : 'MISSED'}`);
+}
+
+const demoDir = join(import.meta.dirname, '../web/assets/demo');
+for (const name of ['button-accordion-demo', 'piano-accordion-demo', 'ode-to-joy']) {
+  const bytes = new Uint8Array(readFileSync(join(demoDir, `${name}.brevpack`)));
+  report(`readPackage ${name} (median)`, median(() => readPackage(bytes)), demoTargetMs);
+  report(`damaged ${name} (slowest of 200)`, slowestDamaged(bytes), damagedTargetMs);
+}
+const large = largePackage(20_000);
+if (readPackage(large).doc.score.events.length !== 20_000) throw new Error('generated package lost events');
+report(`readPackage 20,000 events, ${(large.length / 1024).toFixed(0)} KB (median)`, median(() => readPackage(large)), largeTargetMs);
+process.exit(missed ? 1 : 0);
