@@ -4,7 +4,7 @@ import { lastAtOrBefore, usablePpq } from '../audio';
 import type { Bar } from './model';
 
 // No real piece comes near this; it keeps a wild end tick from eating memory.
-export const MAX_BARS = 200_000;
+export const MAX_BARS = 20_000;
 
 function usable(s: TimeSignature | null | undefined): s is TimeSignature {
   return s != null && Number.isFinite(s.tick) && Number.isFinite(s.num) && Number.isFinite(s.den) && s.num > 0 && s.den > 0;

@@ -1,6 +1,6 @@
 // The top of the engraving: chord choice, engraved pitches, chord labels,
 // register marks and the per-document cache.
-import type { ButtonSound, Hand, RegisterChange, Score, SongDocument, TextLabel } from '../package';
+import type { ButtonSound, Hand, ModeChange, RegisterChange, Score, SongDocument, TextLabel } from '../package';
 import { findRegister, leftModeAt, registerSummary, registersOf, soundOf } from '../instrument';
 import { barIndexAt, barsOf } from './bars';
 import { layoutNotation } from './layout';
@@ -34,7 +34,7 @@ function soundLookup(doc: SongDocument): SoundLookup {
   const firstRight = listOr(right?.modes)[0];
   const left = doc.instrument.leftHand;
   const leftOk = left != null && Array.isArray(left.modes);
-  const modeDoc = { instrument: doc.instrument, score: { leftMode: [...listOr(doc.score.leftMode)] } };
+  const modeDoc = { instrument: doc.instrument, score: { leftMode: listOr(doc.score.leftMode) as ModeChange[] } };
   return (hand, buttonId, tick) => {
     if (hand === 'R') return firstRight ? soundOf(right, firstRight.id, buttonId) : undefined;
     return leftOk ? soundOf(left, leftModeAt(modeDoc, tick), buttonId) : undefined;
