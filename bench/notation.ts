@@ -2,7 +2,7 @@
 // Run: npx tsx bench/notation.ts
 import { readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import type { SongDocument } from '../web/package';
+import { readPackage, type SongDocument } from '../web/package';
 import { buildEngraving } from '../web/notation';
 import { generatedScore } from './notation-score';
 
@@ -23,25 +23,20 @@ function timeBuild(doc: SongDocument, runs: number): number {
   return median(times);
 }
 
-async function demoDocs(): Promise<[string, SongDocument][]> {
+function demoDocs(): [string, SongDocument][] {
   const dir = join(import.meta.dirname, '..', 'web', 'assets', 'demo');
-  let files: string[] = [];
-  try {
-    files = readdirSync(dir).filter((f) => f.endsWith('.brevpack'));
-  } catch {
-    return [];
-  }
-  const pkg = (await import('../web/package')) as Record<string, unknown>;
-  const read = pkg.readPackage as ((bytes: Uint8Array) => Promise<{ doc: SongDocument }> | { doc: SongDocument }) | undefined;
-  if (!read) return [];
-  const out: [string, SongDocument][] = [];
-  for (const f of files) out.push([f, (await read(new Uint8Array(readFileSync(join(dir, f))))).doc]);
-  return out;
+  const files = readdirSync(dir).filter((f) => f.endsWith('.brevpack')).sort();
+  return files.map((f) => [f, readPackage(new Uint8Array(readFileSync(join(dir, f)))).doc]);
 }
 
-const demos = await demoDocs();
-if (demos.length === 0) console.log('demos: none readable yet');
-for (const [name, doc] of demos) console.log(`${name}: ${timeBuild(doc, 50).toFixed(2)} ms (target ≤ 5 ms)`);
+const demos = demoDocs();
+for (const [name, doc] of demos) {
+  // The first build runs cold, as when a piece is opened.
+  const t0 = performance.now();
+  buildEngraving({ ...doc });
+  const cold = performance.now() - t0;
+  console.log(`${name}: first ${cold.toFixed(2)} ms, then ${timeBuild(doc, 50).toFixed(2)} ms (target ≤ 5 ms)`);
+}
 const big = generatedScore(20_000);
 timeBuild(big, 3); // warm up
 console.log(`generated 20,000 events: ${timeBuild(big, 15).toFixed(1)} ms (target ≤ 150 ms)`);
