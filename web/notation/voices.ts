@@ -138,14 +138,15 @@ export function isEngravable(p: PitchedEvent | null | undefined): p is PitchedEv
 export function buildVoices(input: readonly PitchedEvent[], ppq: number, bars: readonly Bar[]): Voices {
   const g = gridOf(ppq);
   const graceBound = ppq / 12;
-  const usable = input.filter(isEngravable);
+  const usable: PitchedEvent[] = input.every((p) => isEngravable(p)) ? [...input] : input.filter(isEngravable);
   // Scores come in tick order; otherwise a stable sort keeps score order among equal ticks.
   let sorted = true;
   for (let k = 1; k < usable.length && sorted; k++) sorted = usable[k - 1].event.tick <= usable[k].event.tick;
   const ordered = sorted ? usable : usable.sort((a, b) => a.event.tick - b.event.tick);
 
   const events: EngravedEvent[] = [];
-  const keyNotes: KeyNote[] = [];
+  // Key estimation only needs the weight of each pitch class, so it is summed here.
+  const weights = new Array<number>(12).fill(0);
   const chords: Record<Hand, EngravedChord[]> = { R: [], L: [] };
   const graces: Record<Hand, GraceGroup[]> = { R: [], L: [] };
 
@@ -154,7 +155,7 @@ export function buildVoices(input: readonly PitchedEvent[], ppq: number, bars: r
     const pitches = cleanPitches(raw);
     const i = events.length;
     events.push(engravedEvent(e, hand, pitches.length));
-    keyNotes.push({ pitches, dur: e.dur });
+    for (const p of pitches) weights[p % 12] += e.dur;
     // An event with nothing to show keeps its place in the list and takes no time.
     if (pitches.length === 0) continue;
     const s = roundToGrid(e.tick, g);
@@ -196,5 +197,6 @@ export function buildVoices(input: readonly PitchedEvent[], ppq: number, bars: r
     const bar = bars[barIndexBefore(bars, cursor)];
     if (cursor < bar.end) fillSpan(out, hand, cursor, bar.end, null, events, bars, ppq);
   }
+  const keyNotes: KeyNote[] = weights.map((dur, pc) => ({ pitches: [pc], dur }));
   return { events, segments, graces, keyNotes };
 }
