@@ -3,7 +3,7 @@
 import type {
   Hand, HandBoard, Instrument, PackageManifest, Reed, Register, RegisterChange, Score,
 } from '../package';
-import { findMode, fingerWorthShowing, leftModeAt, registersOf, soundOf } from '../instrument';
+import { findMode, findRegister, fingerWorthShowing, leftModeAt, registersOf, soundOf } from '../instrument';
 import { BarMap, TempoMap, lastAtOrBefore, type BarBeat, type CurvePoint } from '../audio';
 
 export interface Press {
@@ -72,13 +72,12 @@ const listOr = <T>(list: readonly T[] | null | undefined): readonly T[] => (Arra
 /** Resolves a hand's register changes once: the register each change selects. */
 function registerLookup(registers: readonly Register[], changes: readonly RegisterChange[]): (tick: number) => Register | undefined {
   const first = registers[0];
-  const chosen = changes.map((c) => registers.find((r) => r.id === c.register) ?? first);
+  const chosen = changes.map((c) => findRegister(registers, c.register) ?? first);
   return (tick) => {
     const i = lastAtOrBefore(changes, tick, 'tick');
     return i >= 0 ? chosen[i] : first;
   };
 }
-
 
 export function buildPlan(document: PlanDocument): PlaybackPlan {
   const { instrument, score } = document;
