@@ -1,28 +1,29 @@
 // The bar list of the staff, cut from the time signatures.
 import type { TimeSignature } from '../package';
-import { lastAtOrBefore, usablePpq } from '../audio';
+import { lastAtOrBefore, usablePpq, usableSignatures } from '../audio';
 import type { Bar } from './model';
 
-// No real piece comes near this; it keeps a wild end tick from eating memory.
+// No real piece comes near these; they keep a wild end tick or metre from
+// making the staff endless.
 export const MAX_BARS = 20_000;
-
-function usable(s: TimeSignature | null | undefined): s is TimeSignature {
-  return s != null && Number.isFinite(s.tick) && Number.isFinite(s.num) && Number.isFinite(s.den) && s.num > 0 && s.den > 0;
-}
+export const MAX_BAR_QUARTERS = 64;
 
 /**
  * Bars from the time signatures up to an end tick. Signatures that cannot make
- * a bar (non-positive or non-finite numbers) count as not written, and one that
- * steps back in time is skipped, so the bars always follow each other.
+ * a bar (non-positive or non-finite numbers) count as not written, as in the
+ * tempo arithmetic; so does one whose bar is longer than 64 quarters, and one
+ * that steps back in time, so the bars always follow each other.
  */
 export function barsOf(timeSignatures: readonly TimeSignature[] | null | undefined, ppq: number, endTick: number): Bar[] {
+  const q = usablePpq(ppq);
   const sigs: TimeSignature[] = [];
-  for (const s of Array.isArray(timeSignatures) ? timeSignatures : []) {
-    if (usable(s) && (sigs.length === 0 || s.tick >= sigs[sigs.length - 1].tick)) sigs.push(s);
+  for (const s of usableSignatures(timeSignatures)) {
+    const length = ((q * 4) / s.den) * s.num;
+    if (!(length <= MAX_BAR_QUARTERS * q)) continue;
+    if (sigs.length === 0 || s.tick >= sigs[sigs.length - 1].tick) sigs.push(s);
   }
   if (sigs.length === 0) sigs.push({ tick: 0, num: 4, den: 4 });
   const end = Number.isFinite(endTick) ? endTick : 0;
-  const q = usablePpq(ppq);
   const bars: Bar[] = [];
   for (let i = 0; i < sigs.length; i++) {
     const s = sigs[i];

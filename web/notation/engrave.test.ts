@@ -181,6 +181,7 @@ describe('barsOf', () => {
     ['an end on a bar line ends there', [{ tick: 0, num: 3, den: 4 }], 5760, [[0, 2880], [2880, 5760]]],
     ['two signatures on one tick: the later one counts', [{ tick: 0, num: 3, den: 4 }, { tick: 0, num: 2, den: 4 }], 1, [[0, 1920]]],
     ['unusable signatures count as not written', [{ tick: 0, num: 0, den: 4 }, { tick: 0, num: 3, den: -4 }], 100, [[0, 3840]]],
+    ['a bar of more than 64 quarters counts as not written', [{ tick: 0, num: 1e12, den: 4 }, { tick: 0, num: 3, den: 1e-300 }], 100, [[0, 3840]]],
     ['a signature stepping back is skipped', [{ tick: 0, num: 2, den: 4 }, { tick: 3840, num: 3, den: 4 }, { tick: 1920, num: 4, den: 4 }], 4000, [[0, 1920], [1920, 3840], [3840, 6720]]],
   ])('%s', (_name, sigs, end, expected) => {
     expect(barsOf(sigs, 960, end).map((b) => [b.tick, b.end])).toEqual(expected);
@@ -198,6 +199,7 @@ describe('bad input', () => {
     ['slurs to missing events', quarters([60, 62]), { slurs: [{ from: 1e9, to: -1 }, null as never] }],
     ['hints with odd pitches', quarters([60]), { hints: [{ hand: 'R', tick: 0, pitch: Number.NaN }, { hand: 'L', tick: Infinity, pitch: 40 }] }],
     ['an event far in the future', [R(0, 960, 60), R(1e12, 960, 62)], {}],
+    ['a huge bar and a tiny one', [R(0, 960, 60), R(5000, 960, 62)], { timeSignatures: [{ tick: 0, num: 1e9, den: 4 }, { tick: 960, num: 1e-9, den: 4 }] }],
     ['negative and zero durations', [R(0, -50, 60), R(960, 0, 62), R(1920, 960, 64)], {}],
   ])('%s: builds a drawable model', (_name, events, extra) => {
     const m = buildEngraving(fixtureDoc(events, extra));
