@@ -12,6 +12,8 @@ const runs = 40;
 const demoTargetMs = 3;
 const largeTargetMs = 120;
 const damagedTargetMs = 100;
+/** Not a stated target: only that a hostile file cannot stall the page. */
+const heldTargetMs = 500;
 
 function median(f: () => void): number {
   for (let i = 0; i < 30; i++) f(); // warm the JIT first
@@ -57,6 +59,33 @@ function largePackage(count: number): Uint8Array {
   });
 }
 
+/** Every press held at once: refused as invalid, and must stay quick. */
+function overlappingPackage(count: number): Uint8Array {
+  const instrument = makeButtonAccordion('B');
+  const right = instrument.rightHand.buttons.map((b) => b.id);
+  const events: ScoreEvent[] = [];
+  for (let i = 0; i < count; i++) {
+    const button = right[i % right.length];
+    const pitches = soundOf(instrument.rightHand, 'main', button)!.pitches;
+    events.push({ id: i + 1, hand: 'R', tick: i, dur: 10_000_000, button, pitches, finger: (i % 5) + 1 });
+  }
+  const manifest = { format: 'brevpack', meta: { title: { en: 'Held' } }, lengthTicks: 960 };
+  const score = {
+    ppq: 960,
+    tempo: [{ tick: 0, bpm: 120 }],
+    timeSignatures: [{ tick: 0, num: 4, den: 4 }],
+    expression: [{ tick: 0, value: 0.7, shape: 'step' }],
+    leftMode: [],
+    registers: { right: [], left: [] },
+    events,
+  };
+  return zipSync({
+    'manifest.json': strToU8(JSON.stringify(manifest)),
+    'instrument.json': strToU8(JSON.stringify(instrument)),
+    'score.json': strToU8(JSON.stringify(score)),
+  });
+}
+
 function slowestDamaged(bytes: Uint8Array): number {
   let seed = 12345;
   const random = () => ((seed = (seed * 1103515245 + 12345) & 0x7fffffff) / 0x80000000);
@@ -91,4 +120,12 @@ for (const name of ['button-accordion-demo', 'piano-accordion-demo', 'ode-to-joy
 const large = largePackage(20_000);
 if (readPackage(large).doc.score.events.length !== 20_000) throw new Error('generated package lost events');
 report(`readPackage 20,000 events, ${(large.length / 1024).toFixed(0)} KB (median)`, median(() => readPackage(large)), largeTargetMs);
+const held = overlappingPackage(20_000);
+report('20,000 presses held at once (refused, median)', median(() => {
+  try {
+    readPackage(held);
+  } catch {
+    // expected: too many buttons
+  }
+}), heldTargetMs);
 process.exit(missed ? 1 : 0);

@@ -6,6 +6,9 @@ export type LocalizedText = Record<string, string>;
 
 export type Hand = 'R' | 'L';
 
+/** The bytes of a .brevpack file: a ZIP archive of the documents below. */
+export type SongPackage = Uint8Array;
+
 /** The interface languages, in the order titles are written in the demos. */
 export const packageLanguages = [
   'uk', 'en', 'pl', 'de', 'fr', 'it', 'es', 'pt-BR', 'sl', 'sr', 'cs', 'fi',

@@ -130,7 +130,7 @@ function assertPlayable(doc: Pick<SongDocument, 'instrument' | 'score'>, lengthT
   const limit = score.ppq * zipLimits.maxQuarters;
   const tickOk = (t: unknown) => finite(t) && Math.abs(t) <= limit;
   if (!(finite(lengthTicks) && lengthTicks >= 0 && lengthTicks <= limit)) fail('lengthTicks');
-  if (instrument.registers !== undefined) {
+  if (instrument.registers != null) {
     const r = instrument.registers as unknown;
     if (!isObject(r)) fail('registers');
     for (const side of ['right', 'left'] as const) {

@@ -154,3 +154,43 @@ describe('per-event checks', () => {
     expect(JSON.stringify(d)).toBe(before);
   });
 });
+
+describe('held presses', () => {
+  // The plain reading of the rules: keep every press that ends after the
+  // current tick, count them, and look for the same finger on another button.
+  function reference(events: ScoreEvent[]): string[] {
+    const out: string[] = [];
+    let held: { button: string; finger: number | null; end: number }[] = [];
+    for (const e of events) {
+      held = held.filter((h) => h.end > e.tick);
+      if (held.length + 1 > 5) out.push(`${e.id}:too-many-buttons`);
+      if (e.finger !== null && held.some((h) => h.finger === e.finger && h.button !== e.button)) out.push(`${e.id}:finger-conflict`);
+      held.push({ button: e.button, finger: e.finger, end: e.tick + e.dur });
+    }
+    return out;
+  }
+
+  it('agrees with the plain reading on random, partly unsorted presses', () => {
+    let seed = 7;
+    const random = (n: number) => {
+      seed = (seed * 1103515245 + 12345) & 0x7fffffff;
+      return seed % n;
+    };
+    const ids = ['R-r1-c7', 'R-r2-c8', 'R-r1-c8', 'R-r2-c9', 'R-r3-c10', 'R-r3-c11'];
+    const pitches = [62, 64, 65, 67, 69, 72];
+    for (let round = 0; round < 50; round++) {
+      const events: ScoreEvent[] = [];
+      let tick = 0;
+      for (let i = 0; i < 60; i++) {
+        tick += random(5) === 0 ? -random(400) : random(300);
+        const b = random(ids.length);
+        const finger = random(7) === 0 ? null : 1 + random(5);
+        events.push(ev('R', tick, ids[b], [pitches[b]], finger, 1 + random(900)));
+      }
+      const got = validateScore(doc(events))
+        .filter((i) => i.code === 'too-many-buttons' || i.code === 'finger-conflict')
+        .map((i) => `${i.eventId}:${i.code}`);
+      expect(got).toEqual(reference(events));
+    }
+  });
+});

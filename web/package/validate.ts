@@ -1,5 +1,5 @@
-import type { Button, HandBoard, IssueCode, IssueLevel, RegisterChange, SongDocument, ValidationIssue } from './format';
-import { leftModeAt, registersOf, soundOf } from '../instrument';
+import type { Button, ButtonSound, HandBoard, IssueCode, IssueLevel, Mode, RegisterChange, SongDocument, ValidationIssue } from './format';
+import { leftModeAt, registersOf } from '../instrument';
 
 /** Same notes as a multiset; neither list is reordered. */
 export function samePitches(a: readonly number[], b: readonly number[]): boolean {
@@ -29,6 +29,72 @@ interface Held {
   button: unknown;
   finger: unknown;
   end: number;
+}
+
+/**
+ * The presses a hand still holds. A heap by end time keeps pruning cheap, and
+ * per-finger counts answer "does this finger hold another button" without a
+ * scan, so a file of thousands of overlapping presses cannot stall the page.
+ */
+class HeldPresses {
+  private heap: Held[] = [];
+  private byFinger = new Map<unknown, Map<unknown, number>>();
+
+  get size(): number {
+    return this.heap.length;
+  }
+
+  /** Releases every press that ends at or before the tick. */
+  releaseUntil(tick: number): void {
+    while (this.heap.length > 0 && !(this.heap[0].end > tick)) {
+      const h = this.pop();
+      const buttons = this.byFinger.get(h.finger)!;
+      const n = buttons.get(h.button)! - 1;
+      if (n === 0) buttons.delete(h.button);
+      else buttons.set(h.button, n);
+      if (buttons.size === 0) this.byFinger.delete(h.finger);
+    }
+  }
+
+  fingerHoldsOther(finger: unknown, button: unknown): boolean {
+    const buttons = this.byFinger.get(finger);
+    if (!buttons) return false;
+    return buttons.size > 1 || !buttons.has(button);
+  }
+
+  add(h: Held): void {
+    let buttons = this.byFinger.get(h.finger);
+    if (!buttons) this.byFinger.set(h.finger, (buttons = new Map()));
+    buttons.set(h.button, (buttons.get(h.button) ?? 0) + 1);
+    const a = this.heap;
+    a.push(h);
+    for (let i = a.length - 1; i > 0; ) {
+      const p = (i - 1) >> 1;
+      if (!(a[i].end < a[p].end)) break;
+      [a[i], a[p]] = [a[p], a[i]];
+      i = p;
+    }
+  }
+
+  private pop(): Held {
+    const a = this.heap;
+    const top = a[0];
+    const last = a.pop()!;
+    if (a.length > 0) {
+      a[0] = last;
+      for (let i = 0; ; ) {
+        const l = 2 * i + 1;
+        const r = l + 1;
+        let m = i;
+        if (l < a.length && a[l].end < a[m].end) m = l;
+        if (r < a.length && a[r].end < a[m].end) m = r;
+        if (m === i) break;
+        [a[i], a[m]] = [a[m], a[i]];
+        i = m;
+      }
+    }
+    return top;
+  }
 }
 
 type ValidatedDocument = Pick<SongDocument, 'instrument' | 'score'>;
@@ -78,10 +144,24 @@ export function validateScore(doc: ValidatedDocument): ValidationIssue[] {
     return ids;
   };
   const rightMode = list(instrument.rightHand.modes, 'right-hand modes')[0]?.id ?? '';
+  // The first mode of each id, indexed once: a board with very many modes
+  // must not make every press scan them.
+  const modeIndex = new Map<HandBoard, Map<unknown, Mode>>();
+  const soundIn = (board: HandBoard, modeId: string, buttonId: unknown): ButtonSound | undefined => {
+    let modes = modeIndex.get(board);
+    if (!modes) {
+      modes = new Map();
+      for (const m of list(board.modes, 'modes')) if (!modes.has(m.id)) modes.set(m.id, m);
+      modeIndex.set(board, modes);
+    }
+    const map = modes.get(modeId)?.map;
+    if (map == null || !Object.prototype.hasOwnProperty.call(map, buttonId as string)) return undefined;
+    return map[buttonId as string] ?? undefined;
+  };
 
   let previous = -Infinity;
   const latestEnd = new Map<string, number>();
-  const held: Record<'R' | 'L', Held[]> = { R: [], L: [] };
+  const held = { R: new HeldPresses(), L: new HeldPresses() };
 
   for (const e of list(score.events, 'events')) {
     if (e === null || typeof e !== 'object') throw new TypeError('an event is not an object');
@@ -103,7 +183,7 @@ export function validateScore(doc: ValidatedDocument): ValidationIssue[] {
     }
 
     const mode = hand === 'L' ? leftModeAt(doc, tick) : rightMode;
-    const sound = soundOf(board, mode, button);
+    const sound = soundIn(board, mode, button);
     if (sound) {
       if (!samePitches(list(sound.pitches, 'button pitches'), list(e.pitches, 'event pitches'))) {
         add('error', 'pitch-mismatch', `pitches do not match button "${button}"`, e.id);
@@ -123,13 +203,13 @@ export function validateScore(doc: ValidatedDocument): ValidationIssue[] {
     if (last !== undefined && last > tick) add('error', 'button-overlap', `button "${button}" is pressed twice`, e.id);
     latestEnd.set(key, last === undefined || end > last ? end : last);
 
-    const still = held[hand].filter((h) => h.end > tick);
-    if (still.length + 1 > fingers.length) add('error', 'too-many-buttons', 'more buttons than fingers', e.id);
-    if (finger !== null && still.some((h) => h.finger === finger && h.button !== button)) {
+    const still = held[hand];
+    still.releaseUntil(tick);
+    if (still.size + 1 > fingers.length) add('error', 'too-many-buttons', 'more buttons than fingers', e.id);
+    if (finger !== null && still.fingerHoldsOther(finger, button)) {
       add('error', 'finger-conflict', `finger ${shown(finger)} already holds another button`, e.id);
     }
-    still.push({ button, finger, end });
-    held[hand] = still;
+    still.add({ button, finger, end });
   }
   return issues;
 }
