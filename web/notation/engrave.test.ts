@@ -50,6 +50,7 @@ describe('engraved pitches', () => {
   it('single: one root per chord, a written single pitch stays', () => {
     const doc = fixtureDoc([L(0, 960, 'L-C'), L(960, 960, 'L-Am'), L(1920, 960, 'L-G', { written: [74] })]);
     expect(headsOf(doc, 'single')).toEqual([[60], [57], [74]]);
+    expect(buildEngraving(doc, 'single').labels.map((l) => [l.tick, l.text])).toEqual([[0, 'M'], [960, 'm'], [1920, 'M']]);
   });
 
   it('never touches right-hand events with the chord choice', () => {

@@ -207,7 +207,7 @@ export function buildEngraving(doc: SongDocument, choice?: ChordChoice | null): 
     const written = Array.isArray(e.written) && e.written.length > 0 ? e.written : null;
     let pitches: readonly number[] = written ?? (hasRoot(sound) ? soundPitches(sound) : listOr(e.pitches));
     if (effective && hand === 'L' && hasRoot(sound) && isChordRole(sound.role)) {
-      if (effective === 'full') pitches = chordPitchClasses(listOr(sound.pitches));
+      if (effective === 'full') pitches = soundPitches(sound);
       else {
         if (pitches.length > 1) pitches = [CHORD_OCTAVE_START + mod12(sound.root - CHORD_OCTAVE_START)];
         chords.push({ tick: e.tick, role: sound.role });
