@@ -47,13 +47,22 @@ function buttonForPitch(board: HandBoard, mode: string, pitch: number): string {
   return b.id;
 }
 
+/**
+ * The Stradella button of a role and root. Roots repeat at the ends of the
+ * board, so the one nearest the C bass (where the hand rests) is taken.
+ */
 function buttonForRole(board: HandBoard, mode: string, role: string, root: number): { id: string; pitches: number[] } {
   const map = findMode(board, mode)!.map;
+  const home = board.buttons.find((b) => map[b.id]?.role === 'bass' && map[b.id]?.root === 0)!.col!;
+  let best: { id: string; pitches: number[]; distance: number } | undefined;
   for (const b of board.buttons) {
     const s = map[b.id];
-    if (s && s.role === role && s.root === root) return { id: b.id, pitches: [...s.pitches] };
+    if (!s || s.role !== role || s.root !== root) continue;
+    const distance = Math.abs(b.col! - home);
+    if (!best || distance < best.distance) best = { id: b.id, pitches: [...s.pitches], distance };
   }
-  throw new Error(`no ${role} button on ${root} in mode ${mode}`);
+  if (!best) throw new Error(`no ${role} button on ${root} in mode ${mode}`);
+  return { id: best.id, pitches: best.pitches };
 }
 
 interface Note {
