@@ -52,9 +52,23 @@ export function splitIntoValues(
   ppq: number,
   rest: boolean,
 ): ValuePiece[] {
-  const g = gridOf(ppq);
   const out: ValuePiece[] = [];
-  if (!(g > 0)) return out;
+  eachValue(start, end, barStart, barEnd, ppq, rest, (tick, len, value, dots) => out.push({ tick, len, value, dots }));
+  return out;
+}
+
+/** The pieces of splitIntoValues, handed one by one to `emit` without building a list. */
+export function eachValue(
+  start: number,
+  end: number,
+  barStart: number,
+  barEnd: number,
+  ppq: number,
+  rest: boolean,
+  emit: (tick: number, len: number, value: number, dots: number) => void,
+): void {
+  const g = gridOf(ppq);
+  if (!(g > 0)) return;
   let p = start;
   while (end - p >= g / 2) {
     const c = p - barStart;
@@ -76,8 +90,7 @@ export function splitIntoValues(
       }
     }
     const len = Math.min(row.len * ppq, end - p);
-    out.push({ tick: p, len, value: row.value, dots: row.dots });
+    emit(p, len, row.value, row.dots);
     p += len;
   }
-  return out;
 }

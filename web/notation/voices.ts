@@ -3,7 +3,7 @@ import type { Hand, ScoreEvent } from '../package';
 import { barIndexAt, barIndexBefore } from './bars';
 import type { KeyNote } from './key';
 import type { Bar, EngravedEvent, GraceGroup, NoteHead, NoteSegment } from './model';
-import { gridOf, roundToGrid, splitIntoValues } from './values';
+import { eachValue, gridOf, roundToGrid } from './values';
 
 /** A score event with the pitches the staff shows for it. */
 export interface PitchedEvent {
@@ -107,13 +107,13 @@ function fillSpan(
         heads: [], beam: null, stemUp: true,
       });
     } else {
-      for (const piece of splitIntoValues(x, pieceEnd, bar.tick, bar.end, ppq, rest)) {
+      eachValue(x, pieceEnd, bar.tick, bar.end, ppq, rest, (tick, len, value, dots) => {
         out.push({
-          hand, tick: piece.tick, len: piece.len, value: piece.value, dots: piece.dots, rest, wholeBar: false,
+          hand, tick, len, value, dots, rest, wholeBar: false,
           heads: chord ? chord.notes.map((n) => newHead(n.pitch, n.event, true)) : [],
           beam: null, stemUp: true,
         });
-      }
+      });
     }
     x = pieceEnd;
   }
