@@ -21,3 +21,9 @@ export {
   captionFontSize, captionBandHeight, watermarkBandHeight, staffStripHeight,
 } from './stage';
 export type { ZoomArea, StageCaption, StageLook, StageParams, StageLayout, StageRenderers, StaffExtents } from './stage';
+export {
+  MusicGlyphs, accidentalGlyphs, accidentalGlyph, restGlyphs, restGlyph, flagUpGlyphs, flagDownGlyphs, flagGlyph,
+  timeDigit, articulationGlyphs, dynamicGlyphs, dynamicText, loadMusicFont, musicFontReady, musicFontUrl,
+  musicFontLicenseUrl, musicFontFamily,
+} from './glyphs';
+export type { AccidentalGlyph } from './glyphs';
