@@ -126,17 +126,16 @@ function touchesLitWhite(k: KeyRect, margin: number): boolean {
 
 /** Copies the board picture's own pixels of a key back over whatever was drawn on it. */
 function restoreKey(ctx: CanvasRenderingContext2D, k: KeyRect, layer: Layer): void {
-  const v = layer.visible;
-  const x = Math.max(k.x, v.x);
-  const y = Math.max(k.y, v.y);
-  const w = Math.min(k.x + k.w, v.x + v.w) - x;
-  const h = Math.min(k.y + k.h, v.y + v.h) - y;
-  if (!(w > 0) || !(h > 0)) return;
   const s = layer.scale;
+  const x = Math.max(k.x, layer.x);
+  const y = Math.max(k.y, layer.y);
+  const w = Math.min(k.x + k.w, layer.x + layer.canvas.width / s) - x;
+  const h = Math.min(k.y + k.h, layer.y + layer.canvas.height / s) - y;
+  if (!(w > 0) || !(h > 0)) return;
   ctx.save();
   roundedRectPath(ctx, k.x, k.y, k.w, k.h, Math.min(k.h, k.w) * 0.12);
   ctx.clip();
-  ctx.drawImage(layer.canvas as CanvasImageSource, (x - v.x) * s, (y - v.y) * s, w * s, h * s, x, y, w, h);
+  ctx.drawImage(layer.canvas as CanvasImageSource, (x - layer.x) * s, (y - layer.y) * s, w * s, h * s, x, y, w, h);
   ctx.restore();
 }
 

@@ -129,6 +129,24 @@ describe('InstrumentRenderer layers', () => {
     expect(copy.args.slice(1)).toEqual([10.5, 20, 600.5, 250]);
   });
 
+  it('a picture at a fraction of a pixel starts on a whole device pixel and covers its rectangle', () => {
+    const { renderer, made } = setup();
+    const ctx = stage(1.5);
+    const a = { x: 10.2, y: 20.9, w: 300.3, h: 120.4 };
+    renderer.draw(asContext(ctx), makeButtonAccordion('B'), noStates(), a, opts());
+    const body = made[0];
+    const [, , , , e, f] = body.ctx.calls.find((c) => c.name === 'setTransform')!.args as number[];
+    expect(Number.isInteger(e) && Number.isInteger(f)).toBe(true);
+    const [, x, y, w, h] = ctx.ops[0].args as number[];
+    expect(x * 1.5).toBeCloseTo(Math.round(x * 1.5));
+    expect(x).toBeLessThanOrEqual(a.x);
+    expect(y).toBeLessThanOrEqual(a.y);
+    expect(x + w).toBeGreaterThanOrEqual(a.x + a.w);
+    expect(y + h).toBeGreaterThanOrEqual(a.y + a.h);
+    expect(w * 1.5).toBe(body.width);
+    expect(x + w - (a.x + a.w)).toBeLessThan(1 / 1.5);
+  });
+
   it('draws nothing at all when the clip misses the area', () => {
     const { renderer, made } = setup();
     const ctx = stage();
@@ -142,7 +160,7 @@ describe('InstrumentRenderer layers', () => {
     const inst = makeButtonAccordion('B');
     const layout = layoutInstrument(inst.rightHand, inst.leftHand, area, 'front');
     // A clip over the right board only: the left board is not seen and not built.
-    const clip = { x: layout.right.x + 10, y: layout.right.y + 10, w: 40, h: 60 };
+    const clip = { x: Math.round(layout.right.x) + 10, y: Math.round(layout.right.y) + 10, w: 40, h: 60 };
     const ctx = stage(2);
     renderer.draw(asContext(ctx), inst, noStates(), area, opts({ clip }));
     expect(made.map((c) => [c.width, c.height])).toEqual([[80, 120], [80, 120]]);

@@ -13,7 +13,7 @@ import type { View } from './geometry';
 import { drawHighlights } from './highlights';
 import type { HandStates } from './highlights';
 import { LayerCache, copyLayer } from './layers';
-import type { CanvasFactory, Layer } from './layers';
+import type { CanvasFactory } from './layers';
 import { InstrumentPalette } from './palette';
 import type { InstrumentPaletteRecord } from './palette';
 
@@ -78,7 +78,7 @@ export class InstrumentRenderer {
         }
         drawBody(lc, layoutInstrument(right, left, area, 'front'), scale);
       });
-      if (body) copyLayer(ctx, body, visible, scale);
+      if (body) copyLayer(ctx, body);
 
       const layout = layoutInstrument(right, left, area, view);
       const palette = options.palette ?? InstrumentPalette;
@@ -108,10 +108,9 @@ export class InstrumentRenderer {
       rectKey(rect), rectKey(visible), scale, options.modeId, options.flip.x, options.flip.y,
       options.labels, options.octaves, options.names || 'letters', options.chords || 'standard',
     ].join('|');
-    const canvas = this.boardLayer.get(board, key, visible, scale, (lc) => drawBoardPicture(lc, board, rect, options, scale));
-    if (canvas) copyLayer(ctx, canvas, visible, scale);
+    const layer = this.boardLayer.get(board, key, visible, scale, (lc) => drawBoardPicture(lc, board, rect, options, scale));
+    if (layer) copyLayer(ctx, layer);
     if (!states || states.size === 0) return;
-    const layer: Layer | undefined = canvas ? { canvas, visible, scale } : undefined;
     drawHighlights(ctx, board, states, layoutBoard(board, rect, options.flip), options, layer, scale);
   }
 }

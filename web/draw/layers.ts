@@ -14,7 +14,7 @@ export type CanvasFactory = (width: number, height: number) => LayerCanvas | nul
 
 interface Entry {
   key: string;
-  canvas: LayerCanvas;
+  layer: Layer;
 }
 
 export const maxLayersPerObject = 2;
@@ -33,8 +33,9 @@ export const defaultCanvasFactory: CanvasFactory = (width, height) => {
 
 export interface Layer {
   canvas: LayerCanvas;
-  /** The stage rectangle the picture covers, in CSS pixels. */
-  visible: Rect;
+  /** Stage position (CSS pixels) of the picture's top left device pixel. */
+  x: number;
+  y: number;
   scale: number;
 }
 
@@ -60,19 +61,23 @@ export class LayerCache<Owner extends object> {
     visible: Rect,
     scale: number,
     paint: (ctx: CanvasRenderingContext2D) => void,
-  ): LayerCanvas | undefined {
+  ): Layer | undefined {
     let list = this.lists.get(owner);
     if (!list) {
       list = [];
       this.lists.set(owner, list);
     }
-    for (const e of list) if (e.key === key) return e.canvas;
+    for (const e of list) if (e.key === key) return e.layer;
 
-    const width = Math.max(1, Math.ceil(visible.w * scale));
-    const height = Math.max(1, Math.ceil(visible.h * scale));
+    // The picture starts on a whole device pixel, so that copying it back
+    // needs no resampling and stays sharp.
+    const x = Math.floor(visible.x * scale) / scale;
+    const y = Math.floor(visible.y * scale) / scale;
+    const width = Math.max(1, Math.ceil((visible.x + visible.w) * scale - x * scale));
+    const height = Math.max(1, Math.ceil((visible.y + visible.h) * scale - y * scale));
     let canvas: LayerCanvas | null | undefined;
     if (list.length >= maxLayersPerObject) {
-      canvas = list.shift()!.canvas;
+      canvas = list.shift()!.layer.canvas;
       // Setting the size also clears the picture and resets the context.
       canvas.width = width;
       canvas.height = height;
@@ -82,8 +87,8 @@ export class LayerCache<Owner extends object> {
     if (!canvas) return undefined;
     const ctx = canvas.getContext('2d') as CanvasRenderingContext2D | null;
     if (!ctx) return undefined;
-    ctx.setTransform(scale, 0, 0, scale, -visible.x * scale, -visible.y * scale);
-    ctx.clearRect(visible.x, visible.y, visible.w, visible.h);
+    ctx.setTransform(scale, 0, 0, scale, -x * scale, -y * scale);
+    ctx.clearRect(x, y, width / scale, height / scale);
     this.builds++;
     ctx.save();
     try {
@@ -93,12 +98,14 @@ export class LayerCache<Owner extends object> {
       // not tried again every frame.
     }
     ctx.restore();
-    list.push({ key, canvas });
-    return canvas;
+    const layer = { canvas, x, y, scale };
+    list.push({ key, layer });
+    return layer;
   }
 }
 
-/** Copies a layer picture onto the stage at its visible rectangle, one CSS pixel per scale device pixels. */
-export function copyLayer(ctx: CanvasRenderingContext2D, canvas: LayerCanvas, visible: Rect, scale: number): void {
-  ctx.drawImage(canvas as CanvasImageSource, visible.x, visible.y, canvas.width / scale, canvas.height / scale);
+/** Copies a layer picture onto the stage, one CSS pixel per `scale` device pixels. */
+export function copyLayer(ctx: CanvasRenderingContext2D, layer: Layer): void {
+  const c = layer.canvas;
+  ctx.drawImage(c as CanvasImageSource, layer.x, layer.y, c.width / layer.scale, c.height / layer.scale);
 }

@@ -1,0 +1,359 @@
+// The voice of one hand: rests, noteheads with seconds beside the stem, ledger
+// lines, accidental columns, dots, ties, articulations, stems, flags, beams
+// and slashed grace notes.
+import type { Hand } from '../package';
+import type { GraceGroup, NoteHead, NoteSegment } from '../notation';
+import {
+  MusicGlyphs,
+  accidentalGlyph,
+  articulationGlyphs,
+  flagGlyph,
+  graceScale,
+  headWidth,
+  musicFont,
+  restGlyph,
+  wholeHeadWidth,
+} from './glyphs';
+import {
+  StaffPalette,
+  bottomLineStep,
+  headColour,
+  lowerBound,
+  middleLineStep,
+  pastAlpha,
+  topLineStep,
+  xOf,
+  yOf,
+  type StaffFrame,
+} from './staffFrame';
+
+/** Beams (and flags) of a value: eighths 1, sixteenths 2, thirty-seconds 3. */
+export function beamCount(value: number): number {
+  if (value === 0.5) return 1;
+  if (value === 0.25) return 2;
+  if (value === 0.125) return 3;
+  return 0;
+}
+
+export const noteheadWidth = (value: number, a: number): number => (value === 4 ? wholeHeadWidth : headWidth) * a;
+
+/**
+ * Sideways shift of each head (same order as heads): a second is moved to the
+ * other side of the stem, walking up from the stem's base.
+ */
+export function headDisplacements(heads: readonly NoteHead[], stemUp: boolean, nw: number, a: number): number[] {
+  const out = new Array<number>(heads.length).fill(0);
+  const shift = stemUp ? nw - 0.1 * a : -(nw - 0.1 * a);
+  let prevStep = NaN;
+  let prevMoved = false;
+  for (let n = 0; n < heads.length; n++) {
+    const i = stemUp ? n : heads.length - 1 - n;
+    const step = heads[i].step;
+    const moved: boolean = Math.abs(step - prevStep) === 1 && !prevMoved;
+    if (moved) out[i] = shift;
+    prevStep = step;
+    prevMoved = moved;
+  }
+  return out;
+}
+
+/**
+ * Accidental columns, from the highest head down: column 0 for the highest,
+ * the next one further left while accidentals are less than 6 steps apart.
+ * Returns per head index the column, or -1 without an accidental.
+ */
+export function accidentalColumns(heads: readonly NoteHead[]): number[] {
+  const out = new Array<number>(heads.length).fill(-1);
+  let prevStep = NaN;
+  let prevCol = -1;
+  for (let i = heads.length - 1; i >= 0; i--) {
+    if (!accidentalGlyph(heads[i].accidental)) continue;
+    const col = prevCol >= 0 && prevStep - heads[i].step < 6 ? prevCol + 1 : 0;
+    out[i] = col;
+    prevStep = heads[i].step;
+    prevCol = col;
+  }
+  return out;
+}
+
+/** Offset (negative) from the x of a segment's tick to the left edge of its leftmost head or accidental. */
+export function chordLeftExtent(seg: NoteSegment, a: number): number {
+  const nw = noteheadWidth(seg.value, a);
+  let ext = -nw / 2;
+  if (!seg.stemUp) {
+    for (let i = 1; i < seg.heads.length; i++) {
+      if (seg.heads[i].step - seg.heads[i - 1].step === 1) {
+        ext -= nw - 0.1 * a;
+        break;
+      }
+    }
+  }
+  const cols = accidentalColumns(seg.heads);
+  let widest = 0;
+  for (let i = 0; i < seg.heads.length; i++) {
+    if (cols[i] < 0) continue;
+    const acc = accidentalGlyph(seg.heads[i].accidental)!;
+    widest = Math.max(widest, a * (0.25 + acc.width) + cols[i] * 1.1 * a);
+  }
+  return ext - widest;
+}
+
+/**
+ * Ledger lines for heads at x from step lo to step hi on a hand's staff:
+ * below the staff down to lo, above it up to hi.
+ */
+export function drawLedgers(
+  f: StaffFrame,
+  hand: Hand,
+  lo: number,
+  hi: number,
+  x: number,
+  len: number,
+  lw: number,
+  topOffset: number,
+): void {
+  const { ctx } = f;
+  for (let s = bottomLineStep[hand] - 2; s >= lo; s -= 2) ctx.fillRect(x, yOf(f, hand, s) - topOffset, len, lw);
+  for (let s = topLineStep[hand] + 2; s <= hi; s += 2) ctx.fillRect(x, yOf(f, hand, s) - topOffset, len, lw);
+}
+
+function noteGlyph(value: number): string {
+  return value === 4 ? MusicGlyphs.whole : value === 2 ? MusicGlyphs.half : MusicGlyphs.black;
+}
+
+interface StemInfo {
+  x: number;
+  from: number;
+  to: number;
+  alpha: number;
+  beams: number;
+  value: number;
+}
+
+function drawTie(f: StaffFrame, x1: number, x2: number, y: number, below: boolean, colour: string): void {
+  const { ctx, a } = f;
+  const len = x2 - x1;
+  if (len < 0.5 * a) return;
+  const g = below ? 1 : -1;
+  const ye = y + g * 0.55 * a;
+  const depth = g * Math.min(1.2 * a, 0.18 * len + 0.3 * a);
+  const mx = (x1 + x2) / 2;
+  ctx.fillStyle = colour;
+  ctx.beginPath();
+  ctx.moveTo(x1, ye);
+  ctx.quadraticCurveTo(mx, ye + depth, x2, ye);
+  ctx.quadraticCurveTo(mx, ye + depth - g * 0.21 * a, x1, ye);
+  ctx.fill();
+}
+
+/** Draws one member; returns its stem, or none (rests, whole notes). */
+function drawMember(f: StaffFrame, hand: Hand, seg: NoteSegment, stemUp: boolean): StemInfo | undefined {
+  const { ctx, a } = f;
+  const alpha = seg.tick + seg.len <= f.t ? pastAlpha : 1;
+  ctx.globalAlpha = alpha;
+  const x = xOf(f, seg.tick);
+
+  if (seg.rest || seg.heads.length === 0) {
+    ctx.fillStyle = StaffPalette.ink;
+    const rx = seg.wholeBar ? (x + xOf(f, seg.tick + seg.len)) / 2 - 0.65 * a : x - 0.5 * a;
+    const step = seg.value === 4 ? middleLineStep[hand] + 2 : middleLineStep[hand];
+    ctx.fillText(restGlyph(seg.value), rx, yOf(f, hand, step));
+    return undefined;
+  }
+
+  const heads = seg.heads;
+  const nw = noteheadWidth(seg.value, a);
+  const x0 = x - nw / 2;
+  const disp = headDisplacements(heads, stemUp, nw, a);
+  let minDisp = 0;
+  let maxDisp = 0;
+  for (const d of disp) {
+    if (d < minDisp) minDisp = d;
+    if (d > maxDisp) maxDisp = d;
+  }
+
+  // Ledger lines, once per column: as far as that column's outermost heads reach.
+  ctx.fillStyle = StaffPalette.lines;
+  const lw = Math.max(1, 0.16 * a);
+  for (const col of minDisp !== 0 || maxDisp !== 0 ? [0, minDisp + maxDisp] : [0]) {
+    let lo = Infinity;
+    let hi = -Infinity;
+    for (let i = 0; i < heads.length; i++) {
+      if (disp[i] !== col) continue;
+      lo = Math.min(lo, heads[i].step);
+      hi = Math.max(hi, heads[i].step);
+    }
+    if (lo <= hi) drawLedgers(f, hand, lo, hi, x0 + col - 0.33 * a, nw + 0.66 * a, lw, lw / 2);
+  }
+
+  // Heads from the highest down, each with its accidental.
+  const glyph = noteGlyph(seg.value);
+  const cols = accidentalColumns(heads);
+  const minX = x0 + minDisp;
+  for (let i = heads.length - 1; i >= 0; i--) {
+    const head = heads[i];
+    const hy = yOf(f, hand, head.step);
+    const colour = headColour(f, head);
+    ctx.fillStyle = colour;
+    ctx.fillText(glyph, x0 + disp[i], hy);
+    if (cols[i] >= 0) {
+      const acc = accidentalGlyph(head.accidental)!;
+      ctx.fillText(acc.glyph, minX - a * (0.25 + acc.width) - cols[i] * 1.1 * a, hy);
+    }
+  }
+
+  // Dots in the space of the head, or the space above a head on a line.
+  if (seg.dots > 0) {
+    ctx.fillStyle = StaffPalette.ink;
+    let lastStep = NaN;
+    for (let i = 0; i < heads.length; i++) {
+      const s = heads[i].step;
+      const step = ((s % 2) + 2) % 2 === 1 ? s : s + 1;
+      if (step === lastStep) continue;
+      lastStep = step;
+      for (let j = 0; j < seg.dots; j++) {
+        ctx.fillText(MusicGlyphs.dot, x0 + nw + a * (0.3 + 0.5 * j) + maxDisp, yOf(f, hand, step));
+      }
+    }
+  }
+
+  // Ties to the next piece, away from the stem.
+  const tieEnd = xOf(f, seg.tick + seg.len) - 0.65 * a;
+  for (let i = 0; i < heads.length; i++) {
+    if (!heads[i].tieToNext) continue;
+    drawTie(f, x0 + nw + disp[i], tieEnd, yOf(f, hand, heads[i].step), stemUp, headColour(f, heads[i]));
+  }
+
+  const yLow = yOf(f, hand, heads[0].step);
+  const yHigh = yOf(f, hand, heads[heads.length - 1].step);
+
+  if (seg.articulations && seg.articulations.length > 0) {
+    ctx.fillStyle = StaffPalette.ink;
+    ctx.textAlign = 'center';
+    const cx = x0 + nw / 2;
+    let y0 = stemUp ? yLow + 1.3 * a : yHigh - 1.3 * a;
+    for (const name of ['staccato', 'accent']) {
+      if (!seg.articulations.includes(name)) continue;
+      const [above, below] = articulationGlyphs.get(name)!;
+      if (stemUp) ctx.fillText(below, cx, y0 + 0.25 * a);
+      else ctx.fillText(above, cx, y0 + 0.15 * a);
+      y0 += stemUp ? 1.1 * a : -1.1 * a;
+    }
+    ctx.textAlign = 'left';
+  }
+
+  if (seg.value >= 4) return undefined;
+  const yMid = yOf(f, hand, middleLineStep[hand]);
+  return stemUp
+    ? { x: x0 + nw - 0.05 * a, from: yLow - 0.16 * a, to: Math.min(yHigh - 3.5 * a, yMid), alpha, beams: beamCount(seg.value), value: seg.value }
+    : { x: x0 + 0.05 * a, from: yHigh + 0.17 * a, to: Math.max(yLow + 3.5 * a, yMid), alpha, beams: beamCount(seg.value), value: seg.value };
+}
+
+function drawGroup(f: StaffFrame, hand: Hand, segs: readonly NoteSegment[], start: number, end: number): void {
+  const { ctx, a } = f;
+  const stemUp = segs[start].stemUp;
+  const stems: StemInfo[] = [];
+  for (let i = start; i < end; i++) {
+    const s = drawMember(f, hand, segs[i], stemUp);
+    if (s) stems.push(s);
+  }
+  const beamed = end - start >= 2 && stems.length >= 2;
+  let J = 0;
+  if (beamed) {
+    J = stems[0].to;
+    for (const s of stems) J = stemUp ? Math.min(J, s.to) : Math.max(J, s.to);
+  }
+  ctx.fillStyle = StaffPalette.ink;
+  const sw = Math.max(1, 0.1 * a);
+  for (const s of stems) {
+    const to = beamed ? J : s.to;
+    ctx.globalAlpha = s.alpha;
+    ctx.fillRect(s.x - sw / 2, Math.min(s.from, to), sw, Math.abs(to - s.from));
+    if (!beamed && s.value < 1) ctx.fillText(flagGlyph(s.value, stemUp), s.x - sw / 2, to);
+  }
+  if (!beamed) {
+    ctx.globalAlpha = 1;
+    return;
+  }
+  ctx.globalAlpha = segs[end - 1].tick + segs[end - 1].len <= f.t ? pastAlpha : 1;
+  const thick = 0.5 * a;
+  const levelTop = (l: number): number => (stemUp ? J + l * 0.75 * a : J - thick - l * 0.75 * a);
+  const first = stems[0];
+  const last = stems[stems.length - 1];
+  ctx.fillRect(first.x - 0.05 * a, levelTop(0), last.x - first.x + 0.1 * a, thick);
+  for (let l = 1; l <= 2; l++) {
+    const y = levelTop(l);
+    for (let i = 0; i < stems.length; i++) {
+      if (stems[i].beams <= l) continue;
+      const next = stems[i + 1];
+      const prev = stems[i - 1];
+      if (next && next.beams > l) {
+        ctx.fillRect(stems[i].x - 0.05 * a, y, next.x - stems[i].x + 0.1 * a, thick);
+      } else if (!prev || prev.beams <= l) {
+        if (next) ctx.fillRect(stems[i].x, y, 1.1 * a, thick);
+        else ctx.fillRect(stems[i].x - 1.1 * a, y, 1.1 * a, thick);
+      }
+    }
+  }
+  ctx.globalAlpha = 1;
+}
+
+function drawGrace(f: StaffFrame, hand: Hand, g: GraceGroup): void {
+  const { ctx, a } = f;
+  if (g.heads.length === 0) return;
+  const gw = graceScale * headWidth * a;
+  const x = xOf(f, g.tick) - 1.4 * a - gw;
+  ctx.globalAlpha = g.tick < f.t - f.model.ppq ? pastAlpha : 1;
+  const lw = Math.max(1, 0.12 * a);
+  for (const head of g.heads) {
+    ctx.fillStyle = StaffPalette.lines;
+    drawLedgers(f, hand, head.step, head.step, x - 0.2 * a, gw + 0.4 * a, lw, 0.06 * a);
+    const hy = yOf(f, hand, head.step);
+    const colour = headColour(f, head);
+    ctx.fillStyle = colour;
+    ctx.fillText(MusicGlyphs.black, x, hy);
+    const acc = accidentalGlyph(head.accidental);
+    if (acc) ctx.fillText(acc.glyph, x - 0.9 * a, hy);
+  }
+  const yHigh = yOf(f, hand, g.heads[g.heads.length - 1].step);
+  const yLow = yOf(f, hand, g.heads[0].step);
+  const xs = x + gw - 0.05 * a;
+  const le = yHigh - 2.6 * a;
+  ctx.fillStyle = StaffPalette.ink;
+  ctx.fillRect(xs - 0.05 * a, le, Math.max(1, 0.09 * a), yLow - 0.1 * a - le);
+  ctx.fillText(flagGlyph(0.5, true), xs - 0.05 * a, le);
+  ctx.strokeStyle = StaffPalette.ink;
+  ctx.lineWidth = Math.max(1, 0.1 * a);
+  ctx.beginPath();
+  ctx.moveTo(xs - 0.55 * a, le + 1.5 * a);
+  ctx.lineTo(xs + 0.75 * a, le + 0.4 * a);
+  ctx.stroke();
+}
+
+/** The grace groups and segments of one hand inside the visible window. */
+export function drawHandNotes(f: StaffFrame, hand: Hand): void {
+  const { ctx, model } = f;
+  const graces = model.graces[hand] ?? [];
+  if (graces.length > 0) {
+    let i = lowerBound(graces, f.leftTick - model.ppq, (g) => g.tick);
+    if (i < graces.length && graces[i].tick <= f.rightTick) {
+      ctx.font = musicFont(f.a, graceScale);
+      for (; i < graces.length && graces[i].tick <= f.rightTick; i++) drawGrace(f, hand, graces[i]);
+      ctx.font = f.font;
+      ctx.globalAlpha = 1;
+    }
+  }
+
+  const segs = model.segments[hand] ?? [];
+  let i = lowerBound(segs, f.leftTick - model.maxLen, (s) => s.tick);
+  // A beam group that starts left of the window is drawn whole, from its first member.
+  while (i > 0 && i < segs.length && segs[i].beam != null && segs[i - 1].beam === segs[i].beam) i--;
+  while (i < segs.length && segs[i].tick <= f.rightTick) {
+    let end = i + 1;
+    const beam = segs[i].beam;
+    if (beam != null) while (end < segs.length && segs[end].beam === beam) end++;
+    drawGroup(f, hand, segs, i, end);
+    i = end;
+  }
+  ctx.globalAlpha = 1;
+}
