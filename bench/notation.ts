@@ -6,13 +6,13 @@ import { readPackage, type SongDocument } from '../web/package';
 import { buildEngraving } from '../web/notation';
 import { generatedScore } from './notation-score';
 
-function median(xs: number[]): number {
-  const s = [...xs].sort((a, b) => a - b);
-  return s[Math.floor(s.length / 2)];
+interface Timing {
+  median: number;
+  best: number;
 }
 
-/** Build time of a fresh model per run (a copy of the document defeats the cache). */
-function timeBuild(doc: SongDocument, runs: number): number {
+/** Build times of fresh models (a copy of the document defeats the cache). */
+function timeBuild(doc: SongDocument, runs: number): Timing {
   const times: number[] = [];
   for (let i = 0; i < runs; i++) {
     const copy: SongDocument = { ...doc };
@@ -20,8 +20,11 @@ function timeBuild(doc: SongDocument, runs: number): number {
     buildEngraving(copy);
     times.push(performance.now() - t0);
   }
-  return median(times);
+  times.sort((a, b) => a - b);
+  return { median: times[Math.floor(times.length / 2)], best: times[0] };
 }
+
+const show = (t: Timing, digits: number): string => `median ${t.median.toFixed(digits)} ms, best ${t.best.toFixed(digits)} ms`;
 
 function demoDocs(): [string, SongDocument][] {
   const dir = join(import.meta.dirname, '..', 'web', 'assets', 'demo');
@@ -35,8 +38,8 @@ for (const [name, doc] of demos) {
   const t0 = performance.now();
   buildEngraving({ ...doc });
   const cold = performance.now() - t0;
-  console.log(`${name}: first ${cold.toFixed(2)} ms, then ${timeBuild(doc, 50).toFixed(2)} ms (target ≤ 5 ms)`);
+  console.log(`${name}: first ${cold.toFixed(2)} ms, then ${show(timeBuild(doc, 50), 2)} (target ≤ 5 ms)`);
 }
 const big = generatedScore(20_000);
 timeBuild(big, 3); // warm up
-console.log(`generated 20,000 events: ${timeBuild(big, 15).toFixed(1)} ms (target ≤ 150 ms)`);
+console.log(`generated 20,000 events: ${show(timeBuild(big, 15), 1)} (target ≤ 150 ms)`);
