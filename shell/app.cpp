@@ -169,13 +169,13 @@ App::App(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 App::~App() = default;
 
 void App::exit(int code) {
+  if (impl_->exit_requested) return;  // the first exit request decides the status
+  impl_->exit_requested = true;
   impl_->exit_code = code;
-  if (impl_->loop_ended) {
+  if (impl_->loop_ended) {  // the event loop can no longer take it: end now
     std::fflush(nullptr);
     std::_Exit(code);
   }
-  if (impl_->exit_requested) return;
-  impl_->exit_requested = true;
   if (impl_->loop_running) post_to_main([] { gtk_main_quit(); });
 }
 
@@ -244,6 +244,10 @@ void App::run() {
   // Tear the windows down so that the web view's processes end, then end the process.
   for (auto& w : im.windows) w.reset();
   im.windows.clear();
+  im.web_context.reset();
+  im.data_manager.reset();
+  while (g_main_context_iteration(nullptr, FALSE)) {
+  }
   std::fflush(nullptr);
   std::exit(im.exit_code);
 }

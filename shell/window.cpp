@@ -64,7 +64,15 @@ std::unique_ptr<NativeWindow> NativeWindow::create(const config::WindowConfig& c
 
   w->view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
                                           w->content_.get(), nullptr));
-  if (cfg.background_color) webkit_web_view_set_background_color(w->view_, &background);
+  if (cfg.background_color) {
+    // The web view draws its background colour only in a window with an RGBA visual
+    // that lets its children paint (WebKitGTK's documented condition).
+    if (GdkVisual* rgba = gdk_screen_get_rgba_visual(gtk_window_get_screen(win))) {
+      gtk_widget_set_visual(w->window_, rgba);
+      gtk_widget_set_app_paintable(w->window_, TRUE);
+    }
+    webkit_web_view_set_background_color(w->view_, &background);
+  }
   WebKitSettings* settings = webkit_web_view_get_settings(w->view_);
   webkit_settings_set_enable_developer_extras(settings, cfg.devtools.value_or(false));
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);

@@ -149,18 +149,36 @@ std::vector<pid_t> child_pids() {
 }
 
 // At exit: give the web view's processes a moment to end, end the rest by id, reap them.
+double since_start() {
+  static const auto t0 = std::chrono::steady_clock::now();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+void debug(const char* what) {
+  if (std::getenv("BREVINO_E2E_DEBUG")) std::fprintf(stderr, "[driver %.3f s] %s\n", since_start(), what);
+}
+
 void reap_children() {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-  while (std::chrono::steady_clock::now() < deadline) {
+  debug("reaping");
+  const auto drain = [] {
     while (waitpid(-1, nullptr, WNOHANG) > 0) {
     }
-    if (child_pids().empty()) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  };
+  // The web view's processes end by themselves once the application is gone; give them
+  // time to finish writing (local storage), then end the stragglers.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!child_pids().empty() && std::chrono::steady_clock::now() < deadline) {
+    drain();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  debug(child_pids().empty() ? "children ended" : "children left");
+  for (pid_t pid : child_pids()) kill(pid, SIGTERM);
+  for (int i = 0; i < 40 && !child_pids().empty(); ++i) {
+    drain();
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
   }
   for (pid_t pid : child_pids()) kill(pid, SIGKILL);
   for (int i = 0; i < 40 && !child_pids().empty(); ++i) {
-    while (waitpid(-1, nullptr, WNOHANG) > 0) {
-    }
+    drain();
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
   }
   if (!g.temp_profile.empty()) {
@@ -170,6 +188,7 @@ void reap_children() {
 }
 
 void finish(int code) {
+  debug("finish");
   if (g.timer) g_source_remove(g.timer);
   g.timer = 0;
   g.app->exit(code);
@@ -177,8 +196,27 @@ void finish(int code) {
 
 void run_next_script();
 
-void after_scripts() {
-  if (g.opt.snapshot.empty() && g.opt.probes.empty()) {
+// Reads pixels of the window as shown on the screen (what a person sees), in window
+// coordinates.
+void print_probes() {
+  GtkWindow* window = g.app->window("main");
+  GdkWindow* gdk = window ? gtk_widget_get_window(GTK_WIDGET(window)) : nullptr;
+  for (const auto& [x, y] : g.opt.probes) {
+    GdkPixbuf* pb = gdk ? gdk_pixbuf_get_from_window(gdk, x, y, 1, 1) : nullptr;
+    if (!pb) {
+      print_line("{\"pixel\":null,\"x\":" + std::to_string(x) + ",\"y\":" + std::to_string(y) + "}");
+      continue;
+    }
+    const guchar* p = gdk_pixbuf_read_pixels(pb);
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "{\"pixel\":\"#%02x%02x%02x\",\"x\":%d,\"y\":%d}", p[0], p[1], p[2], x, y);
+    print_line(buf);
+    g_object_unref(pb);
+  }
+}
+
+void save_snapshot_then_finish() {
+  if (g.opt.snapshot.empty()) {
     if (!g.opt.keep_open) finish(g.failed ? 1 : 0);
     return;
   }
@@ -193,22 +231,7 @@ void after_scripts() {
           finish(1);
           return;
         }
-        cairo_surface_flush(surface);
-        const int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
-        const int stride = cairo_image_surface_get_stride(surface);
-        const unsigned char* data = cairo_image_surface_get_data(surface);
-        for (const auto& [x, y] : g.opt.probes) {
-          if (!data || x < 0 || y < 0 || x >= w || y >= h) {
-            print_line("{\"pixel\":null,\"x\":" + std::to_string(x) + ",\"y\":" + std::to_string(y) + "}");
-            continue;
-          }
-          const auto* p = data + y * stride + x * 4;  // ARGB32, native endian (BGRA in memory)
-          char buf[128];
-          std::snprintf(buf, sizeof buf, "{\"pixel\":\"#%02x%02x%02x\",\"x\":%d,\"y\":%d,\"width\":%d,\"height\":%d}", p[2],
-                        p[1], p[0], x, y, w, h);
-          print_line(buf);
-        }
-        if (!g.opt.snapshot.empty() && cairo_surface_write_to_png(surface, g.opt.snapshot.c_str()) != CAIRO_STATUS_SUCCESS) {
+        if (cairo_surface_write_to_png(surface, g.opt.snapshot.c_str()) != CAIRO_STATUS_SUCCESS) {
           print_line("{\"error\":\"cannot write the snapshot\"}");
           g.failed = true;
         }
@@ -216,6 +239,19 @@ void after_scripts() {
         if (!g.opt.keep_open) finish(g.failed ? 1 : 0);
       },
       nullptr);
+}
+
+void after_scripts() {
+  if (g.opt.probes.empty()) {
+    save_snapshot_then_finish();
+    return;
+  }
+  // Let the toolkit draw a few frames first, so the screen shows the page's last state.
+  g_timeout_add(300, [](gpointer) -> gboolean {
+    print_probes();
+    save_snapshot_then_finish();
+    return G_SOURCE_REMOVE;
+  }, nullptr);
 }
 
 void run_next_script() {
@@ -303,6 +339,7 @@ int main(int argc, char** argv) {
   setenv("XDG_STATE_HOME", (profile + "/state").c_str(), 1);
   setenv("XDG_RUNTIME_DIR", (profile + "/runtime").c_str(), 1);
   std::atexit(reap_children);
+  since_start();
 
   // From here on, exactly the product's start-up (app/run.cpp), plus the driver's hook.
   if (auto st = app::prepare_environment(); !st) app::fatal(st.error().message, __FILE__, __LINE__);
@@ -311,6 +348,7 @@ int main(int argc, char** argv) {
   builder->on_page_load([](shell::App& a, WebKitWebView* view) {
     if (g.loaded) return;
     g.loaded = true;
+    debug("page loaded");
     g.app = &a;
     g.view = view;
     if (g.timer) g_source_remove(g.timer);
