@@ -108,13 +108,17 @@ function drawClasp(ctx: CanvasRenderingContext2D, x: number, y: number, unit: nu
   for (let i = 1; i <= 8; i++) ctx.fillRect(x, y + (i / 9) * h - groove / 2, w, groove);
 }
 
+const maxFolds = 2000;
+
 export function drawBellows(ctx: CanvasRenderingContext2D, rect: Rect, unit: number): void {
   if (!usable(rect, unit)) return;
   const f = 0.38 * unit;
   const start = rect.x + f;
   const span = rect.w - 2 * f;
-  // An even count, so the pleats start and end on the same shade.
-  const n = Math.max(10, Math.round(span / (0.2 * unit)) & ~1);
+  // An even count, so the pleats start and end on the same shade; bounded,
+  // so that no rectangle can make it draw for ever.
+  const folds = Math.round(span / (0.2 * unit));
+  const n = Math.min(maxFolds, Math.max(10, folds - (folds % 2)));
   const s = span / n;
   const top = rect.y;
   const bottom = rect.y + rect.h;

@@ -403,6 +403,7 @@ describe('bad input', () => {
     ['a negative area', makeButtonAccordion('B'), { x: 0, y: 0, w: -100, h: -400 }],
     ['a tiny area', makeButtonAccordion('B'), { x: 0, y: 0, w: 3, h: 1 }],
     ['an area that is not a number', makeButtonAccordion('B'), { x: NaN, y: 0, w: 100, h: 100 }],
+    ['an endless area', makeButtonAccordion('B'), { x: 0, y: 0, w: Infinity, h: 1e12 }],
     ['boards that are missing', { id: 'x', name: {}, family: 'button' } as unknown as Instrument, area],
   ])('%s: never throws', (_n, instrument, a) => {
     const { renderer } = setup();

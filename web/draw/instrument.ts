@@ -37,6 +37,7 @@ const rectKey = (r: Rect): string => `${r.x}|${r.y}|${r.w}|${r.h}`;
 
 /** The uniform scale from CSS to device pixels that the caller set; 1 when it reads 0. */
 function deviceScale(ctx: CanvasRenderingContext2D): number {
+  if (typeof ctx.getTransform !== 'function') return 1;
   const a = Math.abs(ctx.getTransform().a);
   return Number.isFinite(a) && a > 0 ? a : 1;
 }

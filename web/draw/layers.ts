@@ -18,6 +18,7 @@ interface Entry {
 }
 
 export const maxLayersPerObject = 2;
+const maxLayerPixels = 64 * 1024 * 1024;
 
 /** An HTML canvas where there is a document, else an offscreen one, else none. */
 export const defaultCanvasFactory: CanvasFactory = (width, height) => {
@@ -75,6 +76,8 @@ export class LayerCache<Owner extends object> {
     const y = Math.floor(visible.y * scale) / scale;
     const width = Math.max(1, Math.ceil((visible.x + visible.w) * scale - x * scale));
     const height = Math.max(1, Math.ceil((visible.y + visible.h) * scale - y * scale));
+    // Beyond any screen or video frame: nothing sensible to draw.
+    if (!Number.isFinite(width * height) || width * height > maxLayerPixels) return undefined;
     let canvas: LayerCanvas | null | undefined;
     if (list.length >= maxLayersPerObject) {
       canvas = list.shift()!.layer.canvas;
