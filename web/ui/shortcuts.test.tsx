@@ -1,0 +1,133 @@
+// @vitest-environment jsdom
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { cleanup, fireEvent, render } from '@testing-library/react';
+import { useEscape, useShortcuts } from './shortcuts';
+import type { ShortcutActions, ShortcutGate, ShortcutName } from './shortcuts';
+
+afterEach(cleanup);
+
+const names: ShortcutName[] = ['togglePlay', 'barBack', 'barForward', 'toStart', 'loop', 'metronome', 'lanes'];
+
+function setup(gate: Partial<ShortcutGate> = {}) {
+  const calls: string[] = [];
+  const actions = Object.fromEntries(names.map((n) => [n, () => void calls.push(n)])) as unknown as ShortcutActions;
+  const full: ShortcutGate = { hasSong: true, openDialogOpen: false, libraryOpen: false, ...gate };
+  function Harness() {
+    useShortcuts(full, actions);
+    return (
+      <div>
+        <input type="text" data-testid="text" />
+        <input type="number" data-testid="number" />
+        <input type="range" data-testid="range" />
+        <input type="checkbox" data-testid="checkbox" />
+        <select data-testid="select"><option>a</option></select>
+        <button type="button" data-testid="button">b</button>
+      </div>
+    );
+  }
+  const view = render(<Harness />);
+  return { calls, view };
+}
+
+/** Dispatches a key-down and tells whether the page's default was kept. */
+function key(target: Window | Element, code: string, keyName = '', more: KeyboardEventInit = {}): boolean {
+  return fireEvent.keyDown(target, { code, key: keyName, bubbles: true, cancelable: true, ...more });
+}
+
+describe('shortcuts', () => {
+  it.each([
+    ['Space', ' ', 'togglePlay'],
+    ['ArrowLeft', 'ArrowLeft', 'barBack'],
+    ['ArrowRight', 'ArrowRight', 'barForward'],
+    ['Home', 'Home', 'toStart'],
+    ['KeyL', 'l', 'loop'],
+    ['KeyM', 'm', 'metronome'],
+    ['KeyN', 'n', 'lanes'],
+  ])('%s runs %s once and keeps no default', (code, keyName, action) => {
+    const { calls } = setup();
+    expect(key(window, code, keyName)).toBe(false);
+    expect(calls).toEqual([action]);
+  });
+
+  it('matches the physical key, not the letter typed', () => {
+    const { calls } = setup();
+    // A layout where the key at the US L types another letter, and one where L sits elsewhere.
+    key(window, 'KeyL', 'д');
+    expect(key(window, 'KeyK', 'l')).toBe(true);
+    key(window, 'Semicolon', 'm');
+    expect(calls).toEqual(['loop']);
+  });
+
+  it('a held key repeats its action with every key-down', () => {
+    const { calls } = setup();
+    key(window, 'ArrowRight', 'ArrowRight');
+    key(window, 'ArrowRight', 'ArrowRight', { repeat: true });
+    key(window, 'ArrowRight', 'ArrowRight', { repeat: true });
+    expect(calls).toEqual(['barForward', 'barForward', 'barForward']);
+  });
+
+  it.each([
+    ['no song is shown', { hasSong: false }],
+    ['the Open dialog is open', { openDialogOpen: true }],
+    ['the library dialog is open', { libraryOpen: true }],
+  ])('do nothing, and keep the default, while %s', (_why, gate) => {
+    const { calls } = setup(gate);
+    expect(key(window, 'Space', ' ')).toBe(true);
+    expect(key(window, 'KeyL', 'l')).toBe(true);
+    expect(calls).toEqual([]);
+  });
+
+  it.each(['text', 'number', 'range', 'checkbox', 'select'])('stand aside while the focus is in a %s field', (id) => {
+    const { calls, view } = setup();
+    const field = view.getByTestId(id);
+    field.focus();
+    expect(key(field, 'ArrowLeft', 'ArrowLeft')).toBe(true);
+    expect(key(field, 'KeyN', 'n')).toBe(true);
+    expect(calls).toEqual([]);
+  });
+
+  it('act again once a button has the focus', () => {
+    const { calls, view } = setup();
+    const button = view.getByTestId('button');
+    button.focus();
+    key(button, 'KeyM', 'm');
+    expect(calls).toEqual(['metronome']);
+  });
+
+  it('leave the window alone after unmount', () => {
+    const { calls, view } = setup();
+    view.unmount();
+    expect(key(window, 'Space', ' ')).toBe(true);
+    expect(calls).toEqual([]);
+  });
+});
+
+describe('useEscape', () => {
+  function Overlay({ active, onEscape, prevent }: { active: boolean; onEscape: () => void; prevent?: boolean }) {
+    useEscape(active, onEscape, prevent);
+    return null;
+  }
+
+  it('listens only while its overlay is shown, and prevents the default when asked', () => {
+    const onEscape = vi.fn();
+    const view = render(<Overlay active={false} onEscape={onEscape} prevent />);
+    key(window, 'Escape', 'Escape');
+    expect(onEscape).not.toHaveBeenCalled();
+    view.rerender(<Overlay active onEscape={onEscape} prevent />);
+    expect(key(window, 'Escape', 'Escape')).toBe(false);
+    expect(onEscape).toHaveBeenCalledTimes(1);
+    // Matched by the key's name; another key at the same place does nothing.
+    key(window, 'Escape', 'x');
+    expect(onEscape).toHaveBeenCalledTimes(1);
+    view.rerender(<Overlay active={false} onEscape={onEscape} prevent />);
+    key(window, 'Escape', 'Escape');
+    expect(onEscape).toHaveBeenCalledTimes(1);
+  });
+
+  it('keeps the default unless asked', () => {
+    const onEscape = vi.fn();
+    render(<Overlay active onEscape={onEscape} />);
+    expect(key(window, 'Escape', 'Escape')).toBe(true);
+    expect(onEscape).toHaveBeenCalledTimes(1);
+  });
+});
