@@ -27,3 +27,9 @@ export {
   musicFontLicenseUrl, musicFontFamily,
 } from './glyphs';
 export type { AccidentalGlyph } from './glyphs';
+export {
+  StaffRenderer, drawStaff, staffExtents, staffSpace, headerWidth, keyTimeChangeAt, staffGeometry, StaffPalette,
+  playheadColour,
+} from './staff';
+export type { KeyTimeChange, StaffOptions, StaffGeometry } from './staff';
+export { chordLeftExtent } from './staffNotes';

@@ -2,7 +2,7 @@
 // and mark written out, so a test shows exactly what the staff is given.
 import { TempoMap } from '../audio';
 import type { Hand } from '../package';
-import type { Bar, EngravedEvent, EngravingModel, NoteHead, NoteSegment } from '../notation';
+import type { Bar, EngravedEvent, EngravingModel, GraceGroup, NoteHead, NoteSegment } from '../notation';
 
 export const PPQ = 960;
 
@@ -28,8 +28,6 @@ export interface SegSpec {
   /** Event times, when they differ from the segment's. */
   event?: { tick: number; end: number };
 }
-
-type Mutable<T> = { -readonly [K in keyof T]: T[K] extends readonly (infer U)[] ? U[] : T[K] };
 
 export interface ModelSpec {
   bars?: Bar[];
@@ -96,7 +94,7 @@ export function staffModel(spec: ModelSpec = {}): EngravingModel {
       maxLen = Math.max(maxLen, len);
     }
   }
-  const graces: Record<Hand, Mutable<EngravingModel['graces']>['R']> = { R: [], L: [] };
+  const graces: Record<Hand, GraceGroup[]> = { R: [], L: [] };
   for (const hand of ['R', 'L'] as const) {
     for (const g of spec.graces?.[hand] ?? []) {
       graces[hand].push({ hand, tick: g.tick, heads: g.steps.map((s) => head(s, hand, g.tick - PPQ / 8, g.tick, null)) });
