@@ -131,6 +131,18 @@ describe('reading', () => {
     expect(readPackage(bytes).doc.manifest.meta.title.en).toBe('\ufffd');
   });
 
+  it('decodes a large entry exactly, malformed bytes included', () => {
+    const d = good();
+    const head = strToU8(JSON.stringify({ ...d.manifest, pad: '' }).slice(0, -2)); // ends in "pad":"
+    const padding = new Uint8Array(32 * 1024 - head.length - 1).fill(0x61); // "a"…
+    const tail = strToU8('"}');
+    // "é" across the 32 KiB mark, then a lone continuation byte and "ї"
+    const body = new Uint8Array([...head, ...padding, 0xc3, 0xa9, 0x80, 0xd1, 0x97, ...tail]);
+    const m = readPackage(zip({ ...files(d), 'manifest.json': body })).doc.manifest as unknown as { pad: string };
+    expect(m.pad.slice(-3)).toBe('é\ufffdї');
+    expect(m.pad).toBe(new TextDecoder().decode(body.subarray(head.length, body.length - 2)));
+  });
+
   it('replaces a renamed built-in layout and remaps free-bass presses', () => {
     const inst = JSON.parse(JSON.stringify(makeButtonAccordion('B')));
     inst.id = 'my-own';
