@@ -35,3 +35,15 @@ export type {
   ChordNotes,
   RecordFormat,
 } from './settings';
+export { App, TopBar, SettingsPanel, OpenDialog, libraryLink, demoNames, titleFromFileName } from './App';
+export type { AppProps, DemoName, TopBarProps, SettingsPanelProps, OpenDialogProps } from './App';
+export { Stage, redrawKey, normaliseZoomArea, editorAspect, defaultZoomArea, minZoomWidth } from './Stage';
+export type { StageProps, ZoomArea, RedrawInputs } from './Stage';
+export {
+  useTransport, formatTime, engineLoop, defaultEngineFactory, rateSteps, minRate, maxRate, rateStep, reportsPerSecond, countdownTickMs,
+} from './transport';
+export type { Transport, TransportEngine, TransportInputs, EngineFactory, LoopRange } from './transport';
+export { TransportControls } from './Transport';
+export type { TransportControlsProps } from './Transport';
+export { Footer, Timeline } from './Footer';
+export type { FooterProps, TimelineProps } from './Footer';

@@ -1,0 +1,439 @@
+// The root view: the open song and its variants, the settings, the transport,
+// the overlays and the messages.
+
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { useTranslation } from 'react-i18next';
+import type { SongDocument } from '../package';
+import { isPackageError, readPackage, variantList } from '../package';
+import type { PlaybackPlan } from '../plan';
+import { buildPlan } from '../plan';
+import { hideUnusedDuplicates, localizeName, pickLocalized } from '../instrument';
+import { languageList, setLanguage } from '../locales';
+import { useSettings, isLargeScreen } from './settings';
+import type { Settings, SettingsUpdate } from './settings';
+import { Icon } from './icons';
+import { Stage } from './Stage';
+import type { ZoomArea } from './Stage';
+import { Footer } from './Footer';
+import { engineLoop, useTransport } from './transport';
+import type { EngineFactory } from './transport';
+
+export const demoNames = ['button-accordion-demo', 'piano-accordion-demo', 'ode-to-joy'] as const;
+export type DemoName = (typeof demoNames)[number];
+const demoLabels: Record<DemoName, string> = {
+  'button-accordion-demo': 'demoButton',
+  'piano-accordion-demo': 'demoPiano',
+  'ode-to-joy': 'demoOde',
+};
+
+const libraryLinkPattern = /^#lib=(\d{1,9})(?:&lang=([a-z]{2}))?$/;
+
+function currentHash(): string {
+  try {
+    return typeof location !== 'undefined' ? location.hash : '';
+  } catch {
+    return '';
+  }
+}
+
+/** The website's bare library link: the hash holds a piece id and nothing else. Never in the shell. */
+export const libraryLink: boolean = /^#lib=\d{1,9}$/.test(currentHash());
+
+/** The caption title of a file: its name without a final package extension, whatever its case. */
+export function titleFromFileName(name: string): string {
+  return name.replace(/\.brevpack$/i, '');
+}
+
+/** The song with the auxiliary rows that no event of their hand presses left out. */
+function withoutUnusedDuplicates(doc: SongDocument): SongDocument {
+  return { ...doc, instrument: hideUnusedDuplicates(doc.instrument, doc.score.events) };
+}
+
+function planOf(doc: SongDocument | null): PlaybackPlan | null {
+  if (!doc) return null;
+  try {
+    return buildPlan(doc);
+  } catch {
+    return null;
+  }
+}
+
+export interface AppProps {
+  /** Makes the playback engine; the page's own by default. */
+  createEngine?: EngineFactory;
+}
+
+export function App({ createEngine }: AppProps = {}) {
+  const { t, i18n } = useTranslation();
+  const language = i18n.language;
+  const { settings, update } = useSettings();
+
+  const [song, setSong] = useState<SongDocument | null>(null);
+  const [variantIndex, setVariantIndex] = useState(0);
+  const [loadError, setLoadError] = useState<string | null>(null);
+  const [warningCount, setWarningCount] = useState(0);
+  const [captionTitle, setCaptionTitle] = useState('');
+  const [settingsOpen, setSettingsOpen] = useState(false);
+  const [openDialogOpen, setOpenDialogOpen] = useState(false);
+  const [choosingZoom, setChoosingZoom] = useState(false);
+  const fileInput = useRef<HTMLInputElement>(null);
+  // Only the latest request may show its result: a slow download must not replace a later choice.
+  const request = useRef(0);
+
+  const variants = useMemo(() => (song ? variantList(song) : []), [song]);
+  const current = variants[variantIndex] ?? variants[0] ?? null;
+  const plan = useMemo(() => planOf(current), [current]);
+  const shown = useMemo(
+    () => (current && !settings.duplicates ? withoutUnusedDuplicates(current) : current),
+    [current, settings.duplicates],
+  );
+  const zoomKey = shown ? `${shown.instrument.id}|${settings.view}` : '';
+  const zoomArea: ZoomArea | null = zoomKey && Object.hasOwn(settings.zoomAreas, zoomKey) ? settings.zoomAreas[zoomKey] : null;
+
+  const transport = useTransport({ plan, settings, createEngine });
+  const { playing, immersiveActive, countdown } = transport;
+
+  const loadPackage = useCallback(
+    (bytes: Uint8Array, fileName?: string) => {
+      try {
+        const { doc, warnings } = readPackage(bytes);
+        setSong(doc);
+        setCaptionTitle(fileName !== undefined ? titleFromFileName(fileName) : pickLocalized(doc.manifest.meta.title, i18n.language));
+        setVariantIndex(0);
+        setWarningCount(warnings.length);
+        setLoadError(null);
+      } catch (e) {
+        setLoadError(isPackageError(e) ? t(`error.${e.code}`, { count: e.issues.length }) : t('error.load'));
+      }
+    },
+    [t, i18n],
+  );
+
+  const fetchPackage = useCallback(
+    async (url: string, init?: RequestInit) => {
+      const mine = ++request.current;
+      let bytes: Uint8Array;
+      try {
+        const response = await fetch(url, init);
+        if (!response.ok) throw new Error(`${response.status}`);
+        bytes = new Uint8Array(await response.arrayBuffer());
+      } catch {
+        if (mine === request.current) setLoadError(t('error.load'));
+        return;
+      }
+      if (mine === request.current) loadPackage(bytes);
+    },
+    [loadPackage, t],
+  );
+
+  const openDemo = useCallback((name: string) => fetchPackage(`./demo/${name}.brevpack`), [fetchPackage]);
+
+  const openChosenFile = useCallback(
+    async (file: File | null | undefined) => {
+      if (!file) return;
+      setOpenDialogOpen(false);
+      const mine = ++request.current;
+      let bytes: Uint8Array;
+      try {
+        bytes = new Uint8Array(await file.arrayBuffer());
+      } catch {
+        if (mine === request.current) setLoadError(t('error.load'));
+        return;
+      }
+      if (mine === request.current) loadPackage(bytes, file.name);
+    },
+    [loadPackage, t],
+  );
+
+  // The website's library link, followed once at mount.
+  useEffect(() => {
+    const m = libraryLinkPattern.exec(currentHash());
+    if (!m) return;
+    const lang = m[2];
+    if (lang && languageList.some((l) => l.code === lang)) setLanguage(lang);
+    void fetchPackage(`/library/${m[1]}/file`, { credentials: 'same-origin' });
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, []);
+
+  // Another document on the stage, full-screen play switched off, or playing: the editor closes.
+  useEffect(() => setChoosingZoom(false), [shown]);
+  useEffect(() => {
+    if (!settings.immersive) setChoosingZoom(false);
+  }, [settings.immersive]);
+  useEffect(() => {
+    if (playing) setChoosingZoom(false);
+  }, [playing]);
+
+  const onZoomArea = useCallback(
+    (area: ZoomArea | null) => {
+      if (!zoomKey) return;
+      const areas = { ...settings.zoomAreas };
+      if (area) areas[zoomKey] = area;
+      else delete areas[zoomKey];
+      update({ zoomAreas: areas });
+    },
+    [zoomKey, settings.zoomAreas, update],
+  );
+
+  const title = current ? pickLocalized(current.manifest.meta.title, language) : t('appTitle');
+  const subtitle = current ? localizeName(current.instrument.name, language) : '';
+  // The loop dialog's place (its state comes with the loop): an open dialog shows the staff while stopped.
+  const loopDialogOpen = false;
+  const staff = (settings.staff && (isLargeScreen || immersiveActive)) || (loopDialogOpen && !playing);
+  const caption = settings.record && settings.caption ? { title: captionTitle.trim(), site: settings.siteName.trim() } : null;
+  const band = plan ? engineLoop(plan, transport.loopRange) : null;
+
+  const rootClass = immersiveActive ? 'app immersed' : 'app';
+  return (
+    <div className={rootClass}>
+      <TopBar
+        title={title}
+        subtitle={subtitle}
+        demos={settings.demos}
+        settingsOpen={settingsOpen}
+        onOpen={() => setOpenDialogOpen(true)}
+        onDemo={(name) => void openDemo(name)}
+        onSettings={() => setSettingsOpen((v) => !v)}
+      />
+      {settingsOpen && (
+        <SettingsPanel
+          variants={variants}
+          variantIndex={variants[variantIndex] ? variantIndex : 0}
+          language={language}
+          onVariant={setVariantIndex}
+          onClose={() => setSettingsOpen(false)}
+          settings={settings}
+          update={update}
+        />
+      )}
+      {openDialogOpen && (
+        <OpenDialog onClose={() => setOpenDialogOpen(false)} onChoose={() => fileInput.current?.click()} />
+      )}
+      <input
+        ref={fileInput}
+        type="file"
+        accept=".brevpack"
+        hidden
+        data-role="open-file"
+        onChange={(e) => {
+          const input = e.currentTarget;
+          void openChosenFile(input.files?.[0] ?? null);
+          // Cleared, so that choosing the same file again loads it again.
+          input.value = '';
+        }}
+      />
+      {loadError !== null && <div className="message error">{loadError}</div>}
+      {warningCount > 0 && <div className="message">{t('warnings', { count: warningCount })}</div>}
+      <main className="stage-wrap">
+        {shown && plan && transport.engine ? (
+          <>
+            <div className="status">
+              <BarPill plan={plan} position={transport.position} />
+            </div>
+            {choosingZoom && (
+              <div className="zoom-bar" role="group" aria-label={t('zoomArea')}>
+                <span>{t('zoomDrag')}</span>
+                <button type="button" className="chip" disabled={!zoomArea} onClick={() => onZoomArea(null)}>
+                  {t('zoomReset')}
+                </button>
+                <button type="button" className="chip" onClick={() => setChoosingZoom(false)}>
+                  {t('zoomDone')}
+                </button>
+              </div>
+            )}
+            <Stage
+              doc={shown}
+              plan={plan}
+              transport={transport.engine}
+              labels={settings.labels}
+              octaves={settings.octaves}
+              names={settings.names}
+              chords={settings.chords}
+              chordNotes={settings.chordNotes}
+              view={settings.view}
+              hidden={settings.hidden}
+              lanes={settings.lanes}
+              duplicates={settings.duplicates}
+              staff={staff}
+              recordStaff={settings.staff}
+              caption={caption}
+              zoom={immersiveActive && !choosingZoom ? zoomArea : null}
+              chosen={zoomArea}
+              selecting={choosingZoom}
+              onZoomArea={onZoomArea}
+              onFrame={transport.reportFrame}
+            />
+          </>
+        ) : (
+          !song && loadError === null && <div className="empty">{t('empty')}</div>
+        )}
+        {countdown !== null && <div className="countdown">{countdown}</div>}
+        {immersiveActive && (
+          <button
+            type="button"
+            className="round play immersed-pause"
+            aria-label={t('pause')}
+            title={t('pause')}
+            onClick={transport.togglePlay}
+          >
+            <Icon name="pause" size={32} />
+          </button>
+        )}
+      </main>
+      {plan && (
+        <Footer
+          position={transport.position}
+          duration={plan.duration}
+          band={band}
+          onSeek={transport.seekTo}
+          playing={playing}
+          rate={transport.rate}
+          metronome={settings.metronome}
+          countIn={settings.countIn}
+          onToggleMetronome={() => update({ metronome: !settings.metronome })}
+          onToggleCountIn={() => update({ countIn: !settings.countIn })}
+          onToStart={transport.toStart}
+          onBarBack={transport.barBack}
+          onTogglePlay={transport.togglePlay}
+          onBarForward={transport.barForward}
+          onRate={transport.setRate}
+        />
+      )}
+    </div>
+  );
+}
+
+function BarPill({ plan, position }: { plan: PlaybackPlan; position: number }) {
+  const { t } = useTranslation();
+  const { bar, beat } = plan.barBeat(position);
+  return <span className="pill">{t('bar', { bar, beat })}</span>;
+}
+
+export interface TopBarProps {
+  title: string;
+  subtitle: string;
+  demos: boolean;
+  settingsOpen: boolean;
+  onOpen(): void;
+  onDemo(name: DemoName): void;
+  onSettings(): void;
+}
+
+export function TopBar(p: TopBarProps) {
+  const { t } = useTranslation();
+  return (
+    <header className="topbar">
+      <div className="title">
+        <h1>{p.title}</h1>
+        {p.subtitle && <span className="subtitle">{p.subtitle}</span>}
+      </div>
+      <div className="actions">
+        <div className="chips">
+          {!libraryLink && (
+            <button type="button" className="chip" onClick={p.onOpen}>
+              <Icon name="open" size={18} />
+              {t('open')}
+            </button>
+          )}
+          {p.demos && (
+            <select
+              className="chip demo"
+              aria-label={t('demo')}
+              value=""
+              onChange={(e) => {
+                const name = e.currentTarget.value;
+                // The select always shows its placeholder again, so the same demo can be chosen twice.
+                e.currentTarget.value = '';
+                if ((demoNames as readonly string[]).includes(name)) p.onDemo(name as DemoName);
+              }}
+            >
+              <option value="" disabled>
+                {t('demo')}
+              </option>
+              {demoNames.map((name) => (
+                <option key={name} value={name}>
+                  {t(demoLabels[name])}
+                </option>
+              ))}
+            </select>
+          )}
+        </div>
+        <button
+          type="button"
+          className={p.settingsOpen ? 'icon-button on' : 'icon-button'}
+          aria-label={t('settings')}
+          aria-expanded={p.settingsOpen}
+          onClick={p.onSettings}
+        >
+          <Icon name="settings" size={24} />
+        </button>
+      </div>
+    </header>
+  );
+}
+
+export interface SettingsPanelProps {
+  variants: readonly SongDocument[];
+  variantIndex: number;
+  language: string;
+  settings: Settings;
+  update: SettingsUpdate;
+  onVariant(index: number): void;
+  onClose(): void;
+}
+
+export function SettingsPanel(p: SettingsPanelProps) {
+  const { t } = useTranslation();
+  return (
+    <section className="settings" role="dialog" aria-label={t('settings')}>
+      <div className="settings-head">
+        <h2>{t('settings')}</h2>
+        <button type="button" className="icon-button" aria-label={t('close')} onClick={p.onClose}>
+          ✕
+        </button>
+      </div>
+      <div className="settings-grid">
+        <div className="settings-group">
+          <h3>{t('groupInstrument')}</h3>
+          {p.variants.length > 1 && (
+            <label className="field">
+              <span>{t('instrument')}</span>
+              <select value={p.variantIndex} onChange={(e) => p.onVariant(Number(e.currentTarget.value))}>
+                {p.variants.map((v, i) => (
+                  <option key={i} value={i}>
+                    {localizeName(v.instrument.name, p.language)}
+                  </option>
+                ))}
+              </select>
+            </label>
+          )}
+        </div>
+      </div>
+    </section>
+  );
+}
+
+export interface OpenDialogProps {
+  onClose(): void;
+  onChoose(): void;
+}
+
+export function OpenDialog(p: OpenDialogProps) {
+  const { t } = useTranslation();
+  return (
+    <section className="open-dialog" role="dialog" aria-modal="true" aria-label={t('openTitle')}>
+      <button type="button" className="icon-button open-close" aria-label={t('close')} onClick={p.onClose}>
+        ✕
+      </button>
+      <div className="open-body">
+        <h2>{t('openTitle')}</h2>
+        <p>{t('openAbout')}</p>
+        <p>{t('openAboutMore')}</p>
+        <button type="button" className="open-choose" onClick={p.onChoose}>
+          <Icon name="open" size={18} />
+          {t('openChoose')}
+        </button>
+      </div>
+    </section>
+  );
+}

@@ -1,0 +1,59 @@
+// The transport footer: the loop dialog's place, the timeline and the controls.
+
+import type { CSSProperties, ReactNode } from 'react';
+import { useTranslation } from 'react-i18next';
+import { TransportControls } from './Transport';
+import type { TransportControlsProps } from './Transport';
+import { formatTime } from './transport';
+
+export interface TimelineProps {
+  position: number;
+  duration: number;
+  /** The loop band in seconds, while one is shown. */
+  band?: { start: number; end: number } | null;
+  onSeek(seconds: number): void;
+}
+
+const percentOf = (v: number, duration: number): string =>
+  `${duration > 0 && Number.isFinite(v) ? Math.min(100, Math.max(0, (v / duration) * 100)) : 0}%`;
+
+export function Timeline({ position, duration, band, onSeek }: TimelineProps) {
+  const { t } = useTranslation();
+  const style: Record<string, string> = { '--progress': percentOf(position, duration) };
+  if (band) {
+    style['--loop-a'] = percentOf(band.start, duration);
+    style['--loop-b'] = percentOf(band.end, duration);
+  }
+  return (
+    <div className="timeline">
+      <span>{formatTime(position)}</span>
+      <input
+        type="range"
+        className="seek"
+        aria-label={t('position')}
+        min={0}
+        max={duration}
+        step={0.01}
+        value={position}
+        style={style as CSSProperties}
+        onChange={(e) => onSeek(Number(e.currentTarget.value))}
+      />
+      <span>{formatTime(duration)}</span>
+    </div>
+  );
+}
+
+export interface FooterProps extends TransportControlsProps, TimelineProps {
+  /** The loop dialog, when open. */
+  loopDialog?: ReactNode;
+}
+
+export function Footer(p: FooterProps) {
+  return (
+    <footer className="transport">
+      {p.loopDialog}
+      <Timeline position={p.position} duration={p.duration} band={p.band} onSeek={p.onSeek} />
+      <TransportControls {...p} />
+    </footer>
+  );
+}

@@ -1,0 +1,272 @@
+// The stage canvas: one animation-frame loop per document that draws at the
+// heard position whenever something drawn has changed, and the editor of the
+// zoom area for full-screen play.
+
+import { useEffect, useReducer, useRef, useState } from 'react';
+import type { PointerEvent as ReactPointerEvent, RefObject } from 'react';
+import type { Hand, SongDocument } from '../package';
+import type { PlaybackPlan } from '../plan';
+import { leftModeAtTime } from '../plan';
+import type { EngravingModel } from '../notation';
+import { composeStage, stageLayout, zoomFrame } from '../draw';
+import type { Rect, StageCaption, StageLook, StageParams, ZoomArea } from '../draw';
+import { isMobile, usableScreenSize } from './platform';
+
+export type { ZoomArea } from '../draw';
+
+/** The area offered when choosing starts without a stored one. */
+export const defaultZoomArea: Readonly<ZoomArea> = Object.freeze({ x: 0.5, y: 0.5, w: 0.4 });
+export const minZoomWidth = 0.12;
+
+export interface StageProps {
+  doc: SongDocument;
+  plan: PlaybackPlan;
+  transport: { position(): number };
+  labels: string;
+  octaves: string;
+  names: string;
+  chords: string;
+  chordNotes: string;
+  view: string;
+  hidden: Readonly<Record<Hand, boolean>>;
+  lanes: boolean;
+  duplicates: boolean;
+  /** The staff strip on the screen. */
+  staff: boolean;
+  /** The staff strip in video frames and in the full-screen layout. */
+  recordStaff: boolean;
+  caption: StageCaption | null;
+  zoom: ZoomArea | null;
+  chosen: ZoomArea | null;
+  selecting: boolean;
+  onZoomArea(area: ZoomArea | null): void;
+  onFrame(now: number, leftMode: string): void;
+}
+
+export interface RedrawInputs {
+  now: number;
+  width: number;
+  height: number;
+  dpr: number;
+  look: StageLook;
+}
+
+const text = (v: unknown): string => (v === undefined || v === null ? '' : String(v));
+
+/** Everything drawn on the screen, as one text: equal keys draw equal pictures. */
+export function redrawKey({ now, width, height, dpr, look }: RedrawInputs): string {
+  return [
+    now, width, height, dpr, look.labels, look.octaves, look.names, look.chords, look.chordNotes, look.view,
+    look.hidden.R, look.hidden.L, look.lanes, look.duplicates, look.staff,
+    look.caption?.title, look.caption?.site, look.zoom?.x, look.zoom?.y, look.zoom?.w,
+  ].map(text).join('|');
+}
+
+const clamp = (v: number, lo: number, hi: number): number => Math.min(hi, Math.max(lo, v));
+
+/** A zoom area the editor can show: wide enough, no wider than the box allows, the frame inside the box. */
+export function normaliseZoomArea(a: ZoomArea, box: Rect, aspect: number): ZoomArea {
+  const hi = Math.min(1, (box.h * aspect) / box.w);
+  const w = hi < minZoomWidth ? minZoomWidth : clamp(a.w, minZoomWidth, hi);
+  const x = clamp(a.x, w / 2, 1 - w / 2);
+  const hh = (w * box.w) / aspect / box.h / 2;
+  const y = clamp(a.y, hh, 1 - hh);
+  return { x, y, w };
+}
+
+function lookOf(p: StageProps): StageLook {
+  return {
+    view: p.view,
+    labels: p.labels,
+    octaves: p.octaves,
+    names: p.names,
+    chords: p.chords,
+    chordNotes: p.chordNotes,
+    hidden: p.hidden,
+    lanes: p.lanes,
+    duplicates: p.duplicates,
+    staff: p.staff,
+    caption: p.caption,
+    zoom: p.zoom,
+  };
+}
+
+// The staff strip's engraving plugs in here; until the strip is drawn nothing needs it.
+function notationFor(_doc: SongDocument, _chordNotes: string): EngravingModel | null {
+  return null;
+}
+
+function paramsOf(p: StageProps, look: StageLook, compact: boolean, link: boolean): StageParams {
+  return { doc: p.doc, plan: p.plan, notation: notationFor(p.doc, p.chordNotes), look, compact, link };
+}
+
+/** The shape of the instrument area in full-screen play, or none when the screen has no room for one. */
+export function editorAspect(p: StageProps, screen: { w: number; h: number } = usableScreenSize()): number | null {
+  const look = { ...lookOf(p), staff: p.recordStaff, zoom: null };
+  const { area } = stageLayout(screen.w, screen.h, paramsOf(p, look, isMobile, false));
+  return area ? area.w / area.h : null;
+}
+
+interface Reference {
+  inst: Rect;
+  area: Rect;
+}
+
+const sameRect = (a: Rect, b: Rect) => a.x === b.x && a.y === b.y && a.w === b.w && a.h === b.h;
+
+type Gesture = { kind: 'move'; dx: number; dy: number } | { kind: 'resize'; px: number; w: number };
+
+const firstModeId = (modes: readonly { id: string }[] | undefined): string =>
+  Array.isArray(modes) && modes[0] ? modes[0].id : '';
+
+export function Stage(props: StageProps) {
+  const { doc, plan, transport, selecting } = props;
+  const stageRef = useRef<HTMLDivElement>(null);
+  const canvasRef = useRef<HTMLCanvasElement>(null);
+  // The loop reads the latest inputs from here, so that changing them does not restart it.
+  const latest = useRef(props);
+  latest.current = props;
+  const [reference, setReference] = useState<Reference | null>(null);
+  const [, rerender] = useReducer((n: number) => n + 1, 0);
+
+  useEffect(() => {
+    const defaultLeft = firstModeId(doc.instrument.leftHand?.modes);
+    let lastKey = '';
+    let alive = true;
+    let raf = 0;
+    const forceRedraw = () => {
+      if (alive) lastKey = '';
+    };
+    // The music font loads here; when it or the document's font set is ready, redraw once.
+    if (typeof document !== 'undefined') document.fonts?.ready?.then(forceRedraw, forceRedraw);
+
+    const frame = () => {
+      raf = requestAnimationFrame(frame);
+      const p = latest.current;
+      const now = transport.position();
+      const leftMode = leftModeAtTime(plan, now, defaultLeft);
+      // A video recording draws its own frame here, paced by the frame time, whether or not the screen redraws.
+      const el = stageRef.current;
+      const canvas = canvasRef.current;
+      if (el && canvas) {
+        const box = el.getBoundingClientRect();
+        const dpr = (typeof window !== 'undefined' && window.devicePixelRatio) || 1;
+        const look = lookOf(p);
+        const key = redrawKey({ now, width: box.width, height: box.height, dpr, look });
+        if (key !== lastKey) {
+          lastKey = key;
+          const pw = Math.round(box.width * dpr);
+          const ph = Math.round(box.height * dpr);
+          if (canvas.width !== pw || canvas.height !== ph) {
+            canvas.width = pw;
+            canvas.height = ph;
+          }
+          const ctx = canvas.getContext('2d');
+          if (ctx) {
+            ctx.setTransform(dpr, 0, 0, dpr, 0, 0);
+            composeStage(ctx, box.width, box.height, now, leftMode, paramsOf(p, look, isMobile, false));
+          }
+          const ref = stageLayout(box.width, box.height, paramsOf(p, { ...look, zoom: null }, isMobile, false));
+          const next = ref.area && ref.inst ? { inst: ref.inst, area: ref.area } : null;
+          setReference((old) =>
+            old === next || (old && next && sameRect(old.inst, next.inst) && sameRect(old.area, next.area)) ? old : next,
+          );
+        }
+      }
+      p.onFrame(now, leftMode);
+    };
+    raf = requestAnimationFrame(frame);
+    return () => {
+      alive = false;
+      cancelAnimationFrame(raf);
+    };
+  }, [doc, plan, transport]);
+
+  // The editor's frame follows the stage's size.
+  useEffect(() => {
+    const el = stageRef.current;
+    if (!el || typeof ResizeObserver === 'undefined') return;
+    const observer = new ResizeObserver(() => rerender());
+    observer.observe(el);
+    return () => observer.disconnect();
+  }, []);
+
+  // Choosing starts with the default area when none is stored.
+  useEffect(() => {
+    if (selecting && !latest.current.chosen) latest.current.onZoomArea({ ...defaultZoomArea });
+  }, [selecting]);
+
+  return (
+    <div className="stage" ref={stageRef}>
+      <canvas className="stage-canvas" ref={canvasRef} />
+      {selecting && <ZoomEditor stageRef={stageRef} reference={reference} props={props} />}
+    </div>
+  );
+}
+
+function ZoomEditor({ stageRef, reference, props }: { stageRef: RefObject<HTMLDivElement>; reference: Reference | null; props: StageProps }) {
+  const [live, setLive] = useState<ZoomArea | null>(null);
+  const gesture = useRef<Gesture | null>(null);
+  const aspect = editorAspect(props);
+  const current = live ?? props.chosen;
+  const box = reference?.inst ?? null;
+  const usable = box && aspect && Number.isFinite(aspect) && aspect > 0 ? { box, aspect } : null;
+  const frame = usable && current ? zoomFrame(usable.aspect, usable.box, normaliseZoomArea(current, usable.box, usable.aspect)) : null;
+
+  const pointer = (e: ReactPointerEvent) => {
+    const r = stageRef.current?.getBoundingClientRect();
+    return { x: e.clientX - (r?.left ?? 0), y: e.clientY - (r?.top ?? 0) };
+  };
+
+  const moved = (n: ZoomArea, p: { x: number; y: number }, dx: number, dy: number, b: Rect, aspect: number): ZoomArea =>
+    normaliseZoomArea({ ...n, x: (p.x - dx - b.x) / b.w, y: (p.y - dy - b.y) / b.h }, b, aspect);
+
+  const onPointerDown = (e: ReactPointerEvent<HTMLDivElement>) => {
+    if (!usable || !current || !frame) return;
+    e.currentTarget.setPointerCapture?.(e.pointerId);
+    const p = pointer(e);
+    const n = normaliseZoomArea(current, usable.box, usable.aspect);
+    if ((e.target as Element).closest?.('.zoom-handle')) {
+      gesture.current = { kind: 'resize', px: p.x, w: n.w };
+      return;
+    }
+    const inside = p.x >= frame.x && p.x <= frame.x + frame.w && p.y >= frame.y && p.y <= frame.y + frame.h;
+    const dx = inside ? p.x - (frame.x + frame.w / 2) : 0;
+    const dy = inside ? p.y - (frame.y + frame.h / 2) : 0;
+    gesture.current = { kind: 'move', dx, dy };
+    setLive(moved(n, p, dx, dy, usable.box, usable.aspect));
+  };
+
+  const onPointerMove = (e: ReactPointerEvent<HTMLDivElement>) => {
+    const g = gesture.current;
+    const base = live ?? current;
+    if (!g || !usable || !base) return;
+    const p = pointer(e);
+    const b = normaliseZoomArea(base, usable.box, usable.aspect);
+    if (g.kind === 'move') setLive(moved(b, p, g.dx, g.dy, usable.box, usable.aspect));
+    else setLive(normaliseZoomArea({ ...b, w: g.w + (2 * (p.x - g.px)) / usable.box.w }, usable.box, usable.aspect));
+  };
+
+  const onPointerEnd = () => {
+    if (!gesture.current) return;
+    gesture.current = null;
+    if (live) props.onZoomArea(live);
+    setLive(null);
+  };
+
+  return (
+    <div
+      className="zoom-select"
+      onPointerDown={onPointerDown}
+      onPointerMove={onPointerMove}
+      onPointerUp={onPointerEnd}
+      onPointerCancel={onPointerEnd}
+    >
+      {frame && (
+        <div className="zoom-frame" style={{ left: frame.x, top: frame.y, width: frame.w, height: frame.h }}>
+          <div className="zoom-handle" />
+        </div>
+      )}
+    </div>
+  );
+}
