@@ -21,8 +21,9 @@ export function isPackageError(e: unknown): e is PackageError {
   return e instanceof PackageError;
 }
 
-// Bounds checked against the central directory before anything is inflated,
-// so a zip bomb or a forged size cannot exhaust the page's memory.
+// Bounds on what the central directory declares, checked for each entry
+// before it is inflated, so a zip bomb or a forged size cannot exhaust the
+// page's memory. An entry never inflates beyond its declared size.
 export const zipLimits = {
   maxEntries: 4096,
   maxTotalBytes: 64 * 1024 * 1024,
