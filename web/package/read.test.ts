@@ -247,6 +247,13 @@ describe('damaged or hostile documents', () => {
     expect(generalFailure(zip(many, 0)).message).toMatch(/entries/);
   });
 
+  it('never inflates an entry beyond its declared size', () => {
+    const bytes = pack(good());
+    writeU32(bytes, findCentral(bytes, 'manifest.json') + 24, 10);
+    const e = refusal(bytes);
+    expect([e.code, e.message]).toEqual(['bad-json', 'manifest.json is not valid JSON']);
+  });
+
   it('reads its own limits as sane for real packages', () => {
     expect(() => unzipSync(pack(good()))).not.toThrow();
   });
