@@ -62,7 +62,8 @@ export function redrawKey({ now, width, height, dpr, look }: RedrawInputs): stri
   ].map(text).join('|');
 }
 
-const clamp = (v: number, lo: number, hi: number): number => Math.min(hi, Math.max(lo, v));
+// A frame larger than the box in one direction is centred in it.
+const clamp = (v: number, lo: number, hi: number): number => (lo > hi ? (lo + hi) / 2 : Math.min(hi, Math.max(lo, v)));
 
 /** A zoom area the editor can show: wide enough, no wider than the box allows, the frame inside the box. */
 export function normaliseZoomArea(a: ZoomArea, box: Rect, aspect: number): ZoomArea {

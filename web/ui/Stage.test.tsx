@@ -1,0 +1,257 @@
+// @vitest-environment jsdom
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { act, cleanup, fireEvent, render } from '@testing-library/react';
+import { buildPlan } from '../plan';
+import { doc as planDoc, event, score } from '../plan/fixtures';
+import type { SongDocument } from '../package';
+import { manifest } from '../package/test-fixtures';
+import { composeStage, stageLayout, zoomFrame } from '../draw';
+import { FakeContext, asContext } from '../draw/testing/fakeContext';
+import { Stage, editorAspect, normaliseZoomArea, redrawKey } from './Stage';
+import type { StageProps, ZoomArea } from './Stage';
+
+vi.mock('../draw', async (original) => {
+  const real = await original<typeof import('../draw')>();
+  return { ...real, composeStage: vi.fn(real.composeStage) };
+});
+vi.mock('./platform', async (original) => ({
+  ...(await original<typeof import('./platform')>()),
+  usableScreenSize: () => ({ w: 1920, h: 1080 }),
+}));
+
+const drawn = vi.mocked(composeStage);
+
+const planned = planDoc(score({ events: [event('R', 0, 'R-r3-c7', { pitches: [60] })] }), 4 * 3840);
+const doc: SongDocument = { manifest: manifest(), instrument: planned.instrument, score: planned.score };
+const plan = buildPlan(doc);
+
+// Frames run only when the test asks.
+let queued: FrameRequestCallback[] = [];
+let clock = 0;
+function frames(n = 1) {
+  for (let i = 0; i < n; i++) {
+    const run = queued;
+    queued = [];
+    clock += 16.7;
+    act(() => run.forEach((f) => f(clock)));
+  }
+}
+
+const size = { width: 1200, height: 600 };
+let fontsReady: () => void = () => {};
+
+beforeAll(() => {
+  HTMLCanvasElement.prototype.getContext = function () {
+    return asContext(new FakeContext());
+  } as unknown as HTMLCanvasElement['getContext'];
+  HTMLElement.prototype.getBoundingClientRect = function () {
+    return { x: 0, y: 0, left: 0, top: 0, right: size.width, bottom: size.height, ...size, toJSON() {} } as DOMRect;
+  };
+});
+beforeEach(() => {
+  queued = [];
+  drawn.mockClear();
+  vi.stubGlobal('requestAnimationFrame', (f: FrameRequestCallback) => {
+    queued.push(f);
+    return queued.length;
+  });
+  vi.stubGlobal('cancelAnimationFrame', () => {
+    queued = [];
+  });
+  Object.defineProperty(document, 'fonts', {
+    configurable: true,
+    value: { ready: new Promise<void>((resolve) => (fontsReady = resolve)) },
+  });
+});
+afterEach(() => {
+  cleanup();
+  vi.unstubAllGlobals();
+});
+
+function props(more: Partial<StageProps> = {}): StageProps {
+  return {
+    doc,
+    plan,
+    transport: { position: () => 0 },
+    labels: 'note',
+    octaves: 'ordinal',
+    names: 'letters',
+    chords: 'standard',
+    chordNotes: 'file',
+    view: 'front',
+    hidden: { R: false, L: false },
+    lanes: true,
+    duplicates: false,
+    staff: false,
+    recordStaff: false,
+    caption: null,
+    zoom: null,
+    chosen: null,
+    selecting: false,
+    onZoomArea: () => {},
+    onFrame: () => {},
+    ...more,
+  };
+}
+
+describe('normaliseZoomArea', () => {
+  const box = { x: 0, y: 0, w: 1000, h: 400 };
+  it.each([
+    // area, aspect, normalised
+    [{ x: 0.5, y: 0.5, w: 0.4 }, 2, { x: 0.5, y: 0.5, w: 0.4 }],
+    [{ x: 0.5, y: 0.5, w: 0.05 }, 2, { x: 0.5, y: 0.5, w: 0.12 }],
+    // The box height allows at most 400 × 2 / 1000 = 0.8.
+    [{ x: 0.5, y: 0.5, w: 1 }, 2, { x: 0.5, y: 0.5, w: 0.8 }],
+    // The centre keeps the frame inside: half width 0.2, half height (0.4 × 1000 / 2) / 400 / 2 = 0.25.
+    [{ x: 0, y: 1, w: 0.4 }, 2, { x: 0.2, y: 0.75, w: 0.4 }],
+    // A bound below 0.12 gives 0.12.
+    [{ x: 0.5, y: 0.5, w: 0.5 }, 0.2, { x: 0.5, y: 0.5, w: 0.12 }],
+  ])('%j at aspect %d → %j', (area, aspect, want) => {
+    const n = normaliseZoomArea(area, box, aspect);
+    for (const k of ['x', 'y', 'w'] as const) expect(n[k]).toBeCloseTo(want[k], 9);
+  });
+});
+
+describe('redrawKey', () => {
+  const look = { ...props(), caption: null, zoom: null };
+  const base = { now: 1.5, width: 800, height: 600, dpr: 2, look };
+  it('changes with every input that is drawn', () => {
+    const key = redrawKey(base);
+    const variants = [
+      { ...base, now: 1.51 },
+      { ...base, width: 801 },
+      { ...base, dpr: 1 },
+      { ...base, look: { ...look, labels: 'finger' } },
+      { ...base, look: { ...look, hidden: { R: true, L: false } } },
+      { ...base, look: { ...look, hidden: { R: false, L: true } } },
+      { ...base, look: { ...look, caption: { title: 'T', site: '' } } },
+      { ...base, look: { ...look, caption: { title: '', site: 'T' } } },
+      { ...base, look: { ...look, zoom: { x: 0.5, y: 0.5, w: 0.4 } } },
+    ];
+    const keys = variants.map(redrawKey);
+    expect(new Set([key, ...keys]).size).toBe(variants.length + 1);
+    expect(redrawKey({ ...base, look: { ...look } })).toBe(key);
+  });
+});
+
+describe('editorAspect', () => {
+  it('is the shape of the instrument area at the usable screen size, with the recorded staff and no zoom', () => {
+    const p = props({ zoom: { x: 0.1, y: 0.1, w: 0.2 } });
+    const { area } = stageLayout(1920, 1080, {
+      doc, plan, notation: null, compact: false, link: false,
+      look: { ...p, caption: null, zoom: null, staff: false },
+    });
+    expect(editorAspect(p)).toBeCloseTo(area!.w / area!.h, 9);
+  });
+  it('is none when the screen has no room for an instrument area', () => {
+    expect(editorAspect(props(), { w: 60, h: 60 })).toBeNull();
+  });
+});
+
+describe('the frame loop', () => {
+  it('draws once while paused and unchanged, reporting every frame', () => {
+    const onFrame = vi.fn();
+    render(<Stage {...props({ onFrame })} />);
+    frames(5);
+    expect(drawn).toHaveBeenCalledTimes(1);
+    expect(onFrame).toHaveBeenCalledTimes(5);
+    expect(onFrame).toHaveBeenLastCalledWith(0, 'ready');
+  });
+
+  it('a changed label style while paused redraws once, without restarting the loop', () => {
+    const view = render(<Stage {...props()} />);
+    frames(2);
+    view.rerender(<Stage {...props({ labels: 'finger' })} />);
+    frames(3);
+    expect(drawn).toHaveBeenCalledTimes(2);
+    expect(queued).toHaveLength(1);
+  });
+
+  it('redraws every frame while the heard time moves', () => {
+    let t = 0;
+    render(<Stage {...props({ transport: { position: () => (t += 0.016) } })} />);
+    frames(4);
+    expect(drawn).toHaveBeenCalledTimes(4);
+  });
+
+  it('redraws once when the fonts are ready after the first frame', async () => {
+    render(<Stage {...props()} />);
+    frames(2);
+    await act(async () => {
+      fontsReady();
+      await Promise.resolve();
+    });
+    frames(3);
+    expect(drawn).toHaveBeenCalledTimes(2);
+  });
+
+  it('sizes the canvas in device pixels and draws in CSS pixels', () => {
+    vi.stubGlobal('devicePixelRatio', 2);
+    const view = render(<Stage {...props()} />);
+    frames(1);
+    const canvas = view.container.querySelector('canvas.stage-canvas') as HTMLCanvasElement;
+    expect([canvas.width, canvas.height]).toEqual([2400, 1200]);
+    expect(drawn.mock.calls[0].slice(1, 3)).toEqual([1200, 600]);
+  });
+});
+
+describe('the zoom editor', () => {
+  function editor(chosen: ZoomArea | null, onZoomArea = vi.fn()) {
+    const p = props({ selecting: true, chosen, onZoomArea });
+    const view = render(<Stage {...p} />);
+    frames(1);
+    const layer = view.container.querySelector('.zoom-select') as HTMLElement;
+    const inst = stageLayout(1200, 600, { doc, plan, notation: null, compact: false, link: false, look: { ...p, zoom: null } }).inst!;
+    return { view, layer, onZoomArea, inst, aspect: editorAspect(p)! };
+  }
+  const frameBox = (el: Element | null) => {
+    const s = (el as HTMLElement).style;
+    return { x: parseFloat(s.left), y: parseFloat(s.top), w: parseFloat(s.width), h: parseFloat(s.height) };
+  };
+
+  it('stores the default area at once when none is stored', () => {
+    const { onZoomArea } = editor(null);
+    expect(onZoomArea).toHaveBeenCalledWith({ x: 0.5, y: 0.5, w: 0.4 });
+  });
+
+  it('shows the stored area, a width below 0.12 as 0.12', () => {
+    const { view, inst, aspect, onZoomArea } = editor({ x: 0.5, y: 0.5, w: 0.05 });
+    expect(onZoomArea).not.toHaveBeenCalled();
+    const f = frameBox(view.container.querySelector('.zoom-frame'));
+    const want = zoomFrame(aspect, inst, { x: 0.5, y: 0.5, w: 0.12 });
+    expect(f.w).toBeCloseTo(want.w, 6);
+    expect(f.x).toBeCloseTo(want.x, 6);
+  });
+
+  it('dragging the handle 10 % of the box to the right widens the frame by 20 %', () => {
+    const { view, layer, inst, onZoomArea } = editor({ x: 0.5, y: 0.5, w: 0.3 });
+    const handle = view.container.querySelector('.zoom-handle')!;
+    fireEvent.pointerDown(handle, { clientX: 500, clientY: 300, pointerId: 1 });
+    fireEvent.pointerMove(layer, { clientX: 500 + 0.1 * inst.w, clientY: 300, pointerId: 1 });
+    fireEvent.pointerUp(layer, { pointerId: 1 });
+    expect(onZoomArea).toHaveBeenCalledTimes(1);
+    const a = onZoomArea.mock.calls[0][0] as ZoomArea;
+    expect(a.w).toBeCloseTo(0.5, 9);
+    expect(a.x).toBeCloseTo(0.5, 9);
+  });
+
+  it('a press outside the frame jumps its centre to the pointer, kept inside the box', () => {
+    const { layer, inst, aspect, onZoomArea } = editor({ x: 0.5, y: 0.5, w: 0.3 });
+    fireEvent.pointerDown(layer, { clientX: inst.x + 1, clientY: inst.y + inst.h / 2, pointerId: 1 });
+    fireEvent.pointerUp(layer, { pointerId: 1 });
+    const a = onZoomArea.mock.calls[0][0] as ZoomArea;
+    expect(a.x).toBeCloseTo(0.15, 9);
+    expect(a.y).toBeCloseTo(0.5, 9);
+    expect(a).toEqual(normaliseZoomArea(a, inst, aspect));
+  });
+
+  it('a press inside the frame leaves it where it was', () => {
+    const { view, layer, onZoomArea } = editor({ x: 0.5, y: 0.5, w: 0.3 });
+    const f = frameBox(view.container.querySelector('.zoom-frame'));
+    fireEvent.pointerDown(layer, { clientX: f.x + 5, clientY: f.y + 5, pointerId: 1 });
+    fireEvent.pointerUp(layer, { pointerId: 1 });
+    const a = onZoomArea.mock.calls[0][0] as ZoomArea;
+    expect(a.x).toBeCloseTo(0.5, 9);
+    expect(a.y).toBeCloseTo(0.5, 9);
+  });
+});
