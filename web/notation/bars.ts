@@ -63,3 +63,22 @@ export function barIndexBefore(bars: readonly Bar[], tick: number): number {
   }
   return found;
 }
+
+/**
+ * The bar of each tick for a pass whose ticks mostly move forward: steps on
+ * from the last answer instead of searching, so a whole voice costs one walk
+ * over the bars. A tick that goes back falls back to a search.
+ */
+export class BarCursor {
+  private i = 0;
+  constructor(private readonly bars: readonly Bar[]) {}
+
+  at(tick: number): number {
+    const bars = this.bars;
+    let i = this.i;
+    if (i >= bars.length || tick < bars[i].tick) i = barIndexAt(bars, tick);
+    else while (i + 1 < bars.length && bars[i + 1].tick <= tick) i++;
+    this.i = i;
+    return i;
+  }
+}

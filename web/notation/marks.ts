@@ -1,6 +1,6 @@
 // Keys, accidentals, beams, stems, slurs and hints of the engraved voices.
 import type { Hand, Hint, KeySignature, Slur } from '../package';
-import { barIndexAt } from './bars';
+import { BarCursor } from './bars';
 import { keyAlterations, keyAt, spellPitch, spellWithAlter, type Spelling } from './key';
 import { MIDDLE_STEP, type Bar, type EngravedEvent, type EngravedHint, type EngravedSlur, type GraceGroup, type NoteSegment } from './model';
 
@@ -16,6 +16,21 @@ export interface KeyList {
 export function staffSpelling(pitch: number, fifths: number, alter?: number): Spelling {
   const s = spellWithAlter(pitch, fifths, alter);
   return Math.abs(s.alteration) > 1 ? spellPitch(pitch, fifths) : s;
+}
+
+/**
+ * Staff spellings of one pass, remembered per pitch and ordinary key: a voice
+ * spells the same few pitches over and over.
+ */
+function spellingCache(): (pitch: number, fifths: number, alter?: number) => Spelling {
+  const cache = new Map<number, Spelling>();
+  return (pitch, fifths, alter) => {
+    if (alter !== undefined || !Number.isInteger(fifths) || fifths < -7 || fifths > 7) return staffSpelling(pitch, fifths, alter);
+    const key = pitch * 16 + fifths + 7;
+    let s = cache.get(key);
+    if (!s) cache.set(key, (s = staffSpelling(pitch, fifths)));
+    return s;
+  };
 }
 
 const STEP_OFFSET = 16;
@@ -45,8 +60,10 @@ export function spellVoice(
   let fifths = 0;
   let k: readonly number[] = [];
   let prev: NoteSegment | null = null;
+  const at = new BarCursor(bars);
+  const spell = spellingCache();
   for (const seg of segments) {
-    const bi = barIndexAt(bars, seg.tick);
+    const bi = at.at(seg.tick);
     if (bi !== barIndex) {
       barIndex = bi;
       gen++;
@@ -55,7 +72,7 @@ export function spellVoice(
       k = keyAlterations(fifths);
     }
     for (const h of seg.heads) {
-      const s = staffSpelling(h.pitch, fifths, events[h.event].alter);
+      const s = spell(h.pitch, fifths, events[h.event].alter);
       const slot = s.step + STEP_OFFSET;
       const inForce = memGen[slot] === gen ? memAlter[slot] : k[s.letter];
       h.alter = s.alteration;
@@ -103,9 +120,10 @@ export function beamVoice(segments: readonly NoteSegment[], bars: readonly Bar[]
     }
     group = [];
   };
+  const at = new BarCursor(bars);
   for (const seg of segments) {
     const beamable = !seg.rest && seg.value < 1;
-    const bi = barIndexAt(bars, seg.tick);
+    const bi = at.at(seg.tick);
     const bar = bars[bi];
     const beat = Math.floor((seg.tick - bar.tick) / beatLength(bar, ppq) + 1e-9);
     if (!beamable || (group.length > 0 && (bi !== groupBar || beat !== groupBeat))) close();

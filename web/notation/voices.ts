@@ -1,6 +1,6 @@
 // Rhythm and voices: performed ticks become one readable voice per hand.
 import type { Hand, ScoreEvent } from '../package';
-import { barIndexAt, barIndexBefore } from './bars';
+import { BarCursor, barIndexBefore } from './bars';
 import type { KeyNote } from './key';
 import type { Bar, EngravedEvent, GraceGroup, NoteHead, NoteSegment } from './model';
 import { eachValue, gridOf, roundToGrid } from './values';
@@ -92,13 +92,14 @@ function fillSpan(
   chord: EngravedChord | null,
   events: readonly EngravedEvent[],
   bars: readonly Bar[],
+  cursor: BarCursor,
   ppq: number,
 ): void {
   const first = out.length;
   const rest = chord === null;
   let x = start;
   while (x < end) {
-    const bar = bars[barIndexAt(bars, x)];
+    const bar = bars[cursor.at(x)];
     const pieceEnd = Math.min(end, bar.end);
     if (!(pieceEnd > x)) break;
     if (rest && x === bar.tick && pieceEnd === bar.end) {
@@ -186,16 +187,17 @@ export function buildVoices(input: readonly PitchedEvent[], ppq: number, bars: r
     regulariseEnds(list, ppq);
     if (list.length === 0 || bars.length === 0) continue;
     const out = segments[hand];
+    const at = new BarCursor(bars);
     let cursor = bars[0].tick;
     for (let k = 0; k < list.length; k++) {
       const c = list[k];
-      if (c.tick > cursor) fillSpan(out, hand, cursor, c.tick, null, events, bars, ppq);
+      if (c.tick > cursor) fillSpan(out, hand, cursor, c.tick, null, events, bars, at, ppq);
       const end = k + 1 < list.length ? Math.min(c.end, list[k + 1].tick) : c.end;
-      fillSpan(out, hand, c.tick, end, c, events, bars, ppq);
+      fillSpan(out, hand, c.tick, end, c, events, bars, at, ppq);
       cursor = end;
     }
     const bar = bars[barIndexBefore(bars, cursor)];
-    if (cursor < bar.end) fillSpan(out, hand, cursor, bar.end, null, events, bars, ppq);
+    if (cursor < bar.end) fillSpan(out, hand, cursor, bar.end, null, events, bars, at, ppq);
   }
   const keyNotes: KeyNote[] = weights.map((dur, pc) => ({ pitches: [pc], dur }));
   return { events, segments, graces, keyNotes };
