@@ -369,6 +369,31 @@ describe('highlights', () => {
     }
   });
 
+  it('the restored black keys come from their own place in the picture, at any scale and view', () => {
+    const inst = makePianoAccordion();
+    const a = { x: 13.3, y: 7.7, w: 900.1, h: 411.9 };
+    const { renderer, made } = setup();
+    const ctx = stage(2);
+    const states = { R: new Map<string, HighlightEntry>([['R-k64', { active: true, finger: 1, fingerHidden: false }]]), L: new Map() };
+    renderer.draw(asContext(ctx), inst, states, a, opts({ view: 'player' }));
+    const board = made[1];
+    const copy = ctx.ops.find((o) => o.op === 'drawImage' && o.args[0] === board && !o.clipped)!;
+    const [, ox, oy] = copy.args as number[];
+    const restores = ctx.ops.filter((o) => o.op === 'drawImage' && o.clipped);
+    expect(restores).toHaveLength(1); // E has one black neighbour, D♯
+    const [, sx, sy, sw, sh, dx, dy, dw, dh] = restores[0].args as number[];
+    expect(sx).toBeCloseTo((dx - ox) * 2);
+    expect(sy).toBeCloseTo((dy - oy) * 2);
+    expect(sw).toBeCloseTo(dw * 2);
+    expect(sh).toBeCloseTo(dh * 2);
+    const l = layoutInstrument(inst.rightHand, inst.leftHand, a, 'player');
+    const flip = boardFlip('R', 'player');
+    const bl = layoutBoard(inst.rightHand, l.right, flip);
+    const key = inst.rightHand.buttons.find((b) => b.id === 'R-k63')!;
+    const k = keyRect(bl, key, bl.project(key).cy, flip);
+    expect([dx, dy, dw, dh].map((v) => +v.toFixed(6))).toEqual([k.x, k.y, k.w, k.h].map((v) => +v.toFixed(6)));
+  });
+
   it('a lit black key is repainted without a shadow; nothing is restored', () => {
     const { ctx } = run(makePianoAccordion(), [['R-k61', { active: true, finger: 3, fingerHidden: false }]]);
     const fills = ctx.ops.filter((o) => o.op === 'fill' && (o.fillStyle as FakeGradient)?.kind === 'linear');
