@@ -10,6 +10,7 @@ import type { Rect } from './canvas';
 import { layoutInstrument } from './geometry';
 import { InstrumentRenderer } from './instrument';
 import { LanesRenderer } from './lanes';
+import { drawStaff, staffExtents as extentsOf, type StaffExtents } from './staff';
 import { siteDomain } from '../config';
 
 /** The enlarged part of the instrument for full-screen play, as fractions of the instrument box. */
@@ -67,11 +68,7 @@ export interface StageLayout {
 }
 
 /** How far the staff reaches above, between and below its two systems, in staff spaces. */
-export interface StaffExtents {
-  above: number;
-  gap: number;
-  below: number;
-}
+export type { StaffExtents } from './staff';
 
 export const stageMargin = 16;
 export const smallestFull = 40;
@@ -81,18 +78,10 @@ export const lanesWindow = 3;
 export const highlightWindow = 1;
 export const captionFamily = 'system-ui, -apple-system, sans-serif';
 
-// The staff strip plugs in at these two places; until it exists the strip stays off.
-function staffExtents(_notation: EngravingModel | null): StaffExtents | null {
-  return null;
+// Without a notation there is no staff strip.
+function staffExtents(notation: EngravingModel | null): StaffExtents | null {
+  return notation ? extentsOf(notation) : null;
 }
-
-function drawStaff(
-  _ctx: CanvasRenderingContext2D,
-  _notation: EngravingModel | null,
-  _now: number,
-  _strip: Rect,
-  _options: { hidden: Readonly<Record<Hand, boolean>> },
-): void {}
 
 /** Caption type size for a canvas width. */
 export function captionFontSize(W: number, compact: boolean): number {
