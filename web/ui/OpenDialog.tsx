@@ -1,0 +1,64 @@
+// The Open dialog: where pieces come from, and the choice of a local file.
+
+import { useRef } from 'react';
+import { useTranslation } from 'react-i18next';
+import { siteDomain } from '../config';
+import { Icon } from './icons';
+import { openExternal } from './platform';
+import { useEscape } from './shortcuts';
+
+export const siteUrl = `https://${siteDomain}`;
+
+export interface OpenDialogProps {
+  onClose(): void;
+  /** The first chosen file (the App's openChosenFile). */
+  onFile(file: File | null): void;
+}
+
+export function OpenDialog({ onClose, onFile }: OpenDialogProps) {
+  const { t } = useTranslation();
+  const input = useRef<HTMLInputElement>(null);
+  useEscape(true, onClose);
+  return (
+    <section className="open-dialog" role="dialog" aria-modal="true" aria-label={t('openTitle')}>
+      <button type="button" className="icon-button open-close" aria-label={t('close')} onClick={onClose}>
+        ✕
+      </button>
+      <div className="open-body">
+        <h2>{t('openTitle')}</h2>
+        <p>{t('openAbout')}</p>
+        <p>{t('openAboutMore')}</p>
+        <a
+          className="open-site"
+          href={siteUrl}
+          target="_blank"
+          rel="noreferrer"
+          onClick={(e) => {
+            // Cancelled first, so that the shell's link handling does not open it a second time.
+            e.preventDefault();
+            void openExternal(siteUrl);
+          }}
+        >
+          {siteDomain}
+        </a>
+        <p className="open-site-note">{t('openSite')}</p>
+        <button type="button" className="open-choose" onClick={() => input.current?.click()}>
+          <Icon name="open" size={18} />
+          <span>{t('openChoose')}</span>
+        </button>
+        <input
+          ref={input}
+          type="file"
+          accept=".brevpack"
+          hidden
+          onChange={(e) => {
+            const el = e.currentTarget;
+            onFile(el.files?.[0] ?? null);
+            // Cleared, so that the same file can be chosen again.
+            el.value = '';
+          }}
+        />
+      </div>
+    </section>
+  );
+}
