@@ -10,21 +10,20 @@ import { buildPlan } from '../plan';
 import { hideUnusedDuplicates, localizeName, pickLocalized } from '../instrument';
 import { languageList, setLanguage } from '../locales';
 import { useSettings, isLargeScreen } from './settings';
-import type { Settings, SettingsUpdate } from './settings';
 import { Icon } from './icons';
+import { TopBar } from './TopBar';
+import { SettingsPanel } from './SettingsPanel';
+import { OpenDialog } from './OpenDialog';
+import { LoopButton, LoopDialog } from './LoopDialog';
+import { loopBounds, useLoop } from './loop';
+import { useShortcuts } from './shortcuts';
+import { Messages, bannerWanted, useToast } from './Messages';
+import { Countdown, EmptyText, RecordingBadge, StatusLine, canRecordVideo } from './StatusLine';
 import { Stage } from './Stage';
 import type { ZoomArea } from './Stage';
 import { Footer } from './Footer';
-import { engineLoop, useTransport } from './transport';
+import { useTransport } from './transport';
 import type { EngineFactory } from './transport';
-
-export const demoNames = ['button-accordion-demo', 'piano-accordion-demo', 'ode-to-joy'] as const;
-export type DemoName = (typeof demoNames)[number];
-const demoLabels: Record<DemoName, string> = {
-  'button-accordion-demo': 'demoButton',
-  'piano-accordion-demo': 'demoPiano',
-  'ode-to-joy': 'demoOde',
-};
 
 const libraryLinkPattern = /^#lib=(\d{1,9})(?:&lang=([a-z]{2}))?$/;
 
@@ -92,6 +91,21 @@ export function App({ createEngine }: AppProps = {}) {
 
   const transport = useTransport({ plan, settings, createEngine });
   const { playing, immersiveActive, countdown } = transport;
+  const loop = useLoop(plan, transport);
+  const { toast, dismissToast } = useToast();
+
+  useShortcuts(
+    { hasSong: !!current, openDialogOpen, libraryOpen: false },
+    {
+      togglePlay: transport.togglePlay,
+      barBack: transport.barBack,
+      barForward: transport.barForward,
+      toStart: transport.toStart,
+      loop: loop.loopAction,
+      metronome: () => update({ metronome: !settings.metronome }),
+      lanes: () => update({ lanes: !settings.lanes }),
+    },
+  );
 
   const loadPackage = useCallback(
     (bytes: Uint8Array, fileName?: string) => {
@@ -177,13 +191,14 @@ export function App({ createEngine }: AppProps = {}) {
 
   const title = current ? pickLocalized(current.manifest.meta.title, language) : t('appTitle');
   const subtitle = current ? localizeName(current.instrument.name, language) : '';
-  // The loop dialog's place (its state comes with the loop): an open dialog shows the staff while stopped.
-  const loopDialogOpen = false;
+  // An open loop dialog shows the staff while stopped, so the bar being picked can be seen.
+  const loopDialogOpen = loop.loopDialog !== null;
   const staff = (settings.staff && (isLargeScreen || immersiveActive)) || (loopDialogOpen && !playing);
   const caption = settings.record && settings.caption ? { title: captionTitle.trim(), site: settings.siteName.trim() } : null;
-  const band = plan ? engineLoop(plan, transport.loopRange) : null;
+  const canRecord = canRecordVideo();
+  const adSpace = bannerWanted({ playing, countdown, settingsOpen, openDialogOpen, libraryOpen: false });
 
-  const rootClass = immersiveActive ? 'app immersed' : 'app';
+  const rootClass = ['app', immersiveActive && 'immersed', adSpace && 'ad-space'].filter(Boolean).join(' ');
   return (
     <div className={rootClass}>
       <TopBar
@@ -191,7 +206,10 @@ export function App({ createEngine }: AppProps = {}) {
         subtitle={subtitle}
         demos={settings.demos}
         settingsOpen={settingsOpen}
+        libraryAvailable={false}
+        libraryLink={libraryLink}
         onOpen={() => setOpenDialogOpen(true)}
+        onLibrary={() => {}}
         onDemo={(name) => void openDemo(name)}
         onSettings={() => setSettingsOpen((v) => !v)}
       />
@@ -204,6 +222,16 @@ export function App({ createEngine }: AppProps = {}) {
           onClose={() => setSettingsOpen(false)}
           settings={settings}
           update={update}
+          hasSong={!!shown}
+          zoomStored={!!zoomArea}
+          onChooseZoom={() => {
+            setSettingsOpen(false);
+            setChoosingZoom(true);
+          }}
+          onResetZoom={() => onZoomArea(null)}
+          canRecord={canRecord}
+          captionTitle={captionTitle}
+          onCaptionTitle={setCaptionTitle}
         />
       )}
       {openDialogOpen && (
@@ -222,14 +250,18 @@ export function App({ createEngine }: AppProps = {}) {
           input.value = '';
         }}
       />
-      {loadError !== null && <div className="message error">{loadError}</div>}
-      {warningCount > 0 && <div className="message">{t('warnings', { count: warningCount })}</div>}
+      <Messages loadError={loadError} warningCount={warningCount} toast={toast} onDismissToast={dismissToast} />
       <main className="stage-wrap">
         {shown && plan && transport.engine ? (
           <>
-            <div className="status">
-              <BarPill plan={plan} position={transport.position} />
-            </div>
+            <StatusLine
+              plan={plan}
+              instrument={current ? current.instrument : shown.instrument}
+              position={transport.position}
+              leftModeId={transport.leftModeId}
+              loopRange={loop.loopRange}
+              language={language}
+            />
             {choosingZoom && (
               <div className="zoom-bar" role="group" aria-label={t('zoomArea')}>
                 <span>{t('zoomDrag')}</span>
@@ -265,9 +297,10 @@ export function App({ createEngine }: AppProps = {}) {
             />
           </>
         ) : (
-          !song && loadError === null && <div className="empty">{t('empty')}</div>
+          !song && loadError === null && <EmptyText />
         )}
-        {countdown !== null && <div className="countdown">{countdown}</div>}
+        <Countdown value={countdown} />
+        <RecordingBadge show={playing && settings.record && canRecord} />
         {immersiveActive && (
           <button
             type="button"
@@ -284,7 +317,24 @@ export function App({ createEngine }: AppProps = {}) {
         <Footer
           position={transport.position}
           duration={plan.duration}
-          band={band}
+          band={loop.band}
+          loopDialog={
+            loop.loopDialog && (
+              <LoopDialog
+                dialog={loop.loopDialog}
+                min={loopBounds(loop, loop.loopDialog.step, loop.barCount).min}
+                barCount={loop.barCount}
+                offset={loop.loopDialogOffset}
+                onOffset={loop.setLoopDialogOffset}
+                onBar={loop.openLoopDialog}
+                onType={loop.typeLoopBar}
+                onLeaveField={loop.leaveLoopField}
+                onAction={loop.loopAction}
+                onCancel={loop.cancelLoopDialog}
+              />
+            )
+          }
+          loopButton={<LoopButton loopRange={loop.loopRange} dialogOpen={loopDialogOpen} onClick={loop.loopAction} />}
           onSeek={transport.seekTo}
           playing={playing}
           rate={transport.rate}
@@ -300,140 +350,5 @@ export function App({ createEngine }: AppProps = {}) {
         />
       )}
     </div>
-  );
-}
-
-function BarPill({ plan, position }: { plan: PlaybackPlan; position: number }) {
-  const { t } = useTranslation();
-  const { bar, beat } = plan.barBeat(position);
-  return <span className="pill">{t('bar', { bar, beat })}</span>;
-}
-
-export interface TopBarProps {
-  title: string;
-  subtitle: string;
-  demos: boolean;
-  settingsOpen: boolean;
-  onOpen(): void;
-  onDemo(name: DemoName): void;
-  onSettings(): void;
-}
-
-export function TopBar(p: TopBarProps) {
-  const { t } = useTranslation();
-  return (
-    <header className="topbar">
-      <div className="title">
-        <h1>{p.title}</h1>
-        {p.subtitle && <span className="subtitle">{p.subtitle}</span>}
-      </div>
-      <div className="actions">
-        <div className="chips">
-          {!libraryLink && (
-            <button type="button" className="chip" onClick={p.onOpen}>
-              <Icon name="open" size={18} />
-              {t('open')}
-            </button>
-          )}
-          {p.demos && (
-            <select
-              className="chip demo"
-              aria-label={t('demo')}
-              value=""
-              onChange={(e) => {
-                const name = e.currentTarget.value;
-                // The select always shows its placeholder again, so the same demo can be chosen twice.
-                e.currentTarget.value = '';
-                if ((demoNames as readonly string[]).includes(name)) p.onDemo(name as DemoName);
-              }}
-            >
-              <option value="" disabled>
-                {t('demo')}
-              </option>
-              {demoNames.map((name) => (
-                <option key={name} value={name}>
-                  {t(demoLabels[name])}
-                </option>
-              ))}
-            </select>
-          )}
-        </div>
-        <button
-          type="button"
-          className={p.settingsOpen ? 'icon-button on' : 'icon-button'}
-          aria-label={t('settings')}
-          aria-expanded={p.settingsOpen}
-          onClick={p.onSettings}
-        >
-          <Icon name="settings" size={24} />
-        </button>
-      </div>
-    </header>
-  );
-}
-
-export interface SettingsPanelProps {
-  variants: readonly SongDocument[];
-  variantIndex: number;
-  language: string;
-  settings: Settings;
-  update: SettingsUpdate;
-  onVariant(index: number): void;
-  onClose(): void;
-}
-
-export function SettingsPanel(p: SettingsPanelProps) {
-  const { t } = useTranslation();
-  return (
-    <section className="settings" role="dialog" aria-label={t('settings')}>
-      <div className="settings-head">
-        <h2>{t('settings')}</h2>
-        <button type="button" className="icon-button" aria-label={t('close')} onClick={p.onClose}>
-          ✕
-        </button>
-      </div>
-      <div className="settings-grid">
-        <div className="settings-group">
-          <h3>{t('groupInstrument')}</h3>
-          {p.variants.length > 1 && (
-            <label className="field">
-              <span>{t('instrument')}</span>
-              <select value={p.variantIndex} onChange={(e) => p.onVariant(Number(e.currentTarget.value))}>
-                {p.variants.map((v, i) => (
-                  <option key={i} value={i}>
-                    {localizeName(v.instrument.name, p.language)}
-                  </option>
-                ))}
-              </select>
-            </label>
-          )}
-        </div>
-      </div>
-    </section>
-  );
-}
-
-export interface OpenDialogProps {
-  onClose(): void;
-  onChoose(): void;
-}
-
-export function OpenDialog(p: OpenDialogProps) {
-  const { t } = useTranslation();
-  return (
-    <section className="open-dialog" role="dialog" aria-modal="true" aria-label={t('openTitle')}>
-      <button type="button" className="icon-button open-close" aria-label={t('close')} onClick={p.onClose}>
-        ✕
-      </button>
-      <div className="open-body">
-        <h2>{t('openTitle')}</h2>
-        <p>{t('openAbout')}</p>
-        <p>{t('openAboutMore')}</p>
-        <button type="button" className="open-choose" onClick={p.onChoose}>
-          <Icon name="open" size={18} />
-          {t('openChoose')}
-        </button>
-      </div>
-    </section>
   );
 }

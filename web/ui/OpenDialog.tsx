@@ -1,6 +1,5 @@
 // The Open dialog: where pieces come from, and the choice of a local file.
 
-import { useRef } from 'react';
 import { useTranslation } from 'react-i18next';
 import { siteDomain } from '../config';
 import { Icon } from './icons';
@@ -11,13 +10,12 @@ export const siteUrl = `https://${siteDomain}`;
 
 export interface OpenDialogProps {
   onClose(): void;
-  /** The first chosen file (the App's openChosenFile). */
-  onFile(file: File | null): void;
+  /** Clicks the hidden file input, which the App keeps so that a choice reaches it after the dialog closed. */
+  onChoose(): void;
 }
 
-export function OpenDialog({ onClose, onFile }: OpenDialogProps) {
+export function OpenDialog({ onClose, onChoose }: OpenDialogProps) {
   const { t } = useTranslation();
-  const input = useRef<HTMLInputElement>(null);
   useEscape(true, onClose);
   return (
     <section className="open-dialog" role="dialog" aria-modal="true" aria-label={t('openTitle')}>
@@ -42,22 +40,10 @@ export function OpenDialog({ onClose, onFile }: OpenDialogProps) {
           {siteDomain}
         </a>
         <p className="open-site-note">{t('openSite')}</p>
-        <button type="button" className="open-choose" onClick={() => input.current?.click()}>
+        <button type="button" className="open-choose" onClick={onChoose}>
           <Icon name="open" size={18} />
           <span>{t('openChoose')}</span>
         </button>
-        <input
-          ref={input}
-          type="file"
-          accept=".brevpack"
-          hidden
-          onChange={(e) => {
-            const el = e.currentTarget;
-            onFile(el.files?.[0] ?? null);
-            // Cleared, so that the same file can be chosen again.
-            el.value = '';
-          }}
-        />
       </div>
     </section>
   );

@@ -67,3 +67,12 @@ export function RecordingBadge({ show }: { show: boolean }) {
   const { t } = useTranslation();
   return show ? <div className="rec">{`● ${t('recording')}`}</div> : null;
 }
+
+/** The web view can record a canvas with sound: a media recorder exists and canvases give streams. */
+export function canRecordVideo(): boolean {
+  return (
+    typeof MediaRecorder !== 'undefined' &&
+    typeof HTMLCanvasElement !== 'undefined' &&
+    typeof HTMLCanvasElement.prototype.captureStream === 'function'
+  );
+}

@@ -72,7 +72,7 @@ describe('top bar', () => {
 describe('Open dialog', () => {
   it('opens the site once, outside the page, with the click itself cancelled', () => {
     const open = vi.spyOn(window, 'open').mockReturnValue(null);
-    render(<OpenDialog onClose={() => {}} onFile={() => {}} />);
+    render(<OpenDialog onClose={() => {}} onChoose={() => {}} />);
     const link = screen.getByText('brevino.app') as HTMLAnchorElement;
     expect([link.className, link.getAttribute('href'), link.target]).toEqual(['open-site', siteUrl, '_blank']);
     const kept = fireEvent.click(link);
@@ -81,30 +81,23 @@ describe('Open dialog', () => {
     expect(open).toHaveBeenCalledWith('https://brevino.app', '_blank', 'noopener,noreferrer');
   });
 
-  it('hands over the first chosen file and clears the input so the same file can come again', () => {
-    const onFile = vi.fn();
-    render(<OpenDialog onClose={() => {}} onFile={onFile} />);
-    const input = document.querySelector('input[type="file"]') as HTMLInputElement;
-    expect(input.accept).toBe('.brevpack');
-    const click = vi.spyOn(input, 'click');
+  it('the choose button asks for the file input', () => {
+    const onChoose = vi.fn();
+    render(<OpenDialog onClose={() => {}} onChoose={onChoose} />);
     fireEvent.click(screen.getByText('Choose a file…'));
-    expect(click).toHaveBeenCalledTimes(1);
-    const file = new File([new Uint8Array([1])], 'Waltz.BREVPACK');
-    fireEvent.change(input, { target: { files: [file] } });
-    expect(onFile).toHaveBeenCalledWith(file);
-    expect(input.value).toBe('');
+    expect(onChoose).toHaveBeenCalledTimes(1);
   });
 
   it('Escape and the close button close it; its texts are in order', () => {
     const onClose = vi.fn();
-    const view = render(<OpenDialog onClose={onClose} onFile={() => {}} />);
+    const view = render(<OpenDialog onClose={onClose} onChoose={() => {}} />);
     fireEvent.keyDown(window, { key: 'Escape', code: 'Escape' });
     fireEvent.click(screen.getByRole('button', { name: 'Close' }));
     expect(onClose).toHaveBeenCalledTimes(2);
     const dialog = screen.getByRole('dialog', { name: 'Open a piece' });
     expect(dialog.getAttribute('aria-modal')).toBe('true');
     expect([...view.container.querySelectorAll('.open-body > *')].map((e) => e.className || e.tagName)).toEqual([
-      'H2', 'P', 'P', 'open-site', 'open-site-note', 'open-choose', 'INPUT',
+      'H2', 'P', 'P', 'open-site', 'open-site-note', 'open-choose',
     ]);
   });
 });

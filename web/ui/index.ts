@@ -35,8 +35,8 @@ export type {
   ChordNotes,
   RecordFormat,
 } from './settings';
-export { App, TopBar, SettingsPanel, OpenDialog, libraryLink, demoNames, titleFromFileName } from './App';
-export type { AppProps, DemoName, TopBarProps, SettingsPanelProps, OpenDialogProps } from './App';
+export { App, libraryLink, titleFromFileName } from './App';
+export type { AppProps } from './App';
 export { Stage, redrawKey, normaliseZoomArea, editorAspect, defaultZoomArea, minZoomWidth } from './Stage';
 export type { StageProps, ZoomArea, RedrawInputs } from './Stage';
 export {
@@ -47,3 +47,26 @@ export { TransportControls } from './Transport';
 export type { TransportControlsProps } from './Transport';
 export { Footer, Timeline } from './Footer';
 export type { FooterProps, TimelineProps } from './Footer';
+export { TopBar, demoNames, demoLabels } from './TopBar';
+export type { TopBarProps, DemoName } from './TopBar';
+export { SettingsPanel } from './SettingsPanel';
+export type { SettingsPanelProps } from './SettingsPanel';
+export { OpenDialog, siteUrl } from './OpenDialog';
+export type { OpenDialogProps } from './OpenDialog';
+export { soundBankDocument, soundLicenseUrl, fontLicenseUrl } from './credits';
+export {
+  loopAction, openLoopDialog, cancelLoopDialog, typeLoopBar, leaveLoopField, parseLoopBar, offeredEnd, loopBounds,
+  loopButtonLabel, loopBandBars, loopBand, barCountOf, isComplete, noLoop, useLoop,
+} from './loop';
+export type {
+  LoopStep, LoopDialogState, CompleteLoop, LoopState, LoopContext, LoopEffect, LoopOutcome, LoopTransport, LoopDialogOffset,
+  LoopControls,
+} from './loop';
+export { LoopDialog, LoopButton, dragOffset } from './LoopDialog';
+export type { LoopDialogProps, LoopButtonProps, DragStart } from './LoopDialog';
+export { shortcutCodes, shortcutFor, isFormField, useShortcuts, useEscape } from './shortcuts';
+export type { ShortcutName, ShortcutActions, ShortcutGate } from './shortcuts';
+export { Messages, useToast, saveToast, toastLifetime, toastMs, errorToastMs, bannerWanted, pageAdsEnabled } from './Messages';
+export type { Toast, ToastControls, SaveOutcome, MessagesProps, BusyState } from './Messages';
+export { StatusLine, EmptyText, Countdown, RecordingBadge, canRecordVideo } from './StatusLine';
+export type { StatusLineProps } from './StatusLine';
