@@ -1,0 +1,60 @@
+// Bad files through the Open dialog's file input, with a demo open: a file that is not a
+// package, an empty file, a 200 MB file and a package whose score is missing each show
+// their message, the open piece stays as it was, and the page keeps answering.
+const wait = (ms) => new Promise((r) => setTimeout(r, ms));
+async function until(test, ms = 5000) {
+  for (const end = Date.now() + ms; Date.now() < end; await wait(50)) if (test()) return true;
+  return false;
+}
+const $ = (s) => document.querySelector(s);
+await until(() => $('select.chip.demo'));
+const select = $('select.chip.demo');
+select.value = 'ode-to-joy';
+select.dispatchEvent(new Event('change', { bubbles: true }));
+await until(() => $('h1').textContent === 'Ode to Joy' && $('footer.transport'));
+
+// A package without its score: the demo's bytes with the score entry renamed.
+const demo = new Uint8Array(await (await fetch('./demo/ode-to-joy.brevpack')).arrayBuffer());
+const renamed = demo.slice();
+const name = new TextEncoder().encode('score.json');
+for (let i = 0; i + name.length <= renamed.length; i++) {
+  if (name.every((b, k) => renamed[i + k] === b)) renamed[i] = 0x78; // "xcore.json"
+}
+
+async function choose(file) {
+  const input = $('input[type=file]');
+  const dt = new DataTransfer();
+  dt.items.add(file);
+  input.files = dt.files;
+  const t0 = performance.now();
+  input.dispatchEvent(new Event('change', { bubbles: true }));
+  await until(() => $('.message.error'), 15000);
+  const took = Math.round(performance.now() - t0);
+  // The page answers: a timer runs soon after.
+  const t1 = performance.now();
+  await wait(10);
+  return { message: $('.message.error')?.textContent ?? null, title: $('h1').textContent, took, lag: Math.round(performance.now() - t1 - 10) };
+}
+
+const cases = [
+  ['not a package', new File(['hello, this is text'], 'notes.brevpack'), 'This is not an .brevpack file'],
+  ['empty', new File([], 'empty.brevpack'), 'This is not an .brevpack file'],
+  ['200 MB', new File([new Uint8Array(200 * 1024 * 1024)], 'huge.brevpack'), 'This is not an .brevpack file'],
+  ['no score', new File([renamed], 'broken.brevpack'), 'The file is damaged: data is missing'],
+];
+const results = {};
+for (const [label, file, message] of cases) {
+  // Clear the previous message with a good load first, so that each message is this file's.
+  select.value = 'ode-to-joy';
+  select.dispatchEvent(new Event('change', { bubbles: true }));
+  await until(() => !$('.message.error'));
+  const r = await choose(file);
+  results[label] = (r.message === message && r.title === 'Ode to Joy' && r.lag < 500 && !!$('footer.transport')) || r;
+}
+// The piece still plays.
+const play = $('[data-action="play"]');
+play.click();
+await wait(800);
+results.plays = Number($('.seek').value) > 0.3 || $('.seek').value;
+play.click();
+return Object.values(results).every((v) => v === true) || results;

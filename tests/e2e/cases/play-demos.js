@@ -1,0 +1,52 @@
+// Each demo from the Demo select: it opens with its title, plays, and after one second
+// the position, the drawn frame and the bar and beat text have moved; pause holds it.
+const wait = (ms) => new Promise((r) => setTimeout(r, ms));
+async function until(test, ms = 5000) {
+  for (const end = Date.now() + ms; Date.now() < end; await wait(50)) if (test()) return true;
+  return false;
+}
+const $ = (s) => document.querySelector(s);
+const frameHash = () => {
+  const c = $('canvas.stage-canvas');
+  const data = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+  let h = 0;
+  for (let i = 0; i < data.length; i += 97) h = (h * 31 + data[i]) | 0;
+  return h;
+};
+await until(() => $('select.chip.demo'));
+const shown = {
+  'button-accordion-demo': ['Evening Waltz', 'Button accordion, B-griff'],
+  'piano-accordion-demo': ['Evening Waltz', 'Piano accordion'],
+  'ode-to-joy': ['Ode to Joy', 'Button accordion, B-griff'],
+};
+const results = {};
+for (const [name, [title, instrument]] of Object.entries(shown)) {
+  const select = $('select.chip.demo');
+  select.value = name;
+  select.dispatchEvent(new Event('change', { bubbles: true }));
+  const opened = await until(() => $('h1').textContent === title && $('.subtitle')?.textContent === instrument && $('.seek')?.value === '0');
+  await wait(300);
+  const play = $('[data-action="play"]');
+  const before = { seek: Number($('.seek').value), pill: $('.status .pill').textContent, frame: frameHash() };
+  play.click();
+  await until(() => play.getAttribute('aria-label') === 'Pause', 3000);
+  await wait(1000);
+  const after = { seek: Number($('.seek').value), pill: $('.status .pill').textContent, frame: frameHash(), time: $('.timeline span').textContent };
+  play.click();
+  await wait(200);
+  const paused = Number($('.seek').value);
+  await wait(400);
+  const still = Number($('.seek').value);
+  const r = {
+    opened,
+    selectReset: select.value === '',
+    moved: after.seek >= 0.6 && after.seek <= 2,
+    drawn: after.frame !== before.frame,
+    pill: after.pill !== before.pill && /\d/.test(after.pill),
+    paused: paused === still && play.getAttribute('aria-label') === 'Play',
+  };
+  results[name] = Object.values(r).every(Boolean) || { ...r, before, after, paused, still };
+  // Back to the start for the next piece.
+  $('.buttons .round').click();
+}
+return Object.values(results).every((v) => v === true) || results;

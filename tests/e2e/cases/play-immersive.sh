@@ -1,0 +1,65 @@
+# Full screen while playing, with a delay of 2: the countdown shows 2 and 1 a second
+# apart in the immersed layout (top bar and footer hidden), then the music plays; the
+# immersed pause button stops it and the layout returns. The setting is stored in a first
+# run, as a user would. (Under Xvfb there is no window manager to grant the window's full
+# screen, so the full-screen command itself is checked by the page's unit tests.)
+set -euo pipefail
+profile="$CASE_TMP/profile"
+mkdir -p "$profile"
+
+cat >"$CASE_TMP/store.js" <<'JS'
+const stored = JSON.parse(localStorage.getItem('brevino.settings') || '{}');
+localStorage.setItem('brevino.settings', JSON.stringify({ ...stored, immersive: true, immersiveDelay: 2 }));
+return true;
+JS
+
+cat >"$CASE_TMP/play.js" <<'JS'
+const wait = (ms) => new Promise((r) => setTimeout(r, ms));
+async function until(test, ms = 5000) {
+  for (const end = Date.now() + ms; Date.now() < end; await wait(25)) if (await test()) return true;
+  return false;
+}
+const $ = (s) => document.querySelector(s);
+const hidden = (s) => !$(s) || getComputedStyle($(s)).display === 'none';
+await until(() => $('select.chip.demo'));
+const select = $('select.chip.demo');
+select.value = 'ode-to-joy';
+select.dispatchEvent(new Event('change', { bubbles: true }));
+await until(() => $('h1').textContent === 'Ode to Joy' && $('footer.transport'));
+await wait(300);
+
+const play = $('[data-action="play"]');
+const t0 = performance.now();
+play.click();
+const seen = [];
+let immersedCount = true;
+while (performance.now() - t0 < 3500) {
+  const n = $('.countdown')?.textContent ?? null;
+  if (seen.length === 0 || seen[seen.length - 1].n !== n) seen.push({ n, at: Math.round(performance.now() - t0) });
+  if (n !== null && !($('.app').classList.contains('immersed') && hidden('.topbar') && hidden('footer.transport'))) immersedCount = false;
+  await wait(20);
+}
+const immersed = $('.app').classList.contains('immersed');
+const playing = Number($('.seek').value) > 0.3;
+const pauseButton = $('.immersed-pause');
+pauseButton?.click();
+const left = await until(() => !$('.app').classList.contains('immersed') && !hidden('.topbar'), 3000);
+const stopped = $('[data-action="play"]')?.getAttribute('aria-label') === 'Play';
+// Before the press has rendered, no number shows yet.
+const numbers = seen.map((s) => s.n).filter((n, i) => i > 0 || n !== null);
+// Timed from the press: the first immersed frame redraws the whole stage at its new size,
+// which may hold the first number back a little, but not the steps of the timer.
+const one = seen.find((s) => s.n === '1');
+const end = seen[seen.length - 1];
+const ok =
+  JSON.stringify(numbers) === JSON.stringify(['2', '1', null]) &&
+  one.at > 900 && one.at < 1500 && end.at >= 1900 && end.at < 2600 &&
+  immersedCount && immersed && playing && !!pauseButton && left && stopped;
+return ok || { seen, immersedCount, immersed, playing, left, stopped, pause: !!pauseButton };
+JS
+
+out1="$("$DRIVER" --profile "$profile" "$CASE_TMP/store.js" 2>"$CASE_TMP/driver1.log")"
+[ "$out1" = "true" ] || { echo "storing the setting: $out1"; exit 1; }
+out2="$("$DRIVER" --profile "$profile" "$CASE_TMP/play.js" 2>"$CASE_TMP/driver2.log")"
+echo "$out2"
+[ "$out2" = "true" ]
