@@ -4,9 +4,9 @@ import { stopQuietly } from './sampler';
 export function playClick(context: BaseAudioContext, destination: AudioNode, time: number, accented: boolean): () => void {
   const osc = context.createOscillator();
   osc.type = 'triangle';
-  osc.frequency.value = accented ? 1760 : 1320;
+  osc.frequency.setValueAtTime(accented ? 1760 : 1320, 0);
   const gain = context.createGain();
-  gain.gain.value = 0;
+  gain.gain.setValueAtTime(0, 0);
   gain.gain.setValueAtTime(0, time);
   gain.gain.linearRampToValueAtTime(accented ? 0.5 : 0.32, time + 0.002);
   gain.gain.exponentialRampToValueAtTime(0.001, time + 0.05);

@@ -110,12 +110,14 @@ export class Sampler {
     source.loop = true;
     source.loopStart = zone.loopStart;
     source.loopEnd = zone.loopEnd;
-    source.playbackRate.value = 2 ** ((note - zone.root) / 12 + (zone.tune + detune) / 1200);
+    // An event at time 0 fixes a value from the start; WebKit's value setter
+    // costs many times more, and a pass may start hundreds of voices.
+    source.playbackRate.setValueAtTime(2 ** ((note - zone.root) / 12 + (zone.tune + detune) / 1200), 0);
 
     const gain = context.createGain();
     const peak = PEAK * level;
     const m = Math.max(startTime + ATTACK, endTime);
-    gain.gain.value = 0;
+    gain.gain.setValueAtTime(0, 0);
     gain.gain.setValueAtTime(0, startTime);
     gain.gain.linearRampToValueAtTime(peak, startTime + ATTACK);
     gain.gain.setValueAtTime(peak, m);

@@ -23,13 +23,13 @@ export function SynthVoice(
 
   const filter = context.createBiquadFilter();
   filter.type = 'lowpass';
-  filter.frequency.value = Math.min(9000, 6 * f);
-  filter.Q.value = 0.7;
+  filter.frequency.setValueAtTime(Math.min(9000, 6 * f), 0);
+  filter.Q.setValueAtTime(0.7, 0);
   const gain = context.createGain();
 
   const m = Math.max(startTime + ATTACK, endTime);
   const peak = PEAK * level;
-  gain.gain.value = 0;
+  gain.gain.setValueAtTime(0, 0);
   gain.gain.setValueAtTime(0, startTime);
   gain.gain.linearRampToValueAtTime(peak, startTime + ATTACK);
   gain.gain.setValueAtTime(peak, m);
@@ -38,8 +38,8 @@ export function SynthVoice(
   const oscillators = [-SPREAD, SPREAD].map((cents) => {
     const osc = context.createOscillator();
     osc.type = 'sawtooth';
-    osc.frequency.value = f;
-    osc.detune.value = cents;
+    osc.frequency.setValueAtTime(f, 0);
+    osc.detune.setValueAtTime(cents, 0);
     osc.start(startTime);
     osc.stop(m + RELEASE + 0.01);
     return osc;
