@@ -45,7 +45,7 @@ const ctx = {
   createBuffer: (_c: number, length: number, sampleRate: number) => ({ length, sampleRate, duration: length / sampleRate }),
 };
 
-const result = await runBench(ctx as unknown as BaseAudioContext);
+const result = await runBench(() => ctx as unknown as BaseAudioContext);
 console.log(JSON.stringify(result, null, 2));
 console.log(`targets: median ≤ ${TARGET_MEDIAN_MS} ms, worst ≤ ${TARGET_WORST_MS} ms → ${result.ok ? 'met' : 'MISSED'}`);
 process.exitCode = result.ok ? 0 : 1;

@@ -24,26 +24,35 @@ function random(seed: number): () => number {
   };
 }
 
-/** A waltz texture with runs and chords, both hands in "master". */
+/**
+ * A fast waltz in "master" on both hands: bass or a three-note chord on
+ * every beat in the left hand; eighths in the right, some beats in
+ * sixteenths, some notes three-note chords, some accents.
+ */
 export function generatedPlan(count = 20000): PlaybackPlan {
   const next = random(7);
   const instrument = makeButtonAccordion('B');
   const events: ScoreEvent[] = [];
-  let tick = 0;
-  let pitch = 67;
-  for (let id = 1; id <= count; id++) {
-    if (next() < 0.45) tick += next() < 0.2 ? 120 : 240;
-    const hand = next() < 0.6 ? 'R' : 'L';
-    pitch = Math.max(53, Math.min(89, pitch + Math.floor(next() * 7) - 3));
-    const pitches = hand === 'R'
-      ? (next() < 0.3 ? [pitch, pitch + 4, pitch + 7] : [pitch])
-      : (next() < 0.5 ? [pitch - 24] : [pitch - 12, pitch - 8, pitch - 5]);
-    const dur = [120, 240, 480, 960, 1920][Math.floor(next() * 5)];
-    events.push({ id, hand, tick, dur, button: hand === 'R' ? 'R-r1-c0' : 'L-r2-c11', pitches, finger: null,
+  let id = 1;
+  let pitch = 72;
+  const add = (hand: 'R' | 'L', tick: number, dur: number, pitches: number[]) => {
+    events.push({ id: id++, hand, tick, dur, button: hand === 'R' ? 'R-r1-c0' : 'L-r2-c11', pitches, finger: null,
       ...(next() < 0.1 ? { articulations: ['accent'] } : {}) } as ScoreEvent);
+  };
+  for (let beat = 0; events.length < count; beat++) {
+    const tick = beat * 960;
+    const root = 48 + ((beat / 3) | 0) % 7;
+    if (beat % 3 === 0) add('L', tick, 576, [root - 12, root]);
+    else add('L', tick, 576, [root + 7, root + 11, root + 14]);
+    const steps = next() < 0.15 ? 4 : 2;
+    for (let k = 0; k < steps && events.length < count; k++) {
+      pitch = Math.max(62, Math.min(91, pitch + Math.floor(next() * 7) - 3));
+      add('R', tick + (k * 960) / steps, 960 / steps, next() < 0.15 ? [pitch - 7, pitch - 3, pitch] : [pitch]);
+    }
   }
+  const end = events[events.length - 1].tick + 960;
   return buildPlan({
-    manifest: { lengthTicks: tick + 1920 },
+    manifest: { lengthTicks: end },
     instrument,
     score: {
       ppq: 960,
@@ -92,9 +101,11 @@ export interface PassFigures {
 
 export interface BenchResult {
   presses: number;
-  reedsPerVoice: number;
+  maxReeds: number;
   densestAt: number;
   timerResolutionMs: number;
+  /** Passes timed together, when the clock is too coarse for one. */
+  passesPerReading: number;
   /** A pass right after play or seek lands there: the whole look-ahead at once. */
   window: PassFigures;
   /** A pass while playing through it: the presses of one 25 ms period. */
@@ -123,38 +134,57 @@ export function silentSampler(ctx: BaseAudioContext): Sampler {
   return new Sampler(zones.map((z) => ({ ...z, buffer: ctx.createBuffer(1, Math.ceil((z.loopEnd + 0.01) * 22050), 22050) })));
 }
 
-export async function runBench(ctx: BaseAudioContext, passes = PASSES): Promise<BenchResult> {
+/**
+ * `makeContext` gives a context that is never rendered; a fresh one every
+ * hundred passes, since nodes of a context that does not run are never let go.
+ */
+export async function runBench(makeContext: () => BaseAudioContext, passes = PASSES): Promise<BenchResult> {
   const plan = generatedPlan();
-  const engine = new PlaybackEngine(ctx as AudioContext, quietClock, async (c) => silentSampler(c));
-  await engine.ready;
-  engine.metronome = true;
-  engine.load(plan.presses, plan.curve, plan.duration, plan.beats);
   const at = densestPoint(plan.presses);
+  const resolution = timerResolution();
+  // A clock of 1 ms steps cannot time a pass of a fraction of that.
+  const perReading = resolution > 0.01 ? 10 : 1;
+  const sampler = silentSampler(makeContext());
 
-  const measure = (steady: boolean): PassFigures => {
+  const measure = async (steady: boolean): Promise<PassFigures> => {
     const times: number[] = [];
     let voicesAlive = 0;
     let clicks = 0;
-    for (let i = 0; i < passes; i++) {
-      // Put the clock so that the scheduled position is `at` now, as in play.
-      engine.playing = true;
-      engine.previous = null;
+    const readingsPerContext = Math.max(1, 100 / perReading);
+    for (let c = 0; c < passes / perReading / readingsPerContext; c++) {
+      const ctx = makeContext();
+      const engine = new PlaybackEngine(ctx as AudioContext, quietClock, async () => sampler);
+      await engine.ready;
+      engine.metronome = true;
+      engine.load(plan.presses, plan.curve, plan.duration, plan.beats);
+      // The clock as in play: the scheduled position is `at` now.
       engine.anchorPos = at;
       engine.anchorCtx = ctx.currentTime;
       engine.restartCursors();
       if (steady) {
-        // Earlier passes have already placed everything up to one period before the horizon.
+        // Earlier passes have placed everything up to one period before the horizon.
         const placed = at + LOOK_AHEAD - PERIOD;
         while (engine.nextIndex < engine.notes.length && engine.notes[engine.nextIndex].start < placed) engine.nextIndex++;
         while (engine.nextClick < engine.clicks.length && engine.clicks[engine.nextClick].time < placed) engine.nextClick++;
       }
-      const t0 = performance.now();
-      engine.tick();
-      const t1 = performance.now();
-      times.push(t1 - t0);
-      voicesAlive = engine.voices.size;
-      clicks = engine.clickStops.size;
+      const cursors = [engine.nextIndex, engine.nextClick];
+      const pass = () => {
+        engine.playing = true;
+        engine.previous = null;
+        [engine.nextIndex, engine.nextClick] = cursors;
+        engine.tick();
+      };
+      pass(); // a fresh context does some work of its own on its first nodes
       engine.silence();
+      for (let r = -1; r < readingsPerContext; r++) {
+        const t0 = performance.now();
+        for (let j = 0; j < perReading; j++) pass();
+        const t1 = performance.now();
+        if (r >= 0) times.push((t1 - t0) / perReading);
+        voicesAlive = engine.voices.size / perReading;
+        clicks = engine.clickStops.size / perReading;
+        engine.silence();
+      }
       engine.playing = false;
     }
     // a sampled voice is a buffer source and a gain; a click an oscillator and a gain;
@@ -162,16 +192,16 @@ export async function runBench(ctx: BaseAudioContext, passes = PASSES): Promise<
     return { medianMs: median(times), worstMs: Math.max(...times), voicesAlive, nodesAlive: voicesAlive * 2 + clicks * 2 + 2 };
   };
 
-  // Let the script engine compile the hot paths and settle the plan's garbage first.
-  measure(false);
-  measure(true);
-  const window = measure(false);
-  const steady = measure(true);
+  // Let the script engine compile the hot paths first.
+  await measure(false);
+  const window = await measure(false);
+  const steady = await measure(true);
   return {
     presses: plan.presses.length,
-    reedsPerVoice: plan.presses[0].reeds?.length ?? 1,
+    maxReeds: Math.max(...plan.presses.map((p) => p.reeds?.length ?? 1)),
     densestAt: at,
-    timerResolutionMs: timerResolution(),
+    timerResolutionMs: resolution,
+    passesPerReading: perReading,
     window,
     steady,
     ok: window.medianMs <= TARGET_MEDIAN_MS && window.worstMs <= TARGET_WORST_MS,

@@ -1,0 +1,7 @@
+// The scheduler benchmark inside the web view, on its real audio nodes:
+// bundled and run by run.sh through the page driver.
+import { runBench } from './scheduler';
+
+export function run(): Promise<object> {
+  return runBench(() => new OfflineAudioContext(1, 22050, 22050));
+}
