@@ -111,6 +111,16 @@ describe('sampled voice envelope', () => {
     expect(gain.gain.valueAt(1.025)).toBe(0);
   });
 
+  it('stop holds the value reached also where the context has no cancel-and-hold', () => {
+    const { ctx, gain, handle } = sampled(60, 1, 5);
+    (gain.gain as { cancelAndHoldAtTime?: unknown }).cancelAndHoldAtTime = undefined;
+    ctx.advanceTo(1.005);
+    handle.stop(1.005);
+    expect(gain.gain.valueAt(1.005)).toBeCloseTo(0.3, 6);
+    expect(gain.gain.valueAt(1.015)).toBeCloseTo(0.15, 6);
+    expect(gain.gain.valueAt(1.025)).toBe(0);
+  });
+
   it('stopping a voice that has not begun keeps it silent', () => {
     const { ctx, gain, source, handle } = sampled(60, 1, 5);
     handle.stop(0.99);
