@@ -97,6 +97,8 @@ export interface PassFigures {
   worstMs: number;
   voicesAlive: number;
   nodesAlive: number;
+  /** The median pass over its voices: what one voice's nodes cost to make. */
+  perVoiceUs: number;
 }
 
 export interface BenchResult {
@@ -189,7 +191,11 @@ export async function runBench(makeContext: () => BaseAudioContext, passes = PAS
     }
     // a sampled voice is a buffer source and a gain; a click an oscillator and a gain;
     // the chain adds the curve's gain and the compressor
-    return { medianMs: median(times), worstMs: Math.max(...times), voicesAlive, nodesAlive: voicesAlive * 2 + clicks * 2 + 2 };
+    const medianMs = median(times);
+    return {
+      medianMs, worstMs: Math.max(...times), voicesAlive, nodesAlive: voicesAlive * 2 + clicks * 2 + 2,
+      perVoiceUs: voicesAlive > 0 ? (medianMs * 1000) / voicesAlive : 0,
+    };
   };
 
   // Let the script engine compile the hot paths first.
