@@ -7,6 +7,8 @@ import {
   captionBandHeight,
   captionFontSize,
   composeStage,
+  drawStageBackground,
+  StageBackground,
   stageLayout,
   staffStripHeight,
   watermarkBandHeight,
@@ -192,6 +194,7 @@ describe('zoomedArea', () => {
 
 function renderers(): StageRenderers {
   return {
+    background: new StageBackground((w, h) => new FakeCanvas(w, h)),
     instrument: new InstrumentRenderer({ createCanvas: (w, h) => new FakeCanvas(w, h) }),
     lanes: new LanesRenderer(),
   };
@@ -204,11 +207,14 @@ function compose(W: number, H: number, p: StageParams, now = 0.1) {
   return ctx;
 }
 
+/** The instrument's pictures: every copied picture after the background. */
+const pictures = (ctx: FakeContext) => ctx.ops.slice(1).filter((o) => o.op === 'drawImage');
 const texts = (ctx: FakeContext) => ctx.ops.filter((o) => o.op === 'fillText').map((o) => o.args[0]);
 
 describe('composeStage', () => {
-  it('fills the whole canvas with the radial background first', () => {
-    const ctx = compose(1200, 600, params());
+  it('the background is a radial gradient over the whole canvas, squeezed to an ellipse', () => {
+    const ctx = new FakeContext();
+    drawStageBackground(asContext(ctx), 1200, 600);
     const first = ctx.ops[0];
     expect(first.op).toBe('fillRect');
     const g = first.fillStyle as FakeGradient;
@@ -221,16 +227,38 @@ describe('composeStage', () => {
     expect(dd * y + f).toBeCloseTo(0, 9);
     expect(a * (x + w) + e).toBeCloseTo(1200, 9);
     expect(dd * (y + h) + f).toBeCloseTo(600, 9);
-    // Centre at (W / 2, 0.4 H), radius 0.75 of the larger side, squeezed to an ellipse.
+    // Centre at (W / 2, 0.4 H), radius 0.75 of the larger side.
     expect(g.args).toEqual([0, 0, 0, 0, 0, 900]);
-    expect(e).toBe(600);
-    expect(f).toBe(240);
-    expect(dd).toBeCloseTo(0.5, 9);
+    expect([e, f, dd]).toEqual([600, 240, 0.5]);
+  });
+
+  it('composeStage copies the background picture first, built once per size and scale', () => {
+    const r = renderers();
+    const frame = (W: number, H: number, scale = 1) => {
+      const ctx = new FakeContext();
+      ctx.setTransform(scale, 0, 0, scale, 0, 0);
+      composeStage(asContext(ctx), W, H, 0.1, 'ready', params(), r);
+      return ctx;
+    };
+    const ctx = frame(1200, 600);
+    const first = ctx.ops[0];
+    expect(first.op).toBe('drawImage');
+    expect(first.args.slice(1)).toEqual([0, 0, 1200, 600]);
+    const picture = first.args[0] as FakeCanvas;
+    expect([picture.width, picture.height]).toEqual([1200, 600]);
+    expect((picture.ctx.ops[0].fillStyle as FakeGradient).kind).toBe('radial');
+    frame(1200, 600);
+    expect(r.background.builds).toBe(1);
+    const sharp = frame(1200, 600, 2).ops[0].args[0] as FakeCanvas;
+    expect([sharp.width, sharp.height]).toEqual([2400, 1200]);
+    frame(1200, 600, 2);
+    frame(1200, 600);
+    expect(r.background.builds).toBe(2);
   });
 
   it('a canvas too small for the instrument still gets background, caption and watermark', () => {
     const ctx = compose(60, 400, params({ caption: { title: 'T', site: 'S' }, lanes: true }, { link: true }));
-    expect(ctx.count('drawImage')).toBe(0);
+    expect(pictures(ctx)).toHaveLength(0);
     expect(texts(ctx)).toEqual(['T', 'S', siteDomain]);
   });
 
@@ -266,15 +294,15 @@ describe('composeStage', () => {
     const plain = compose(1280, 600, params());
     const zoomed = compose(1280, 600, params({ zoom: { x: 0.5, y: 0.5, w: 0.4 } }));
     expect(zoomed.calls.some((c) => c.name === 'clip')).toBe(true);
-    const images = zoomed.ops.filter((o) => o.op === 'drawImage');
+    const images = pictures(zoomed);
     expect(images.length).toBeGreaterThan(0);
     expect(images.every((o) => o.clipped)).toBe(true);
-    expect(plain.ops.filter((o) => o.op === 'drawImage').every((o) => !o.clipped)).toBe(true);
+    expect(pictures(plain).every((o) => !o.clipped)).toBe(true);
   });
 
   it('lanes are drawn before the instrument', () => {
     const ctx = compose(1280, 600, params({ lanes: true }));
-    const firstImage = ctx.ops.findIndex((o) => o.op === 'drawImage');
+    const firstImage = ctx.ops.findIndex((o, i) => i > 0 && o.op === 'drawImage');
     const lane = ctx.ops.findIndex((o) => typeof o.fillStyle === 'object' && (o.fillStyle as FakeGradient).kind === 'linear');
     expect(lane).toBeGreaterThan(0);
     expect(lane).toBeLessThan(firstImage);

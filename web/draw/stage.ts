@@ -10,6 +10,8 @@ import type { Rect } from './canvas';
 import { layoutInstrument } from './geometry';
 import { InstrumentRenderer } from './instrument';
 import { LanesRenderer } from './lanes';
+import { defaultCanvasFactory } from './layers';
+import type { CanvasFactory, LayerCanvas } from './layers';
 import { drawStaff, staffExtents as extentsOf, type StaffExtents } from './staff';
 import { siteDomain } from '../config';
 
@@ -222,13 +224,57 @@ export function drawWatermark(ctx: CanvasRenderingContext2D, W: number, H: numbe
   ctx.restore();
 }
 
+/** The uniform scale from CSS to device pixels that the caller set; 1 when it reads 0. */
+function deviceScale(ctx: CanvasRenderingContext2D): number {
+  const a = Math.abs(ctx.getTransform().a);
+  return Number.isFinite(a) && a > 0 ? a : 1;
+}
+
+// Beyond any screen or video frame.
+const maxBackgroundPixels = 8192 * 8192;
+
+/**
+ * The background as a cached picture: filling a full-screen radial gradient costs
+ * several times more than copying it. Two entries: the screen and video frames.
+ */
+export class StageBackground {
+  private entries: { key: string; canvas: LayerCanvas }[] = [];
+  builds = 0;
+
+  constructor(private readonly makeCanvas: CanvasFactory = defaultCanvasFactory) {}
+
+  draw(ctx: CanvasRenderingContext2D, W: number, H: number): void {
+    const scale = deviceScale(ctx);
+    const key = `${W}|${H}|${scale}`;
+    let entry = this.entries.find((e) => e.key === key);
+    if (!entry) {
+      const width = Math.ceil(W * scale);
+      const height = Math.ceil(H * scale);
+      const canvas = width > 0 && height > 0 && width * height <= maxBackgroundPixels ? this.makeCanvas(width, height) : null;
+      const pctx = canvas?.getContext('2d') as CanvasRenderingContext2D | null | undefined;
+      if (!canvas || !pctx) {
+        drawStageBackground(ctx, W, H);
+        return;
+      }
+      pctx.setTransform(width / W, 0, 0, height / H, 0, 0);
+      drawStageBackground(pctx, W, H);
+      this.builds++;
+      entry = { key, canvas };
+      this.entries.push(entry);
+      if (this.entries.length > 2) this.entries.shift();
+    }
+    ctx.drawImage(entry.canvas as CanvasImageSource, 0, 0, W, H);
+  }
+}
+
 export interface StageRenderers {
+  background: StageBackground;
   instrument: InstrumentRenderer;
   lanes: LanesRenderer;
 }
 
-// One pair for the page: their cached pictures hold one entry for the screen and one for video frames.
-const shared: StageRenderers = { instrument: new InstrumentRenderer(), lanes: new LanesRenderer() };
+// One set for the page: their cached pictures hold one entry for the screen and one for video frames.
+const shared: StageRenderers = { background: new StageBackground(), instrument: new InstrumentRenderer(), lanes: new LanesRenderer() };
 
 const firstModeId = (modes: readonly { id: string }[] | undefined): string =>
   Array.isArray(modes) && modes[0] ? modes[0].id : '';
@@ -245,7 +291,7 @@ export function composeStage(
   const { doc, plan, look } = params;
   const instrument = doc.instrument;
   const defaultLeft = firstModeId(instrument.leftHand?.modes);
-  drawStageBackground(ctx, W, H);
+  renderers.background.draw(ctx, W, H);
   const layout = stageLayout(W, H, params);
 
   if (layout.staffH > 0) {

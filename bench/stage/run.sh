@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Stage frame benchmark in the real window (needs the built page driver):
+#   bash bench/stage/run.sh [DEMO]
+# The App plays the demo for 20 s in its 1280 x 800 window: animation-frame
+# intervals, and the resident memory of all the program's processes after 20 s
+# of playing. Then composeStage alone for 20 s at the App's stage size and at
+# 1920 x 1080: its time per frame and the frame intervals.
+# Prints JSON; exit status 1 when a target is missed (no interval over 25 ms
+# while the App plays at 1280 x 800; composeStage median <= 4 ms at both sizes).
+set -euo pipefail
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+driver="${BREVINO_DRIVER:-$root/build/tests/brevino-page-driver}"
+[ -x "$driver" ] || { echo "build the page driver first (bash scripts/build.sh)" >&2; exit 2; }
+demo="${1:-ode-to-joy}"
+work="$(mktemp -d /tmp/brevino-stage-bench.XXXXXX)"
+trap 'rm -rf "$work"' EXIT
+(cd "$root" && node tests/e2e/audio/bundle.mjs bench/stage/page.ts BrevinoStageBench "$work/bench.js")
+{ cat "$work/bench.js"; echo "return await BrevinoStageBench.run({ demo: '$demo', seconds: 20, hold: 4 });"; } >"$work/run.js"
+
+# Resident memory of a process and all its descendants, in MiB.
+tree_rss() {
+  local pids=("$1") i=0 total=0 kids
+  while ((i < ${#pids[@]})); do
+    kids="$(ps -o pid= --ppid "${pids[$i]}" 2>/dev/null || true)"
+    for k in $kids; do pids+=("$k"); done
+    i=$((i + 1))
+  done
+  for p in "${pids[@]}"; do
+    local kb
+    kb="$(awk '/^VmRSS:/ {print $2}' "/proc/$p/status" 2>/dev/null || echo 0)"
+    total=$((total + ${kb:-0}))
+  done
+  echo "$((total / 1024)) ${#pids[@]}"
+}
+
+cat >"$work/inner.sh" <<SH
+set -euo pipefail
+"$driver" --script-timeout 300 "$work/run.js" >"$work/out" 2>"$work/stderr" &
+pid=\$!
+# Page load and demo start take about 2 s; the App then plays for 20 s and holds 4 s more.
+sleep 23
+$(declare -f tree_rss)
+tree_rss \$pid >"$work/rss"
+wait \$pid
+SH
+HOME="$work" LIBGL_ALWAYS_SOFTWARE=1 NO_AT_BRIDGE=1 xvfb-run -a -s "-screen 0 1920x1080x24" bash "$work/inner.sh" || {
+  tail -n 20 "$work/stderr" >&2; cat "$work/out"; exit 1; }
+read -r rss procs <"$work/rss"
+out="$(cat "$work/out")"
+node -e '
+const r = JSON.parse(process.argv[1]);
+r.memory = { residentMiB: Number(process.argv[2]), processes: Number(process.argv[3]) };
+console.log(JSON.stringify(r, null, 1));
+const ok = r.app.intervals.max <= 25 && r.composeStage.every((c) => c.compose.median <= 4);
+process.exit(ok ? 0 : 1);
+' "$out" "$rss" "$procs"
