@@ -26,4 +26,14 @@ for demo in ode-to-joy button-accordion-demo piano-accordion-demo; do
     fi
   done
 done
+# Every kind of mark, in a made-up passage.
+script="$CASE_TMP/marks.js"
+{ cat "$bundle"; echo "BrevinoStaff.useFont('$font'); return await BrevinoStaff.marks();"; } >"$script"
+if ! out="$("$DRIVER" --snapshot "$CASE_TMP/marks.png" "$script" 2>"$CASE_TMP/marks.log")" || ! grep -q '"ready":true' <<<"$out"; then
+  echo "marks: $out"; status=1
+elif [ -n "${BREVINO_UPDATE_STAFF_REFS:-}" ]; then
+  cp "$CASE_TMP/marks.png" "$refs/marks.png"; echo "marks: reference written"
+else
+  python3 "$E2E_DIR/staff/compare.py" "$CASE_TMP/marks.png" "$refs/marks.png" >"$CASE_TMP/marks.cmp" || { echo "marks: $(cat "$CASE_TMP/marks.cmp")"; status=1; }
+fi
 exit $status

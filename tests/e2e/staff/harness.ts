@@ -4,7 +4,8 @@
 // over the page, so the driver's snapshot shows them.
 import { readPackage } from '../../../web/package';
 import { buildEngraving, type EngravingModel } from '../../../web/notation';
-import { drawStaff, staffGeometry, StaffPalette, type StaffGeometry } from '../../../web/draw/staff';
+import { drawStaff, staffExtents, staffGeometry, StaffPalette, type StaffGeometry } from '../../../web/draw/staff';
+import { PPQ, staffModel } from '../../../web/draw/staffFixtures';
 import { loadMusicFont, musicFontReady } from '../../../web/draw/glyphs';
 import { InstrumentPalette } from '../../../web/draw/palette';
 
@@ -206,4 +207,85 @@ export async function bench(demo = 'ode-to-joy'): Promise<object> {
   }
   const s1 = out.scale1 as { median: number; p95: number };
   return { demo, ready, frames: 600, ...out, ok: ready && s1.median <= 2 && s1.p95 <= 4 };
+}
+
+// ------------------------------------------------------- every kind of mark
+
+/** A made-up passage with every symbol the staff draws, for reading by eye. */
+export function marksModel(): EngravingModel {
+  const Q = PPQ;
+  return staffModel({
+    barCount: 4,
+    keys: [
+      { tick: 0, fifths: -3 },
+      { tick: 8 * Q, fifths: 2 },
+    ],
+    R: [
+      { tick: 0, quarters: 1, heads: [{ step: 33, accidental: 0 }], finger: 1, articulations: ['staccato'] },
+      { tick: Q, quarters: 0.5, heads: [35], beam: 1 },
+      { tick: 1.5 * Q, quarters: 0.25, heads: [36], beam: 1 },
+      { tick: 1.75 * Q, quarters: 0.25, heads: [37], beam: 1 },
+      { tick: 2 * Q, quarters: 1, heads: [28, 30, { step: 32, accidental: 1 }], articulations: ['accent'] },
+      { tick: 3 * Q, quarters: 1, heads: [{ step: 35, tie: true }, { step: 36, tie: true }], stemUp: false },
+      { tick: 4 * Q, quarters: 1.5, value: 1, dots: 1, heads: [35, 36], stemUp: false },
+      { tick: 5.5 * Q, quarters: 0.5, heads: [42], stemUp: false },
+      { tick: 6 * Q, quarters: 2, heads: [38], stemUp: false },
+      { tick: 8 * Q, quarters: 4, value: 4, rest: true, wholeBar: true },
+      { tick: 12 * Q, quarters: 0.25, heads: [31], beam: 2 },
+      { tick: 12.25 * Q, quarters: 0.5, heads: [32], beam: 2 },
+      { tick: 12.75 * Q, quarters: 0.25, heads: [33], beam: 2 },
+      { tick: 13 * Q, quarters: 1, rest: true },
+      { tick: 14 * Q, quarters: 2, heads: [{ step: 27, accidental: -1 }] },
+    ],
+    L: [
+      { tick: 0, quarters: 1, heads: [14] },
+      { tick: Q, quarters: 1, heads: [25, 28, 30], stemUp: false },
+      { tick: 2 * Q, quarters: 2, heads: [11] },
+      { tick: 4 * Q, quarters: 4, value: 4, heads: [16] },
+      { tick: 8 * Q, quarters: 4, value: 4, rest: true, wholeBar: true },
+      { tick: 12 * Q, quarters: 4, value: 4, rest: true, wholeBar: true },
+    ],
+    graces: { R: [{ tick: 6 * Q, steps: [{ step: 39, accidental: 1 }] }] },
+    slurs: [
+      { hand: 'R', from: Q, to: 2 * Q, fromStep: 35, toStep: 32, above: false },
+      { hand: 'R', from: 4 * Q, to: 6 * Q, fromStep: 36, toStep: 38, above: true },
+    ],
+    hints: [
+      { hand: 'R', tick: 2 * Q, step: 34, alter: 0 },
+      { hand: 'L', tick: 5 * Q, step: 18, alter: 0 },
+    ],
+    bellows: [
+      { tick: 0, dir: 'push' },
+      { tick: 4 * Q, dir: 'pull' },
+    ],
+    registers: [
+      { hand: 'R', tick: 0, low: true, middle: 2, high: true },
+      { hand: 'L', tick: 0, low: true, middle: 1, high: false },
+    ],
+    labels: [
+      { tick: 4 * Q, hand: 'R', text: 'dolce' },
+      { tick: Q, hand: 'L', text: 'M' },
+      { tick: 2 * Q, hand: 'L', text: 'm' },
+    ],
+    dynamics: [
+      { tick: 0, mark: 'mf' },
+      { tick: Q, end: 3 * Q, mark: 'cresc' },
+      { tick: 4 * Q, mark: 'ff' },
+      { tick: 5 * Q, end: 7.5 * Q, mark: 'dim' },
+      { tick: 12 * Q, mark: 'pp' },
+    ],
+  });
+}
+
+/** The made-up passage at two sizes, before it starts and while its second bar sounds. */
+export async function marks(): Promise<object> {
+  const ready = await setFont(true);
+  const model = marksModel();
+  const { ctx, W } = overlay();
+  const e = staffExtents(model);
+  drawStaff(ctx, model, 0, { x: 0, y: 0, w: W, h: 12 * (e.above + 8 + e.gap + e.below) });
+  drawStaff(ctx, model, 2.6, { x: 0, y: 420, w: W, h: 210 });
+  drawStaff(ctx, model, 6.5, { x: 0, y: 640, w: W, h: 150 });
+  await frame();
+  return { ready, extents: e };
 }
