@@ -15,6 +15,7 @@
 #include "shell/dispatcher.hpp"
 #include "shell/gobject_ptr.hpp"
 #include "shell/ipc_channel.hpp"
+#include "shell/plugins/published.hpp"
 #include "shell/task_pool.hpp"
 #include "shell/window.hpp"
 
@@ -119,6 +120,7 @@ Result<std::unique_ptr<App>> Builder::build(std::unique_ptr<config::AppContext> 
   std::vector<Plugin> all;
   all.push_back(core_app_plugin());
   all.push_back(core_window_plugin(*app));
+  all.push_back(plugins::event_plugin(*app));
   for (auto& p : plugins_) all.push_back(std::move(p));
   for (auto& p : all) im.dispatcher->add_plugin_handler(p.name, p.invoke_handler);
 

@@ -37,6 +37,8 @@ Plugin core_window_plugin(App& app) {
     };
   };
   auto fullscreen = [find](Invocation& inv) {
+    const auto label = inv.args().find("label");
+    if (label == inv.args().end() || !label->is_string()) return IpcReply::failure("invalid args: label must be a string");
     GtkWindow* w = find(inv);
     if (!w) return IpcReply::failure("window not found");
     const auto value = inv.args().find("value");

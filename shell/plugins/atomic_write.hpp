@@ -1,0 +1,18 @@
+// Writes a whole file or nothing: the bytes go to a temporary file in the same folder,
+// are flushed to the disk, and only then take the target's name. A failure at any step
+// removes the temporary file and leaves an existing target as it was.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "config/result.hpp"
+
+namespace brevino::shell::plugins {
+
+// `path` is absolute. The bytes are written straight from `bytes`, never copied.
+// Errors name the path and the system's reason ("the folder ... does not exist", ...).
+Status write_file_atomically(const std::string& path, std::span<const std::uint8_t> bytes);
+
+}  // namespace brevino::shell::plugins

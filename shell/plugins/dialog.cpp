@@ -1,0 +1,109 @@
+// The dialog plugin: "save" with the native file chooser, and the page script that
+// routes alert/confirm to its message command (which the capability does not grant).
+#include "shell/plugins/dialog.hpp"
+
+#include <memory>
+
+#include "shell/builder.hpp"
+#include "shell/gobject_ptr.hpp"
+#include "shell/plugins/allowed_paths.hpp"
+#include "shell/plugins/page_scripts.hpp"
+#include "shell/plugins/published.hpp"
+
+namespace brevino::shell::plugins {
+namespace {
+
+void start_in(GtkFileChooser* chooser, const std::string& default_path) {
+  const auto slash = default_path.rfind('/');
+  if (slash == std::string::npos) {
+    gtk_file_chooser_set_current_name(chooser, default_path.c_str());
+    return;
+  }
+  const std::string folder = slash == 0 ? "/" : default_path.substr(0, slash);
+  const std::string name = default_path.substr(slash + 1);
+  if (default_path.front() == '/' && g_file_test(folder.c_str(), G_FILE_TEST_IS_DIR))
+    gtk_file_chooser_set_current_folder(chooser, folder.c_str());
+  if (!name.empty()) gtk_file_chooser_set_current_name(chooser, name.c_str());
+}
+
+void on_response(GtkDialog* dialog, gint response, gpointer data) {
+  auto* pending = static_cast<SaveAnswer*>(data);
+  std::optional<std::string> path;
+  if (response == GTK_RESPONSE_ACCEPT) {
+    GCharPtr file(gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog)));
+    if (file) path = file.get();
+  }
+  SaveAnswer answer = std::move(*pending);
+  *pending = nullptr;
+  gtk_widget_destroy(GTK_WIDGET(dialog));
+  if (answer) answer(std::move(path));
+}
+
+}  // namespace
+
+void gtk_save_dialog(const SaveDialogRequest& request, GtkWindow* parent, SaveAnswer answer) {
+  GtkWidget* widget = gtk_file_chooser_dialog_new(request.title ? request.title->c_str() : "Save", parent,
+                                                  GTK_FILE_CHOOSER_ACTION_SAVE, "_Cancel", GTK_RESPONSE_CANCEL,
+                                                  "_Save", GTK_RESPONSE_ACCEPT, nullptr);
+  auto* chooser = GTK_FILE_CHOOSER(widget);
+  gtk_dialog_set_default_response(GTK_DIALOG(widget), GTK_RESPONSE_ACCEPT);
+  gtk_window_set_modal(GTK_WINDOW(widget), TRUE);
+  gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+  gtk_file_chooser_set_create_folders(chooser, TRUE);
+  gtk_file_chooser_set_local_only(chooser, TRUE);
+  if (request.default_path) start_in(chooser, *request.default_path);
+  for (const auto& f : request.filters) {
+    GtkFileFilter* filter = gtk_file_filter_new();  // floating: the chooser takes it
+    gtk_file_filter_set_name(filter, f.name.c_str());
+    for (const auto& e : f.extensions) gtk_file_filter_add_pattern(filter, e == "*" ? "*" : ("*." + e).c_str());
+    gtk_file_chooser_add_filter(chooser, filter);
+  }
+  // The answer lives as long as the dialog; the response hands it on exactly once.
+  g_signal_connect_data(widget, "response", G_CALLBACK(on_response), new SaveAnswer(std::move(answer)),
+                        [](gpointer p, GClosure*) { delete static_cast<SaveAnswer*>(p); },
+                        static_cast<GConnectFlags>(0));
+  gtk_widget_show(widget);
+}
+
+Plugin dialog() {
+  InvokeHandler handler = [](Invocation& inv) -> bool {
+    if (inv.command() != "save") return false;
+    auto request = parse_save_args(inv.args());
+    if (!request) {
+      inv.reject(request.error().message);
+      return true;
+    }
+    AppHandle* app = inv.app();
+    const auto slot = app ? app->state().try_get<SaveDialogSlot>() : nullptr;
+    const auto paths = app ? app->state().try_get<AllowedPaths>() : nullptr;
+    SaveDialogBackend backend = slot ? slot->get() : SaveDialogBackend();
+    if (!backend || !paths) {
+      inv.reject("the save dialog is not available");
+      return true;
+    }
+    auto* shell_app = dynamic_cast<App*>(app);
+    GtkWindow* parent = shell_app ? shell_app->window(inv.request().window_label) : nullptr;
+    Responder responder = inv.responder();
+    backend(*request, parent, [responder, paths](std::optional<std::string> path) {
+      if (!path) {
+        responder.resolve(nullptr);
+        return;
+      }
+      // What the user chose becomes writable for the rest of this run.
+      if (!paths->allow(*path)) {
+        responder.reject("the chosen path \"" + *path + "\" is not an absolute file path");
+        return;
+      }
+      responder.resolve(*path);
+    });
+    return true;
+  };
+  auto setup = [](AppHandle& app) -> Status {
+    app.state().manage(AllowedPaths{});
+    app.state().manage(SaveDialogSlot(&gtk_save_dialog));
+    return ok_status();
+  };
+  return Plugin{"dialog", kDialogPageScript, std::move(handler), std::move(setup)};
+}
+
+}  // namespace brevino::shell::plugins

@@ -1,0 +1,59 @@
+// The file-system plugin. It writes only to paths the user chose in the save dialog
+// during this run, and writes a file whole or not at all.
+#include <string>
+
+#include "shell/plugins/allowed_paths.hpp"
+#include "shell/plugins/atomic_write.hpp"
+#include "shell/plugins/published.hpp"
+#include "shell/plugins/write_request.hpp"
+
+namespace brevino::shell::plugins {
+namespace {
+
+std::string forbidden(const std::string& path) {
+  return "forbidden path: \"" + path + "\" was not chosen in the save dialog, and only such paths can be written";
+}
+
+std::shared_ptr<AllowedPaths> allowed_paths(const Invocation& inv) {
+  return inv.app() ? inv.app()->state().try_get<AllowedPaths>() : nullptr;
+}
+
+IpcReply write_file(Invocation& inv) {
+  auto request = decode_write_headers(inv.request().headers);
+  if (!request) return IpcReply::failure(request.error().message);
+  const auto paths = allowed_paths(inv);
+  if (!paths || !paths->is_allowed(request->path)) return IpcReply::failure(forbidden(request->path));
+  // The body is the request's own buffer; it goes to the disk from there.
+  if (auto st = write_file_atomically(request->path, inv.body()); !st) return IpcReply::failure(st.error().message);
+  return IpcReply::success(nullptr);
+}
+
+// File handles are not offered: the one write the page makes is write_file. The
+// path rule is the same, so a path outside it is refused as such.
+IpcReply open(Invocation& inv) {
+  const auto path = inv.args().find("path");
+  if (path == inv.args().end() || !path->is_string())
+    return IpcReply::failure("invalid args `path` for command `open`: expected a string");
+  const auto paths = allowed_paths(inv);
+  const std::string p = path->get<std::string>();
+  if (!paths || !paths->is_allowed(p)) return IpcReply::failure(forbidden(p));
+  return IpcReply::failure("opening file handles is not supported; write the file whole with write_file");
+}
+
+IpcReply write(Invocation&) { return IpcReply::failure("unknown file handle: no file is open"); }
+
+}  // namespace
+
+Plugin fs() {
+  CommandRouter r;
+  r.async("write_file", &write_file);
+  r.sync("open", &open);
+  r.sync("write", &write);
+  auto setup = [](AppHandle& app) -> Status {
+    app.state().manage(AllowedPaths{});
+    return ok_status();
+  };
+  return Plugin{"fs", "", std::move(r).build(), std::move(setup)};
+}
+
+}  // namespace brevino::shell::plugins

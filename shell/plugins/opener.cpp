@@ -1,0 +1,119 @@
+// The opener plugin: URLs in its scope go to the desktop's default handler through GIO
+// (never through a shell command line); files are shown in the desktop's file manager
+// over D-Bus; and the page script that sends plain "_blank" links here.
+#include <gio/gio.h>
+#include <gtk/gtk.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "shell/gobject_ptr.hpp"
+#include "shell/plugins/allowed_paths.hpp"
+#include "shell/plugins/page_scripts.hpp"
+#include "shell/plugins/published.hpp"
+#include "shell/plugins/url_scope.hpp"
+
+namespace brevino::shell::plugins {
+namespace {
+
+void launched(GObject*, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<Responder> responder(static_cast<Responder*>(data));
+  GError* raw = nullptr;
+  const gboolean ok = g_app_info_launch_default_for_uri_finish(result, &raw);
+  GErrorPtr error(raw);
+  if (ok) responder->resolve(nullptr);
+  else responder->reject(std::string("Failed to open url: ") + (error ? error->message : "unknown error"));
+}
+
+bool open_url(Invocation& inv) {
+  const auto url = inv.args().find("url");
+  if (url == inv.args().end() || !url->is_string()) {
+    inv.reject("invalid args `url` for command `open_url`: expected a string");
+    return true;
+  }
+  // The page never names a program; letting it choose one is not on offer.
+  if (const auto with = inv.args().find("with"); with != inv.args().end() && !with->is_null()) {
+    inv.reject("invalid args `with` for command `open_url`: opening with a chosen program is not supported");
+    return true;
+  }
+  const std::string text = url->get<std::string>();
+  if (auto st = check_open_url(text, inv.global_scope()); !st) {
+    inv.reject(st.error().message);
+    return true;
+  }
+  GdkDisplay* display = gdk_display_get_default();
+  auto context = display ? adopt(G_APP_LAUNCH_CONTEXT(gdk_display_get_app_launch_context(display)))
+                         : adopt(g_app_launch_context_new());
+  g_app_info_launch_default_for_uri_async(text.c_str(), context.get(), nullptr, &launched,
+                                          new Responder(inv.responder()));
+  return true;
+}
+
+// {path} or {paths: [...]}: absolute paths of things that exist.
+Result<std::vector<std::string>> reveal_paths(const Json& args) {
+  std::vector<std::string> out;
+  const auto one = args.find("path");
+  const auto many = args.find("paths");
+  if (one != args.end() && one->is_string()) {
+    out.push_back(one->get<std::string>());
+  } else if (many != args.end() && many->is_array() && !many->empty() && many->size() <= 256) {
+    for (const auto& p : *many) {
+      if (!p.is_string()) return make_error("invalid args `paths` for command `reveal_item_in_dir`: expected strings");
+      out.push_back(p.get<std::string>());
+    }
+  } else {
+    return make_error("invalid args `path` for command `reveal_item_in_dir`: expected a string");
+  }
+  for (const auto& p : out) {
+    if (!normalise_path(p)) return make_error("cannot reveal \"" + p + "\": not an absolute path");
+    if (!g_file_test(p.c_str(), G_FILE_TEST_EXISTS)) return make_error("cannot reveal \"" + p + "\": it does not exist");
+  }
+  return out;
+}
+
+IpcReply reveal_item_in_dir(Invocation& inv) {
+  auto paths = reveal_paths(inv.args());
+  if (!paths) return IpcReply::failure(paths.error().message);
+  std::vector<GCharPtr> uris;
+  std::vector<const gchar*> list;
+  for (const auto& p : *paths) {
+    GError* raw = nullptr;
+    GCharPtr uri(g_filename_to_uri(p.c_str(), nullptr, &raw));
+    GErrorPtr error(raw);
+    if (!uri) return IpcReply::failure("cannot reveal \"" + p + "\": " + (error ? error->message : "no URI"));
+    list.push_back(uri.get());
+    uris.push_back(std::move(uri));
+  }
+  list.push_back(nullptr);
+  GError* raw = nullptr;
+  auto bus = adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw));
+  GErrorPtr bus_error(raw);
+  if (!bus) return IpcReply::failure(std::string("cannot reach the session bus: ") + (bus_error ? bus_error->message : ""));
+  raw = nullptr;
+  GVariant* reply = g_dbus_connection_call_sync(
+      bus.get(), "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1",
+      "ShowItems", g_variant_new("(^ass)", list.data(), ""), nullptr, G_DBUS_CALL_FLAGS_NONE, 10000, nullptr, &raw);
+  GErrorPtr call_error(raw);
+  if (!reply)
+    return IpcReply::failure(std::string("the file manager did not show the item: ") +
+                             (call_error ? call_error->message : "no answer"));
+  g_variant_unref(reply);
+  return IpcReply::success(nullptr);
+}
+
+}  // namespace
+
+Plugin opener() {
+  // reveal_item_in_dir blocks on D-Bus, so it runs on the task pool.
+  CommandRouter router;
+  router.async("reveal_item_in_dir", &reveal_item_in_dir);
+  InvokeHandler routed = std::move(router).build();
+  InvokeHandler handler = [routed](Invocation& inv) -> bool {
+    if (inv.command() == "open_url") return open_url(inv);
+    return routed(inv);
+  };
+  return Plugin{"opener", kOpenerPageScript, std::move(handler), {}};
+}
+
+}  // namespace brevino::shell::plugins

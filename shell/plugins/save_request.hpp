@@ -1,0 +1,28 @@
+// The arguments of the save dialog: {options: {defaultPath?, filters?: [{name,
+// extensions}], title?}}. Pure parsing, so that bad input is refused before any window
+// opens.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "config/result.hpp"
+#include "shell/ipc_types.hpp"
+
+namespace brevino::shell::plugins {
+
+struct SaveFilter {
+  std::string name;
+  std::vector<std::string> extensions;  // without the dot; "*" for any file
+};
+
+struct SaveDialogRequest {
+  std::optional<std::string> title;
+  std::optional<std::string> default_path;  // a file name, or a path whose folder to start in
+  std::vector<SaveFilter> filters;
+};
+
+Result<SaveDialogRequest> parse_save_args(const Json& args);
+
+}  // namespace brevino::shell::plugins
