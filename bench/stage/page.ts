@@ -3,7 +3,9 @@
 //  1. the App itself plays a demo for the given seconds (pressing play again
 //     when the piece ends) while a frame callback records the intervals;
 //  2. composeStage alone, as the stage calls it, on canvases of the App's stage
-//     size and of a full 1920 x 1080 screen, at a clock that runs like playing.
+//     size and of a full 1920 x 1080 screen, at a clock that runs like playing;
+//  3. for comparison, the frame intervals of the same canvases filled flat
+//     every frame: what this display costs for a canvas repainted whole.
 import { readPackage } from '../../web/package';
 import { buildPlan } from '../../web/plan';
 import { composeStage } from '../../web/draw/stage';
@@ -103,7 +105,27 @@ async function composeOnly(demo: string, W: number, H: number, seconds: number) 
   return { size: `${W}x${H}`, dpr, first: Math.round(times[0] * 100) / 100, compose: summary(times.slice(1)), intervals: summary(intervals) };
 }
 
+/** The display's floor for a canvas repainted whole every frame: one flat fill a frame. */
+async function repaintFloor(W: number, H: number, seconds: number) {
+  const canvas = document.createElement('canvas');
+  canvas.width = W;
+  canvas.height = H;
+  canvas.style.cssText = `position:fixed;left:0;top:0;width:${W}px;height:${H}px;z-index:10000`;
+  document.body.appendChild(canvas);
+  const ctx = canvas.getContext('2d')!;
+  let i = 0;
+  const intervals = await frames(seconds, () => {
+    ctx.fillStyle = i++ % 2 ? '#1a1412' : '#0d0b0a';
+    ctx.fillRect(0, 0, W, H);
+  });
+  canvas.remove();
+  return { size: `${W}x${H}`, intervals: summary(intervals) };
+}
+
 export async function run({ demo = 'ode-to-joy', seconds = 20, hold = 4 }: { demo?: string; seconds?: number; hold?: number } = {}) {
+  // The floor of this display: frames of the page with nothing to draw.
+  await until(() => $('select.chip.demo'));
+  const idle = summary(await frames(3));
   const app = await appPlaying(demo, seconds);
   // Still playing: run.sh reads the memory of the processes now.
   await wait(hold * 1000);
@@ -111,10 +133,13 @@ export async function run({ demo = 'ode-to-joy', seconds = 20, hold = 4 }: { dem
   await wait(300);
   const stageSize = await composeOnly(demo, app.stage.w, app.stage.h, seconds);
   const fullHd = await composeOnly(demo, 1920, 1080, seconds);
+  const floor = [await repaintFloor(app.stage.w, app.stage.h, 3), await repaintFloor(1920, 1080, 3)];
   return {
     demo,
     window: { w: innerWidth, h: innerHeight },
+    idle,
     app: { stage: app.stage, restarts: app.restarts, intervals: summary(app.intervals) },
     composeStage: [stageSize, fullHd],
+    repaintFloor: floor,
   };
 }

@@ -37,8 +37,9 @@ cat >"$work/inner.sh" <<SH
 set -euo pipefail
 "$driver" --script-timeout 300 "$work/run.js" >"$work/out" 2>"$work/stderr" &
 pid=\$!
-# Page load and demo start take about 2 s; the App then plays for 20 s and holds 4 s more.
-sleep 23
+# Page load, 3 s of idle frames and the demo's start take about 5 s; the App then
+# plays for 20 s and holds 4 s more.
+sleep 26
 $(declare -f tree_rss)
 tree_rss \$pid >"$work/rss"
 wait \$pid
