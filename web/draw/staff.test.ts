@@ -1,9 +1,14 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
+// The instrument and plan first: they pull in the drawing modules in their own order.
+import { makeButtonAccordion } from '../instrument';
+import { buildPlan } from '../plan';
+import { doc as planDoc, event, score } from '../plan/fixtures';
 import type { EngravingModel } from '../notation';
 import { asContext, FakeContext, type PaintOp } from './testing/fakeContext';
 import { MusicGlyphs, timeDigit } from './glyphs';
 import { drawStaff, headerWidth, keyTimeChangeAt, playheadColour, StaffPalette, staffExtents, staffGeometry, staffSpace } from './staff';
 import { loadedFonts, PPQ, staffModel, type ModelSpec } from './staffFixtures';
+import { composeStage, stageLayout, type StageParams } from './stage';
 
 const BAR = 4 * PPQ;
 
@@ -234,5 +239,35 @@ describe('the frame', () => {
     const flats = texts(after, MusicGlyphs.flat).filter((o) => (o.args[1] as number) < headerWidth(model, 10));
     expect(flats).toHaveLength(4);
     expect(texts(after, timeDigit(4)).filter((o) => (o.args[1] as number) < 100)).toHaveLength(4);
+  });
+});
+
+describe('on the stage', () => {
+  const stageParams = (notation: EngravingModel | null): StageParams => {
+    const instrument = makeButtonAccordion('B');
+    const d = planDoc(score({ events: [event('R', 0, 'R-r3-c7', { pitches: [60] })] }), 3840, instrument);
+    return {
+      doc: d,
+      plan: buildPlan(d),
+      notation,
+      look: {
+        view: 'front', labels: 'note', octaves: 'ordinal', names: 'letters', chords: 'standard', chordNotes: 'file',
+        hidden: { R: false, L: false }, lanes: false, duplicates: false, staff: true, caption: null, zoom: null,
+      },
+      compact: false,
+      link: false,
+    };
+  };
+
+  it('sizes the strip by the extents and draws it across the bottom', () => {
+    const tall = staffModel({ R: [{ tick: 0, quarters: 1, heads: [40], stemUp: true }] });
+    expect(stageLayout(1280, 700, stageParams(tall)).staffH).toBeCloseTo((210 * 21) / 19, 9);
+    const model = staffModel();
+    vi.stubGlobal('document', loadedFonts());
+    const ctx = new FakeContext();
+    composeStage(asContext(ctx), 1280, 700, 0, '', stageParams(model));
+    const strip = ctx.ops.find((o) => o.fillStyle === StaffPalette.area);
+    expect(strip?.args).toEqual([0, 490, 1280, 210]);
+    expect(texts(ctx, MusicGlyphs.gClef)).toHaveLength(1);
   });
 });
