@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -25,6 +26,7 @@
 #include "app/factory.hpp"
 #include "shell/builder.hpp"
 #include "shell/gobject_ptr.hpp"
+#include "shell/plugins/dialog.hpp"
 
 namespace fs = std::filesystem;
 using namespace brevino;
@@ -36,6 +38,9 @@ struct Options {
   std::string snapshot;
   std::vector<std::pair<int, int>> probes;
   std::string profile;
+  std::vector<std::string> init_scripts;
+  std::optional<std::string> save_answer;
+  std::string memory_log;
   int load_timeout_s = 20;
   int script_timeout_s = 30;
   bool keep_open = false;
@@ -55,7 +60,9 @@ Driver g;
 
 void usage() {
   std::cerr << "usage: brevino-page-driver [--snapshot FILE.png] [--probe X,Y]... [--profile DIR]\n"
-               "                           [--load-timeout S] [--script-timeout S] [--keep-open] SCRIPT.js...\n";
+               "                           [--load-timeout S] [--script-timeout S] [--keep-open]\n"
+               "                           [--init-script FILE.js]... [--save-answer PATH] [--memory-log FILE]\n"
+               "                           SCRIPT.js...\n";
 }
 
 bool parse_args(int argc, char** argv, Options& o) {
@@ -82,6 +89,14 @@ bool parse_args(int argc, char** argv, Options& o) {
     } else if (a == "--script-timeout") {
       if (!value(v)) return false;
       o.script_timeout_s = std::atoi(v.c_str());
+    } else if (a == "--init-script") {
+      if (!value(v)) return false;
+      o.init_scripts.push_back(v);
+    } else if (a == "--save-answer") {
+      if (!value(v)) return false;
+      o.save_answer = v;
+    } else if (a == "--memory-log") {
+      if (!value(o.memory_log)) return false;
     } else if (a == "--keep-open") {
       o.keep_open = true;
     } else if (a == "-h" || a == "--help") {
@@ -254,6 +269,29 @@ void after_scripts() {
   }, nullptr);
 }
 
+// This process's resident and peak memory in kB (VmRSS, VmHWM).
+long status_kb(const char* field) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  const std::string key = std::string(field) + ":";
+  while (std::getline(in, line))
+    if (line.starts_with(key)) return std::atol(line.c_str() + key.size());
+  return -1;
+}
+// --memory-log: the peak is reset before each script, so each line tells that script's peak.
+long rss_before_script = -1;
+void memory_before_script() {
+  if (g.opt.memory_log.empty()) return;
+  std::ofstream("/proc/self/clear_refs") << "5";
+  rss_before_script = status_kb("VmRSS");
+}
+void memory_after_script(const std::string& path) {
+  if (g.opt.memory_log.empty()) return;
+  std::ofstream log(g.opt.memory_log, std::ios::app);
+  log << "{\"script\":" << json_string(path) << ",\"rss_before_kb\":" << rss_before_script
+      << ",\"peak_kb\":" << status_kb("VmHWM") << ",\"rss_after_kb\":" << status_kb("VmRSS") << "}\n";
+}
+
 void run_next_script() {
   if (g.next >= g.opt.scripts.size()) {
     after_scripts();
@@ -276,11 +314,13 @@ void run_next_script() {
     return G_SOURCE_REMOVE;
   }, nullptr);
   const std::string uri = "file://" + fs::absolute(path).string();
+  memory_before_script();
   webkit_web_view_call_async_javascript_function(
       g.view, body.c_str(), static_cast<gssize>(body.size()), nullptr, nullptr, uri.c_str(), nullptr,
       [](GObject* source, GAsyncResult* res, gpointer) {
         if (g.timer) g_source_remove(g.timer);
         g.timer = 0;
+        memory_after_script(g.opt.scripts[g.next - 1]);
         GError* raw = nullptr;
         JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), res, &raw);
         shell::GErrorPtr error(raw);
@@ -345,6 +385,14 @@ int main(int argc, char** argv) {
   if (auto st = app::prepare_environment(); !st) app::fatal(st.error().message, __FILE__, __LINE__);
   auto builder = app::assemble_builder();
   if (!builder) app::fatal(builder.error().message, __FILE__, __LINE__);
+  for (const auto& file : g.opt.init_scripts) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+      std::cerr << "cannot read " << file << "\n";
+      return 66;
+    }
+    builder->init_script(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+  }
   builder->on_page_load([](shell::App& a, WebKitWebView* view) {
     if (g.loaded) return;
     g.loaded = true;
@@ -364,6 +412,16 @@ int main(int argc, char** argv) {
   auto app = std::move(*builder).build(std::move(outcome.context));
   if (!app) app::fatal("error while running brevino: " + app.error().message, __FILE__, __LINE__);
   g.app = app->get();
+  // --save-answer: the save dialog answers at once with that path ("" as cancelled);
+  // the product always shows the GTK file chooser.
+  if (g.opt.save_answer) {
+    auto slot = g.app->state().try_get<shell::plugins::SaveDialogSlot>();
+    if (!slot) app::fatal("the save dialog is not registered", __FILE__, __LINE__);
+    slot->replace([answer = *g.opt.save_answer](const shell::plugins::SaveDialogRequest&, GtkWindow*,
+                                                shell::plugins::SaveAnswer done) {
+      done(answer.empty() ? std::nullopt : std::optional<std::string>(answer));
+    });
+  }
   g.timer = g_timeout_add_seconds(static_cast<guint>(g.opt.load_timeout_s), [](gpointer) -> gboolean {
     g.timer = 0;
     print_line("{\"error\":\"the page did not load in time\"}");
