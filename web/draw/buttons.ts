@@ -8,6 +8,7 @@ import type { Rect } from './canvas';
 import { keyRect, layoutBoard } from './geometry';
 import type { BoardLayout, Flip, KeyRect } from './geometry';
 import { buttonLabel, isDarkButton } from './labels';
+import type { GlowSprites } from './glow';
 import { mixColour } from './palette';
 import type { InstrumentPaletteRecord } from './palette';
 
@@ -23,6 +24,8 @@ export interface BoardOptions {
   modeId: string;
   flip: Flip;
   clip?: Rect;
+  /** Halos of lit buttons, kept by the renderer. */
+  glow?: GlowSprites;
 }
 
 export interface DiscOptions {
@@ -34,6 +37,8 @@ export interface DiscOptions {
   pearl?: boolean;
   /** Device scale: shadow lengths are not scaled by the transform. */
   scale?: number;
+  /** Ready halos for the glow; without them the shadow is drawn here. */
+  sprites?: GlowSprites;
 }
 
 const fullCircle = Math.PI * 2;
@@ -55,12 +60,20 @@ export function drawButtonDisc(
 ): void {
   if (!(r > 0) || !Number.isFinite(r + cx + cy)) return;
   const scale = options.scale ?? 1;
-  if (options.glow) {
+  const sprite = options.glow && options.sprites ? options.sprites.get(options.glow, r, 1.2 * r * scale, scale) : null;
+  let shadowed = false;
+  if (sprite) {
+    const size = sprite.canvas.width / scale;
+    const half = sprite.half / scale;
+    ctx.drawImage(sprite.canvas as CanvasImageSource, cx - half, cy - half, size, size);
+  } else if (options.glow) {
+    shadowed = true;
     ctx.shadowColor = options.glow;
     ctx.shadowBlur = 1.2 * r * scale;
     ctx.shadowOffsetX = 0;
     ctx.shadowOffsetY = 0;
   } else if (options.shadow !== undefined) {
+    shadowed = true;
     ctx.shadowColor = `rgba(0,0,0,${options.shadow})`;
     ctx.shadowBlur = 0.45 * r * scale;
     ctx.shadowOffsetX = 0;
@@ -74,7 +87,7 @@ export function drawButtonDisc(
   ctx.arc(cx, cy, r, 0, fullCircle);
   ctx.fillStyle = g;
   ctx.fill();
-  if (options.glow || options.shadow !== undefined) noShadow(ctx);
+  if (shadowed) noShadow(ctx);
 
   if (options.pearl) {
     const sheen = ctx.createLinearGradient(cx - r, cy - r, cx + r, cy + r);

@@ -77,7 +77,7 @@ export function drawHighlights(
     const { cx, cy } = layout.project(button);
     if (isActive(e)) {
       const rr = 0.95 * r;
-      drawButtonDisc(ctx, cx, cy, rr, [mixColour(c, '#ffffff', 0.55), c, mixColour(c, '#000000', 0.45)], { glow: c, scale });
+      drawButtonDisc(ctx, cx, cy, rr, [mixColour(c, '#ffffff', 0.55), c, mixColour(c, '#000000', 0.45)], { glow: c, scale, sprites: options.glow });
       const text = highlightText(board, button.id, e, options);
       if (text) drawFittedLabel(ctx, text, cx, cy, unit, '#ffffff', 1.55 * r);
       if (options.labels !== 'finger' && fingerShown(e)) {

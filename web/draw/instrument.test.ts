@@ -264,6 +264,13 @@ describe('highlights', () => {
   };
   const discs = (ctx: FakeContext) => ctx.ops.filter((o) => o.op === 'fill' && (o.fillStyle as FakeGradient)?.kind === 'radial');
   const badges = (ctx: FakeContext) => ctx.ops.filter((o) => o.op === 'fillText' && /^800 /.test(o.font));
+  /** What a lit disc glows with: its own shadow, or the ready halo copied just before it. */
+  const glowOf = (ctx: FakeContext, disc: PaintOp): { colour: string; blur: number } => {
+    if (disc.shadowBlur > 0) return { colour: disc.shadowColor, blur: disc.shadowBlur };
+    const copy = ctx.ops[ctx.ops.indexOf(disc) - 1];
+    const halo = copy?.op === 'drawImage' ? (copy.args[0] as FakeCanvas).ctx.ops.find((o) => o.op === 'fill') : undefined;
+    return halo ? { colour: halo.shadowColor, blur: halo.shadowBlur } : { colour: 'none', blur: 0 };
+  };
 
   it.each([
     [1, '#a374e0'], [2, '#3d8fe0'], [5, '#e5484d'], [6, '#a374e0'], [-1, '#f0a020'], [0, '#e5484d'], [null, '#e5484d'],
@@ -271,8 +278,8 @@ describe('highlights', () => {
     const { ctx } = run(makeButtonAccordion('B'), [['R-r2-c5', { active: true, finger, fingerHidden: false }]]);
     const d = discs(ctx);
     expect(d).toHaveLength(1);
-    expect(d[0].shadowColor).toBe(colour);
-    expect(d[0].shadowBlur).toBeGreaterThan(0);
+    expect(glowOf(ctx, d[0]).colour).toBe(colour);
+    expect(glowOf(ctx, d[0]).blur).toBeGreaterThan(0);
     expect((d[0].fillStyle as FakeGradient).stops[1][1]).toBe(colour);
     const shown = typeof finger === 'number' && finger !== 0;
     expect(badges(ctx)).toHaveLength(shown ? 1 : 0);
@@ -280,7 +287,7 @@ describe('highlights', () => {
 
   it('a hidden finger gives the colour without number or badge', () => {
     const { ctx } = run(makeButtonAccordion('B'), [], [['L-r2-c11', { active: true, finger: 3, fingerHidden: true }]], { labels: 'finger' });
-    expect(discs(ctx)[0].shadowColor).toBe('#24b07a');
+    expect(glowOf(ctx, discs(ctx)[0]).colour).toBe('#24b07a');
     expect(ctx.count('fillText')).toBe(0);
   });
 

@@ -10,6 +10,7 @@ import { drawBoardPicture } from './buttons';
 import type { BoardOptions, LabelStyle } from './buttons';
 import { boardFlip, layoutBoard, layoutInstrument } from './geometry';
 import type { View } from './geometry';
+import { GlowSprites } from './glow';
 import { drawHighlights } from './highlights';
 import type { HandStates } from './highlights';
 import { LayerCache, copyLayer } from './layers';
@@ -47,10 +48,13 @@ export class InstrumentRenderer {
   readonly bodyLayer: LayerCache<Instrument>;
   /** Per hand board: plate, buttons or keys, markers, names. */
   readonly boardLayer: LayerCache<HandBoard>;
+  /** Halos of lit buttons; the buttons themselves are drawn every frame. */
+  readonly glow: GlowSprites;
 
   constructor(options: { createCanvas?: CanvasFactory } = {}) {
     this.bodyLayer = new LayerCache<Instrument>(options.createCanvas);
     this.boardLayer = new LayerCache<HandBoard>(options.createCanvas);
+    this.glow = new GlowSprites(options.createCanvas);
   }
 
   draw(
@@ -112,6 +116,6 @@ export class InstrumentRenderer {
     const layer = this.boardLayer.get(board, key, visible, scale, (lc) => drawBoardPicture(lc, board, rect, options, scale));
     if (layer) copyLayer(ctx, layer);
     if (!states || states.size === 0) return;
-    drawHighlights(ctx, board, states, layoutBoard(board, rect, options.flip), options, layer, scale);
+    drawHighlights(ctx, board, states, layoutBoard(board, rect, options.flip), options.glow ? options : { ...options, glow: this.glow }, layer, scale);
   }
 }

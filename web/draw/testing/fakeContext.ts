@@ -19,6 +19,8 @@ export interface PaintOp {
   font: string;
   shadowBlur: number;
   shadowColor: string;
+  shadowOffsetX: number;
+  shadowOffsetY: number;
   lineDash: number[];
   transform: Matrix;
   clipped: boolean;
@@ -98,6 +100,8 @@ export class FakeContext {
       font: this.s.font,
       shadowBlur: this.s.shadowBlur,
       shadowColor: this.s.shadowColor,
+      shadowOffsetX: this.s.shadowOffsetX,
+      shadowOffsetY: this.s.shadowOffsetY,
       lineDash: [...this.s.lineDash],
       transform: [...this.s.transform] as Matrix,
       clipped: this.s.clipped,
