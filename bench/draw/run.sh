@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Frame cost of the instrument plus the lanes in the real web view (needs the
+# built page driver):  bash bench/draw/run.sh [DEMO]
+# Busiest moment of the demo (both hands sounding, presses ahead), labels
+# "note", a 1920x1080 CSS-pixel canvas at device scale 1 and 2, 600 frames.
+# Prints the figures as JSON; exit status 1 when a target is missed
+# (scale 1: median <= 3 ms, p95 <= 6 ms; scale 2: median <= 8 ms).
+set -euo pipefail
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+driver="$root/build/tests/brevino-page-driver"
+[ -x "$driver" ] || { echo "build the page driver first (bash scripts/build.sh)" >&2; exit 2; }
+demo="${1:-button-accordion-demo}"
+work="$(mktemp -d /tmp/brevino-draw-bench.XXXXXX)"
+trap 'rm -rf "$work"' EXIT
+(cd "$root" && node tests/e2e/audio/bundle.mjs bench/draw/page.ts BrevinoDrawBench "$work/bench.js")
+{ cat "$work/bench.js"; echo "return await BrevinoDrawBench.run({ demo: $(printf '%s' "$demo" | node -e 'process.stdout.write(JSON.stringify(require("fs").readFileSync(0, "utf8")))') });"; } >"$work/run.js"
+out="$(HOME="$work" LIBGL_ALWAYS_SOFTWARE=1 NO_AT_BRIDGE=1 xvfb-run -a -s "-screen 0 1920x1080x24" \
+  "$driver" --script-timeout 300 "$work/run.js" 2>"$work/stderr")" || { tail -n 20 "$work/stderr" >&2; echo "$out"; exit 1; }
+echo "$out"
+node -e '
+const r = JSON.parse(process.argv[1]);
+const at = (s) => r.results.find((x) => x.scale === s).frame;
+const ok = at(1).median <= 3 && at(1).p95 <= 6 && at(2).median <= 8;
+process.exit(ok ? 0 : 1);
+' "$out"
