@@ -42,12 +42,27 @@ constexpr const char* kBridgeTemplate = R"JS((function () {
     const res = await fetch('ipc://localhost/' + encodeURIComponent(cmd), { method: 'POST', body, headers: h });
     return unwrap(await res.text());
   }
+  // Page functions that native code calls back by number (event listeners).
+  const callbacks = new Map();
+  let nextCallback = 1;
+  function transformCallback(callback, once) {
+    if (typeof callback !== 'function') throw 'transformCallback: expected a function';
+    const id = nextCallback++;
+    callbacks.set(id, { callback, once: once === true });
+    return id;
+  }
+  function runCallback(id, message) {
+    const entry = callbacks.get(id);
+    if (!entry) return;
+    if (entry.once) callbacks.delete(id);
+    entry.callback(message);
+  }
   const metadata = Object.freeze({
     currentWindow: Object.freeze({ label: LABEL }),
     currentWebview: Object.freeze({ label: LABEL, windowLabel: LABEL }),
   });
   Object.defineProperty(window, '__BREVINO_IPC__', {
-    value: Object.freeze({ invoke, metadata }),
+    value: Object.freeze({ invoke, transformCallback, runCallback, metadata }),
     writable: false, enumerable: false, configurable: false,
   });
 })();

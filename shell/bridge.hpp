@@ -6,6 +6,8 @@
 //              which is then sent as the raw request body (args become {})
 //     options: {headers?: object | Headers, body?: ArrayBuffer | typed array}
 //     resolves with the command's JSON result; rejects with its error value.
+//   window.__BREVINO_IPC__.transformCallback(fn, once = false) -> a number that native
+//     code passes back to runCallback(number, message) to call fn (event listeners)
 //   window.__BREVINO_IPC__.metadata.currentWindow.label   -> "main"
 //   window.__BREVINO_IPC__.metadata.currentWebview.label  -> "main"
 //
