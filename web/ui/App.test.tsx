@@ -335,3 +335,54 @@ describe('footer', () => {
     expect(stored.countIn).toBe(true);
   });
 });
+
+describe('the zoom area', () => {
+  const stored = () => JSON.parse(localStorage.getItem(SETTINGS_STORAGE_KEY)!).zoomAreas;
+  async function openPanel() {
+    await act(async () => {
+      fireEvent.click(screen.getByRole('button', { name: 'Settings' }));
+    });
+  }
+
+  it('choosing without a stored area stores the default under the instrument and view', async () => {
+    mount();
+    await chooseFile(file(songBytes(), 'a.brevpack'));
+    await waitFor(() => expect(heading()).toBe('Little waltz'));
+    await openPanel();
+    const choose = screen.getByRole('button', { name: 'Choose area…' }) as HTMLButtonElement;
+    expect(choose.disabled).toBe(true);
+    fireEvent.click(screen.getByRole('checkbox', { name: 'Full screen while playing' }));
+    expect(choose.disabled).toBe(false);
+    await act(async () => {
+      fireEvent.click(choose);
+    });
+    expect(document.querySelector('.settings')).toBeNull();
+    expect(document.querySelector('.zoom-select')).not.toBeNull();
+    expect(stored()).toEqual({ 'button-accordion-b|front': { x: 0.5, y: 0.5, w: 0.4 } });
+    // The zoom bar's reset removes the key; done closes the editor.
+    await act(async () => {
+      fireEvent.click(screen.getByRole('button', { name: 'Reset' }));
+    });
+    expect(stored()).toEqual({});
+    await act(async () => {
+      fireEvent.click(screen.getByRole('button', { name: 'Done' }));
+    });
+    expect(document.querySelector('.zoom-select')).toBeNull();
+  });
+
+  it('switching full-screen play off ends the choice', async () => {
+    mount({ immersive: true });
+    await chooseFile(file(songBytes(), 'a.brevpack'));
+    await waitFor(() => expect(heading()).toBe('Little waltz'));
+    await openPanel();
+    await act(async () => {
+      fireEvent.click(screen.getByRole('button', { name: 'Choose area…' }));
+    });
+    expect(document.querySelector('.zoom-select')).not.toBeNull();
+    await openPanel();
+    await act(async () => {
+      fireEvent.click(screen.getByRole('checkbox', { name: 'Full screen while playing' }));
+    });
+    expect(document.querySelector('.zoom-select')).toBeNull();
+  });
+});

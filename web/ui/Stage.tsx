@@ -7,8 +7,9 @@ import type { PointerEvent as ReactPointerEvent, RefObject } from 'react';
 import type { Hand, SongDocument } from '../package';
 import type { PlaybackPlan } from '../plan';
 import { leftModeAtTime } from '../plan';
-import type { EngravingModel } from '../notation';
-import { composeStage, stageLayout, zoomFrame } from '../draw';
+import type { ChordChoice, EngravingModel } from '../notation';
+import { buildEngraving } from '../notation';
+import { composeStage, loadMusicFont, musicFontUrl, stageLayout, zoomFrame } from '../draw';
 import type { Rect, StageCaption, StageLook, StageParams, ZoomArea } from '../draw';
 import { isMobile, usableScreenSize } from './platform';
 
@@ -92,9 +93,14 @@ function lookOf(p: StageProps): StageLook {
   };
 }
 
-// The staff strip's engraving plugs in here; until the strip is drawn nothing needs it.
-function notationFor(_doc: SongDocument, _chordNotes: string): EngravingModel | null {
-  return null;
+/** The staff's engraving of the document; "file" keeps the score's own chord choice. Cached per document. */
+function notationFor(doc: SongDocument, chordNotes: string): EngravingModel | null {
+  try {
+    return buildEngraving(doc, chordNotes === 'full' || chordNotes === 'single' ? (chordNotes as ChordChoice) : null);
+  } catch {
+    // A score the engraver cannot read leaves the strip out; the instrument still plays.
+    return null;
+  }
 }
 
 function paramsOf(p: StageProps, look: StageLook, compact: boolean, link: boolean): StageParams {
@@ -138,7 +144,8 @@ export function Stage(props: StageProps) {
     const forceRedraw = () => {
       if (alive) lastKey = '';
     };
-    // The music font loads here; when it or the document's font set is ready, redraw once.
+    // When the music font or the document's font set is ready, redraw once with it.
+    void loadMusicFont(musicFontUrl).then(forceRedraw, forceRedraw);
     if (typeof document !== 'undefined') document.fonts?.ready?.then(forceRedraw, forceRedraw);
 
     const frame = () => {
@@ -206,7 +213,13 @@ export function Stage(props: StageProps) {
 }
 
 function ZoomEditor({ stageRef, reference, props }: { stageRef: RefObject<HTMLDivElement>; reference: Reference | null; props: StageProps }) {
-  const [live, setLive] = useState<ZoomArea | null>(null);
+  const [live, setLiveState] = useState<ZoomArea | null>(null);
+  // Handlers read the live area from here: a move and the release may come before a render.
+  const liveRef = useRef<ZoomArea | null>(null);
+  const setLive = (a: ZoomArea | null) => {
+    liveRef.current = a;
+    setLiveState(a);
+  };
   const gesture = useRef<Gesture | null>(null);
   const aspect = editorAspect(props);
   const current = live ?? props.chosen;
@@ -224,7 +237,11 @@ function ZoomEditor({ stageRef, reference, props }: { stageRef: RefObject<HTMLDi
 
   const onPointerDown = (e: ReactPointerEvent<HTMLDivElement>) => {
     if (!usable || !current || !frame) return;
-    e.currentTarget.setPointerCapture?.(e.pointerId);
+    try {
+      e.currentTarget.setPointerCapture?.(e.pointerId);
+    } catch {
+      // A pointer that is no longer down cannot be captured; the gesture still works inside the layer.
+    }
     const p = pointer(e);
     const n = normaliseZoomArea(current, usable.box, usable.aspect);
     if ((e.target as Element).closest?.('.zoom-handle')) {
@@ -240,7 +257,7 @@ function ZoomEditor({ stageRef, reference, props }: { stageRef: RefObject<HTMLDi
 
   const onPointerMove = (e: ReactPointerEvent<HTMLDivElement>) => {
     const g = gesture.current;
-    const base = live ?? current;
+    const base = liveRef.current ?? props.chosen;
     if (!g || !usable || !base) return;
     const p = pointer(e);
     const b = normaliseZoomArea(base, usable.box, usable.aspect);
@@ -251,8 +268,9 @@ function ZoomEditor({ stageRef, reference, props }: { stageRef: RefObject<HTMLDi
   const onPointerEnd = () => {
     if (!gesture.current) return;
     gesture.current = null;
-    if (live) props.onZoomArea(live);
+    const area = liveRef.current;
     setLive(null);
+    if (area) props.onZoomArea(area);
   };
 
   return (

@@ -54,7 +54,7 @@ $('.seek').dispatchEvent(new Event('input', { bubbles: true }));
 await wait(200);
 r.seek = [$('.timeline span').textContent, pill()];
 
-const metronome = $('.practice .toggle');
+const metronome = [...document.querySelectorAll('.practice .toggle')].find((b) => b.title.startsWith('Metronome'));
 await click(metronome);
 r.metronome = [metronome.className, JSON.parse(localStorage.getItem('brevino.settings')).metronome];
 
