@@ -115,36 +115,59 @@ describe('InstrumentRenderer layers', () => {
     expect(renderer.bodyLayer.builds).toBe(2);
   });
 
-  it('renders layers at device resolution with the stage coordinates', () => {
+  it('renders layers at device resolution with the stage coordinates; the body covers the cases and their shadow', () => {
     const { renderer, made } = setup();
     const ctx = stage(2);
     const a = { x: 10.5, y: 20, w: 600.3, h: 250 };
-    renderer.draw(asContext(ctx), makeButtonAccordion('B'), noStates(), a, opts());
+    const inst = makeButtonAccordion('B');
+    renderer.draw(asContext(ctx), inst, noStates(), a, opts());
     const body = made[0];
-    expect([body.width, body.height]).toEqual([1201, 500]);
+    const [, x, y, w, h] = ctx.ops[0].args as number[];
+    expect([w * 2, h * 2]).toEqual([body.width, body.height]);
     const set = body.ctx.calls.find((c) => c.name === 'setTransform')!;
-    expect(set.args).toEqual([2, 0, 0, 2, -21, -40]);
-    // The copy covers the area in CSS pixels.
-    const copy = ctx.ops[0];
-    expect(copy.args.slice(1)).toEqual([10.5, 20, 600.5, 250]);
+    expect(set.args).toEqual([2, 0, 0, 2, -x * 2, -y * 2]);
+    // The cases with room for their shadow, within the area; the empty sides, where the lanes go, are left out.
+    const l = layoutInstrument(inst.rightHand, inst.leftHand, a, 'front');
+    expect(x).toBeLessThanOrEqual(l.trebleCase.x - 2.4 * l.unit);
+    expect(x + w).toBeGreaterThanOrEqual(l.bassCase.x + l.bassCase.w + 2.4 * l.unit);
+    expect(x).toBeGreaterThan(a.x);
+    expect(x + w).toBeLessThan(a.x + a.w);
+    expect([y, h]).toEqual([20, 250]);
+    // A board picture covers the board rectangle.
+    const board = made[1];
+    const copy = ctx.ops[1].args as number[];
+    expect(copy[1]).toBeLessThanOrEqual(l.right.x);
+    expect(copy[1] + copy[3]).toBeGreaterThanOrEqual(l.right.x + l.right.w);
+    expect(copy[3] * 2).toBe(board.width);
   });
 
   it('a picture at a fraction of a pixel starts on a whole device pixel and covers its rectangle', () => {
     const { renderer, made } = setup();
     const ctx = stage(1.5);
     const a = { x: 10.2, y: 20.9, w: 300.3, h: 120.4 };
-    renderer.draw(asContext(ctx), makeButtonAccordion('B'), noStates(), a, opts());
-    const body = made[0];
-    const [, , , , e, f] = body.ctx.calls.find((c) => c.name === 'setTransform')!.args as number[];
-    expect(Number.isInteger(e) && Number.isInteger(f)).toBe(true);
-    const [, x, y, w, h] = ctx.ops[0].args as number[];
-    expect(x * 1.5).toBeCloseTo(Math.round(x * 1.5));
-    expect(x).toBeLessThanOrEqual(a.x);
-    expect(y).toBeLessThanOrEqual(a.y);
-    expect(x + w).toBeGreaterThanOrEqual(a.x + a.w);
-    expect(y + h).toBeGreaterThanOrEqual(a.y + a.h);
-    expect(w * 1.5).toBe(body.width);
-    expect(x + w - (a.x + a.w)).toBeLessThan(1 / 1.5);
+    const inst = makeButtonAccordion('B');
+    renderer.draw(asContext(ctx), inst, noStates(), a, opts());
+    const l = layoutInstrument(inst.rightHand, inst.leftHand, a, 'front');
+    // The body over the area's height, the board over its plate.
+    const rects = [{ ...l.trebleCase, y: a.y, h: a.h }, l.right];
+    rects.forEach((r, i) => {
+      const picture = made[i];
+      const [, , , , e, f] = picture.ctx.calls.find((c) => c.name === 'setTransform')!.args as number[];
+      expect(Number.isInteger(e) && Number.isInteger(f)).toBe(true);
+      const [, x, y, w, h] = ctx.ops[i].args as number[];
+      expect(x * 1.5).toBeCloseTo(Math.round(x * 1.5));
+      expect(y * 1.5).toBeCloseTo(Math.round(y * 1.5));
+      expect(x).toBeLessThanOrEqual(r.x);
+      expect(y).toBeLessThanOrEqual(r.y);
+      expect(y + h).toBeGreaterThanOrEqual(r.y + r.h);
+      expect(w * 1.5).toBe(picture.width);
+      expect(h * 1.5).toBe(picture.height);
+    });
+    const [, x, , w] = ctx.ops[1].args as number[];
+    expect(x + w).toBeGreaterThanOrEqual(l.right.x + l.right.w);
+    expect(x + w - (l.right.x + l.right.w)).toBeLessThan(1 / 1.5);
+    const [, , y, , h] = ctx.ops[0].args as number[];
+    expect(y + h - (a.y + a.h)).toBeLessThan(1 / 1.5);
   });
 
   it('draws nothing at all when the clip misses the area', () => {
@@ -169,8 +192,10 @@ describe('InstrumentRenderer layers', () => {
 
   it('in the player view the body picture is the front picture turned by 180 degrees', () => {
     const { renderer, made } = setup();
-    renderer.draw(asContext(stage()), makeButtonAccordion('B'), noStates(), area, opts({ view: 'player' }));
+    const stageCtx = stage();
+    renderer.draw(asContext(stageCtx), makeButtonAccordion('B'), noStates(), area, opts({ view: 'player' }));
     const player = made[0].ctx;
+    const [, x0, y0] = stageCtx.ops[0].args as number[];
     const rot = player.calls.find((c) => c.name === 'rotate');
     expect(rot?.args[0]).toBeCloseTo(Math.PI);
     const front = setup();
@@ -181,8 +206,9 @@ describe('InstrumentRenderer layers', () => {
     const t = player.ops.find((o) => o.op !== 'clearRect')!.transform;
     expect(t[0]).toBeCloseTo(-1);
     expect(t[3]).toBeCloseTo(-1);
-    expect(t[4]).toBeCloseTo(area.w);
-    expect(t[5]).toBeCloseTo(area.h);
+    // Turned about the area's centre, in the picture's own origin.
+    expect(t[4]).toBeCloseTo(2 * (area.x + area.w / 2) - x0);
+    expect(t[5]).toBeCloseTo(2 * (area.y + area.h / 2) - y0);
   });
 });
 

@@ -36,6 +36,24 @@ const emptyBoard: HandBoard = { kind: 'chromatic', fingers: [], buttons: [], mod
 
 const rectKey = (r: Rect): string => `${r.x}|${r.y}|${r.w}|${r.h}`;
 
+/**
+ * The part of the visible rectangle that the body paints: cases and bellows
+ * with the cases' shadow (blur 1.6 units, 0.5 unit down), which has faded out
+ * well within 3 units. The lanes take the rest of the area; copying it empty
+ * every frame would cost as much as copying the instrument.
+ */
+function bodyExtent(right: HandBoard, left: HandBoard, area: Rect, view: View, visible: Rect): Rect | undefined {
+  const l = layoutInstrument(right, left, area, view);
+  const m = 3 * l.unit;
+  const parts = [l.trebleCase, l.bellows, l.bassCase];
+  const x0 = Math.min(...parts.map((r) => r.x)) - m;
+  const y0 = Math.min(...parts.map((r) => r.y)) - m;
+  const x1 = Math.max(...parts.map((r) => r.x + r.w)) + m;
+  const y1 = Math.max(...parts.map((r) => r.y + r.h)) + m;
+  if (![x0, y0, x1, y1].every(Number.isFinite)) return visible;
+  return intersectRects(visible, { x: x0, y: y0, w: x1 - x0, h: y1 - y0 });
+}
+
 /** The uniform scale from CSS to device pixels that the caller set; 1 when it reads 0. */
 function deviceScale(ctx: CanvasRenderingContext2D): number {
   if (typeof ctx.getTransform !== 'function') return 1;
@@ -73,7 +91,8 @@ export class InstrumentRenderer {
     ctx.save();
     try {
       const bodyKey = `${rectKey(area)}|${rectKey(visible)}|${scale}|${view}|${instrument.family}`;
-      const body = this.bodyLayer.get(instrument, bodyKey, visible, scale, (lc) => {
+      const painted = bodyExtent(right, left, area, view, visible);
+      const body = painted && this.bodyLayer.get(instrument, bodyKey, painted, scale, (lc) => {
         if (view === 'player') {
           const cx = area.x + area.w / 2;
           const cy = area.y + area.h / 2;
