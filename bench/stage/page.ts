@@ -8,7 +8,9 @@
 //     every frame: what this display costs for a canvas repainted whole.
 import { readPackage } from '../../web/package';
 import { buildPlan } from '../../web/plan';
+import { buildEngraving } from '../../web/notation';
 import { composeStage } from '../../web/draw/stage';
+import { loadMusicFont } from '../../web/draw/glyphs';
 import type { StageLook } from '../../web/draw/stage';
 
 const wait = (ms: number) => new Promise((r) => setTimeout(r, ms));
@@ -84,6 +86,9 @@ async function composeOnly(demo: string, W: number, H: number, seconds: number) 
   const doc = readPackage(new Uint8Array(await response.arrayBuffer())).doc;
   const plan = buildPlan(doc);
   const leftMode = doc.instrument.leftHand.modes[0]?.id ?? '';
+  // As on the screen: the staff strip with its engraving and font.
+  await loadMusicFont();
+  const notation = buildEngraving(doc, null);
   const dpr = window.devicePixelRatio || 1;
   const canvas = document.createElement('canvas');
   canvas.width = Math.round(W * dpr);
@@ -97,7 +102,7 @@ async function composeOnly(demo: string, W: number, H: number, seconds: number) 
     const now = (((performance.now() - t0) / 1000) % plan.duration);
     const a = performance.now();
     ctx.setTransform(dpr, 0, 0, dpr, 0, 0);
-    composeStage(ctx, W, H, now, leftMode, { doc, plan, notation: null, look, compact: false, link: false });
+    composeStage(ctx, W, H, now, leftMode, { doc, plan, notation, look, compact: false, link: false });
     times.push(performance.now() - a);
   });
   canvas.remove();

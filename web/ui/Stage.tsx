@@ -221,7 +221,9 @@ function ZoomEditor({ stageRef, reference, props }: { stageRef: RefObject<HTMLDi
     setLiveState(a);
   };
   const gesture = useRef<Gesture | null>(null);
-  const aspect = editorAspect(props);
+  // Measured once per opening: the probe element costs a style pass, and moves re-render often.
+  const [screen] = useState(usableScreenSize);
+  const aspect = editorAspect(props, screen);
   const current = live ?? props.chosen;
   const box = reference?.inst ?? null;
   const usable = box && aspect && Number.isFinite(aspect) && aspect > 0 ? { box, aspect } : null;
