@@ -235,6 +235,19 @@ describe('the zoom editor', () => {
     expect(a.x).toBeCloseTo(0.5, 9);
   });
 
+  it('a move and the release before any render still store the moved area', () => {
+    const { view, layer, inst, onZoomArea } = editor({ x: 0.5, y: 0.5, w: 0.3 });
+    const handle = view.container.querySelector('.zoom-handle')!;
+    act(() => {
+      fireEvent.pointerDown(handle, { clientX: 500, clientY: 300, pointerId: 1 });
+      fireEvent.pointerMove(layer, { clientX: 500 + 0.05 * inst.w, clientY: 300, pointerId: 1 });
+      fireEvent.pointerMove(layer, { clientX: 500 + 0.1 * inst.w, clientY: 300, pointerId: 1 });
+      fireEvent.pointerUp(layer, { pointerId: 1 });
+    });
+    expect(onZoomArea).toHaveBeenCalledTimes(1);
+    expect((onZoomArea.mock.calls[0][0] as ZoomArea).w).toBeCloseTo(0.5, 9);
+  });
+
   it('a press outside the frame jumps its centre to the pointer, kept inside the box', () => {
     const { layer, inst, aspect, onZoomArea } = editor({ x: 0.5, y: 0.5, w: 0.3 });
     fireEvent.pointerDown(layer, { clientX: inst.x + 1, clientY: inst.y + inst.h / 2, pointerId: 1 });
