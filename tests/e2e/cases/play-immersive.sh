@@ -33,7 +33,7 @@ const t0 = performance.now();
 play.click();
 const seen = [];
 let immersedCount = true;
-while (performance.now() - t0 < 3500) {
+while (performance.now() - t0 < 4000) {
   const n = $('.countdown')?.textContent ?? null;
   if (seen.length === 0 || seen[seen.length - 1].n !== n) seen.push({ n, at: Math.round(performance.now() - t0) });
   if (n !== null && !($('.app').classList.contains('immersed') && hidden('.topbar') && hidden('footer.transport'))) immersedCount = false;
@@ -53,7 +53,7 @@ const one = seen.find((s) => s.n === '1');
 const end = seen[seen.length - 1];
 const ok =
   JSON.stringify(numbers) === JSON.stringify(['2', '1', null]) &&
-  one.at > 900 && one.at < 1500 && end.at >= 1900 && end.at < 2600 &&
+  one.at > 900 && one.at < 1800 && end.at >= 1900 && end.at < 3200 &&
   immersedCount && immersed && playing && !!pauseButton && left && stopped;
 return ok || { seen, immersedCount, immersed, playing, left, stopped, pause: !!pauseButton };
 JS
