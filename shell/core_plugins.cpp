@@ -32,6 +32,8 @@ Plugin core_window_plugin(App& app) {
   };
   auto query = [find](auto fn) {
     return [find, fn](Invocation& inv) {
+      if (const auto label = inv.args().find("label"); label != inv.args().end() && !label->is_string())
+        return IpcReply::failure("invalid args: label must be a string");
       GtkWindow* w = find(inv);
       return w ? IpcReply::success(fn(w)) : IpcReply::failure("window not found");
     };

@@ -10,6 +10,7 @@
 
 #include "shell/gobject_ptr.hpp"
 #include "shell/plugins/allowed_paths.hpp"
+#include "shell/plugins/file_manager.hpp"
 #include "shell/plugins/page_scripts.hpp"
 #include "shell/plugins/published.hpp"
 #include "shell/plugins/url_scope.hpp"
@@ -75,30 +76,7 @@ Result<std::vector<std::string>> reveal_paths(const Json& args) {
 IpcReply reveal_item_in_dir(Invocation& inv) {
   auto paths = reveal_paths(inv.args());
   if (!paths) return IpcReply::failure(paths.error().message);
-  std::vector<GCharPtr> uris;
-  std::vector<const gchar*> list;
-  for (const auto& p : *paths) {
-    GError* raw = nullptr;
-    GCharPtr uri(g_filename_to_uri(p.c_str(), nullptr, &raw));
-    GErrorPtr error(raw);
-    if (!uri) return IpcReply::failure("cannot reveal \"" + p + "\": " + (error ? error->message : "no URI"));
-    list.push_back(uri.get());
-    uris.push_back(std::move(uri));
-  }
-  list.push_back(nullptr);
-  GError* raw = nullptr;
-  auto bus = adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw));
-  GErrorPtr bus_error(raw);
-  if (!bus) return IpcReply::failure(std::string("cannot reach the session bus: ") + (bus_error ? bus_error->message : ""));
-  raw = nullptr;
-  GVariant* reply = g_dbus_connection_call_sync(
-      bus.get(), "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1",
-      "ShowItems", g_variant_new("(^ass)", list.data(), ""), nullptr, G_DBUS_CALL_FLAGS_NONE, 10000, nullptr, &raw);
-  GErrorPtr call_error(raw);
-  if (!reply)
-    return IpcReply::failure(std::string("the file manager did not show the item: ") +
-                             (call_error ? call_error->message : "no answer"));
-  g_variant_unref(reply);
+  if (auto st = show_in_file_manager(*paths); !st) return IpcReply::failure(st.error().message);
   return IpcReply::success(nullptr);
 }
 

@@ -28,9 +28,11 @@ const refused = async (args) => { try { await ipc.invoke('plugin:window|set_full
 const bad = [await refused({ label: 'main' }), await refused({ label: 'main', value: 'false' }), await refused({ value: false }),
   await refused({ label: 5, value: false }), await refused({ label: 'main', value: null })];
 const isFull = await ipc.invoke('plugin:window|is_fullscreen', { label: 'main' });
+let badQuery = false;
+try { await ipc.invoke('plugin:window|is_fullscreen', { label: 7 }); } catch (e) { badQuery = /^invalid args/.test(String(e)); }
 const ok = sent.length === 1 && sent[0].cmd === 'plugin:window|set_fullscreen' &&
-  JSON.stringify(sent[0].args) === JSON.stringify({ label: 'main', value: false }) && bad.every(Boolean) && isFull === false;
-return ok || { sent, bad, isFull };
+  JSON.stringify(sent[0].args) === JSON.stringify({ label: 'main', value: false }) && bad.every(Boolean) && badQuery && isFull === false;
+return ok || { sent, bad, badQuery, isFull };
 JS
 res="$("$DRIVER" --init-script "$CASE_TMP/record.js" "$CASE_TMP/check.js")"; rc=$?
 echo "$res (exit $rc)"

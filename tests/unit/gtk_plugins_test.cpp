@@ -1,0 +1,200 @@
+// Toolkit-level tests of the plugins: the GTK save dialog and the file manager call over
+// D-Bus. They need a display and dbus-daemon; tests/e2e/cases/plugins-gtk.sh runs them
+// under Xvfb, and without a display the dialog tests skip.
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <atomic>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "shell/gobject_ptr.hpp"
+#include "shell/plugins/dialog.hpp"
+#include "shell/plugins/file_manager.hpp"
+
+namespace {
+namespace fs = std::filesystem;
+using namespace brevino::shell;
+using namespace brevino::shell::plugins;
+
+void pump() {
+  for (int i = 0; i < 50; ++i) {
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    g_usleep(2000);
+  }
+}
+
+std::vector<GtkWidget*> chooser_dialogs() {
+  std::vector<GtkWidget*> out;
+  GList* tops = gtk_window_list_toplevels();
+  for (GList* l = tops; l; l = l->next)
+    if (GTK_IS_FILE_CHOOSER_DIALOG(l->data) && gtk_widget_get_visible(GTK_WIDGET(l->data))) out.push_back(GTK_WIDGET(l->data));
+  g_list_free(tops);
+  return out;
+}
+
+bool filter_takes(GtkFileFilter* filter, const char* name) {
+  GtkFileFilterInfo info{};
+  info.contains = GTK_FILE_FILTER_DISPLAY_NAME;
+  info.display_name = name;
+  return gtk_file_filter_filter(filter, &info);
+}
+
+class SaveDialog : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!gtk_init_check(nullptr, nullptr)) GTEST_SKIP() << "no display";
+    dir_ = fs::temp_directory_path() / ("brevino-dialog-" + std::to_string(::getpid()));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    for (GtkWidget* d : chooser_dialogs()) gtk_widget_destroy(d);
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  fs::path dir_;
+};
+
+TEST_F(SaveDialog, StartsInTheDefaultFolderWithItsNameAndFiltersAndAnswersTheChoice) {
+  SaveDialogRequest request{std::nullopt, (dir_ / "Brevino 2026-03-05 14-07-09.mp4").string(), {{"Video", {"mp4"}}}};
+  int answers = 0;
+  std::optional<std::string> got;
+  gtk_save_dialog(request, nullptr, [&](std::optional<std::string> p) {
+    ++answers;
+    got = std::move(p);
+  });
+  pump();
+  const auto dialogs = chooser_dialogs();
+  ASSERT_EQ(dialogs.size(), 1u);
+  auto* chooser = GTK_FILE_CHOOSER(dialogs[0]);
+  EXPECT_EQ(gtk_file_chooser_get_action(chooser), GTK_FILE_CHOOSER_ACTION_SAVE);
+  EXPECT_TRUE(gtk_file_chooser_get_do_overwrite_confirmation(chooser));
+  GCharPtr name(gtk_file_chooser_get_current_name(chooser));
+  EXPECT_STREQ(name.get(), "Brevino 2026-03-05 14-07-09.mp4");
+  GCharPtr folder(gtk_file_chooser_get_current_folder(chooser));
+  ASSERT_TRUE(folder);
+  EXPECT_EQ(fs::path(folder.get()), dir_);
+  GSList* filters = gtk_file_chooser_list_filters(chooser);
+  ASSERT_EQ(g_slist_length(filters), 1u);
+  auto* filter = GTK_FILE_FILTER(filters->data);
+  EXPECT_STREQ(gtk_file_filter_get_name(filter), "Video");
+  EXPECT_TRUE(filter_takes(filter, "a.mp4"));
+  EXPECT_FALSE(filter_takes(filter, "a.webm"));
+  g_slist_free(filters);
+  EXPECT_EQ(answers, 0);  // nothing is answered before the user does
+
+  // The chooser checks the chosen name asynchronously before it lets the answer through.
+  gtk_dialog_response(GTK_DIALOG(dialogs[0]), GTK_RESPONSE_ACCEPT);
+  for (int i = 0; i < 40 && answers == 0; ++i) pump();
+  pump();
+  EXPECT_EQ(answers, 1);
+  EXPECT_EQ(got, (dir_ / "Brevino 2026-03-05 14-07-09.mp4").string());
+  EXPECT_TRUE(chooser_dialogs().empty());
+}
+
+TEST_F(SaveDialog, CancelAndClosingTheWindowAnswerNoneOnce) {
+  for (const bool close_window : {false, true}) {
+    int answers = 0;
+    std::optional<std::string> got = "unset";
+    gtk_save_dialog(SaveDialogRequest{std::nullopt, std::string("name only.webm"), {}}, nullptr,
+                    [&](std::optional<std::string> p) {
+                      ++answers;
+                      got = std::move(p);
+                    });
+    pump();
+    const auto dialogs = chooser_dialogs();
+    ASSERT_EQ(dialogs.size(), 1u);
+    GCharPtr name(gtk_file_chooser_get_current_name(GTK_FILE_CHOOSER(dialogs[0])));
+    EXPECT_STREQ(name.get(), "name only.webm");
+    if (close_window) gtk_window_close(GTK_WINDOW(dialogs[0]));
+    else gtk_dialog_response(GTK_DIALOG(dialogs[0]), GTK_RESPONSE_CANCEL);
+    pump();
+    EXPECT_EQ(answers, 1) << close_window;
+    EXPECT_EQ(got, std::nullopt) << close_window;
+    EXPECT_TRUE(chooser_dialogs().empty());
+  }
+}
+
+// ---- the file manager over D-Bus ----
+
+constexpr const char* kFileManagerXml =
+    "<node><interface name='org.freedesktop.FileManager1'><method name='ShowItems'>"
+    "<arg type='as' name='URIs' direction='in'/><arg type='s' name='StartupId' direction='in'/>"
+    "</method></interface></node>";
+
+struct FakeFileManager {
+  std::vector<std::vector<std::string>> calls;
+};
+
+void on_method(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method, GVariant* params,
+               GDBusMethodInvocation* invocation, gpointer data) {
+  auto* fm = static_cast<FakeFileManager*>(data);
+  if (std::string(method) == "ShowItems") {
+    GVariantIter* iter = nullptr;
+    const gchar* startup = nullptr;
+    g_variant_get(params, "(as&s)", &iter, &startup);
+    std::vector<std::string> uris;
+    const gchar* uri = nullptr;
+    while (g_variant_iter_next(iter, "&s", &uri)) uris.emplace_back(uri);
+    g_variant_iter_free(iter);
+    fm->calls.push_back(std::move(uris));
+  }
+  g_dbus_method_invocation_return_value(invocation, nullptr);
+}
+
+// Runs the blocking call on a thread while this thread serves the fake file manager.
+brevino::Status call_served(const std::vector<std::string>& paths) {
+  std::atomic<bool> done{false};
+  brevino::Status result = brevino::ok_status();
+  std::thread t([&] {
+    result = show_in_file_manager(paths);
+    done = true;
+  });
+  while (!done) g_main_context_iteration(nullptr, FALSE), g_usleep(1000);
+  t.join();
+  return result;
+}
+
+TEST(FileManager, ShowItemsGetsTheFileUrisAndAMissingFileManagerIsAnError) {
+  GTestDBus* test_bus = g_test_dbus_new(G_TEST_DBUS_NONE);
+  g_test_dbus_up(test_bus);
+  {
+    GError* raw = nullptr;
+    auto bus = adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw));
+    GErrorPtr error(raw);
+    ASSERT_TRUE(bus) << (error ? error->message : "");
+
+    const auto nobody = call_served({"/tmp/x.mp4"});
+    ASSERT_FALSE(nobody.ok());
+    EXPECT_NE(nobody.error().message.find("the file manager did not show the item"), std::string::npos);
+
+    FakeFileManager fm;
+    GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kFileManagerXml, nullptr);
+    static const GDBusInterfaceVTable vtable{&on_method, nullptr, nullptr, {}};
+    const guint object = g_dbus_connection_register_object(bus.get(), "/org/freedesktop/FileManager1",
+                                                           node->interfaces[0], &vtable, &fm, nullptr, nullptr);
+    bool named = false;
+    const guint owner = g_bus_own_name_on_connection(
+        bus.get(), "org.freedesktop.FileManager1", G_BUS_NAME_OWNER_FLAGS_NONE,
+        [](GDBusConnection*, const gchar*, gpointer d) { *static_cast<bool*>(d) = true; }, nullptr, &named, nullptr);
+    for (int i = 0; i < 2000 && !named; ++i) g_main_context_iteration(nullptr, FALSE), g_usleep(1000);
+    ASSERT_TRUE(named);
+
+    const auto shown = call_served({"/tmp/a b.mp4", "/tmp/Zoë.webm"});
+    EXPECT_TRUE(shown.ok()) << shown.error().message;
+    ASSERT_EQ(fm.calls.size(), 1u);
+    EXPECT_EQ(fm.calls[0], (std::vector<std::string>{"file:///tmp/a%20b.mp4", "file:///tmp/Zo%C3%AB.webm"}));
+
+    g_bus_unown_name(owner);
+    g_dbus_connection_unregister_object(bus.get(), object);
+    g_dbus_node_info_unref(node);
+  }
+  g_test_dbus_down(test_bus);
+  g_object_unref(test_bus);
+}
+
+}  // namespace
