@@ -18,15 +18,10 @@ const attempt = async (...a) => { try { return { ok: await ipc.invoke(...a) }; }
 const save = () => ipc.invoke('plugin:dialog|save', { options: { defaultPath: 'Brevino 2026-03-05 14-07-09.mp4', filters: [{ name: 'Video', extensions: ['mp4'] }] } });
 const write = (path, bytes, options = '{}') => attempt('plugin:fs|write_file', bytes, { headers: { path: encodeURIComponent(path), options } });
 JS
-expect() {  # python check: file $1 holds the pattern of size $2
-  python3 - "$1" "$2" <<'PY'
-import sys
-path, size = sys.argv[1], int(sys.argv[2])
-block = bytes(((i * 7 + (i >> 8)) & 255) for i in range(65521))
-want = (block * (size // len(block) + 1))[:size]
-got = open(path, 'rb').read()
-sys.exit(0 if got == want else 1)
-PY
+# The page reports the SHA-256 of what it sent; the file must have the same.
+digest_js="const sha256 = async (b) => [...new Uint8Array(await crypto.subtle.digest('SHA-256', b))].map((x) => x.toString(16).padStart(2, '0')).join('');"
+same() {  # file, driver output holding "sha":"<hex>"
+  [ "$(sha256sum "$1" | cut -d' ' -f1)" == "$(grep -o '"sha":"[0-9a-f]*"' <<<"$2" | cut -d'"' -f4)" ]
 }
 fail() { echo "FAIL: $*"; exit 1; }
 
@@ -57,12 +52,16 @@ const p = await save();
 const first = await write(p, pattern(200000));
 const other = await write('$out/other.mp4', pattern(10));
 const dotted = await write('$out/./x/../other.mp4', pattern(10));
-const again = await write(p, pattern(1234567));
-return (p === '$chosen' && first.ok === null && /^forbidden path/.test(other.error) && dotted.error !== undefined && again.ok === null) || { p, first, other, dotted, again };
+const bytes = pattern(1234567);
+const again = await write(p, bytes);
+$digest_js
+const ok = p === '$chosen' && first.ok === null && /^forbidden path/.test(other.error) && dotted.error !== undefined && again.ok === null;
+return ok ? { ok, sha: await sha256(bytes) } : { p, first, other, dotted, again };
 JS
 res="$("$DRIVER" --save-answer "$chosen" "$CASE_TMP/chosen.js")"; echo "chosen: $res"
-[ "$res" == true ] || fail "chosen path"
-expect "$chosen" 1234567 || fail "the bytes differ"
+grep -q '"ok":true' <<<"$res" || fail "chosen path"
+same "$chosen" "$res" || fail "the bytes differ"
+chosen_sha="$(sha256sum "$chosen")"
 [ "$(ls -A "$out")" == "$(basename "$chosen")" ] || fail "extra files: $(ls -A "$out")"
 
 # 3. Cancelled: null, and the earlier choice of another run is not writable.
@@ -74,7 +73,7 @@ return (p === null && /^forbidden path/.test(w.error)) || { p, w };
 JS
 res="$("$DRIVER" --save-answer "" "$CASE_TMP/cancel.js")"; echo "cancelled: $res"
 [ "$res" == true ] || fail "cancel"
-expect "$chosen" 1234567 || fail "a refused write changed the file"
+[ "$(sha256sum "$chosen")" == "$chosen_sha" ] || fail "a refused write changed the file"
 
 # 4. A chosen path in a folder that does not exist: the page gets the error, nothing appears.
 cat >"$CASE_TMP/missing.js" <<JS
@@ -98,19 +97,17 @@ JS
 cat >"$CASE_TMP/big-write.js" <<JS
 $(cat "$CASE_TMP/lib.js")
 const w = await write('$big', globalThis.__bigBytes);
-return w.ok === null || w;
+$digest_js
+return w.ok === null ? { ok: true, sha: await sha256(globalThis.__bigBytes) } : w;
 JS
 rm -f "$CASE_TMP/memory.log"
 res="$("$DRIVER" --script-timeout 90 --save-answer "$big" --memory-log "$CASE_TMP/memory.log" "$CASE_TMP/big-choose.js" "$CASE_TMP/big-write.js")"
 echo "50 MB: $(echo $res)"
-[ "$res" == "$(printf 'true\ntrue')" ] || fail "50 MB write"
+[ "$(head -n 1 <<<"$res")" == true ] && grep -q '"ok":true' <<<"$res" || fail "50 MB write"
 [ "$(stat -c %s "$big")" -eq "$size" ] || fail "50 MB size"
-expect "$big" "$size" || fail "50 MB bytes differ"
+same "$big" "$res" || fail "50 MB bytes differ"
 line="$(grep big-write.js "$CASE_TMP/memory.log")"; echo "memory: $line"
-python3 - "$line" "$size" <<'PY' || fail "peak memory"
-import json, sys
-m, size = json.loads(sys.argv[1]), int(sys.argv[2])
-delta = (m["peak_kb"] - m["rss_before_kb"]) * 1024
-print(f"peak above the start of the write: {delta / 2**20:.1f} MiB = {delta / size:.2f} x the body")
-sys.exit(0 if 0 < delta < 3 * size else 1)
-PY
+field() { grep -o "\"$1\":[0-9-]*" <<<"$line" | cut -d: -f2; }
+delta_kb=$(($(field peak_kb) - $(field rss_before_kb)))
+echo "peak above the start of the write: $((delta_kb / 1024)) MiB = $((delta_kb * 100 / (size / 1024))) % of the body"
+((delta_kb > 0 && delta_kb * 1024 < 3 * size)) || fail "peak memory"
