@@ -300,11 +300,15 @@ describe('composeStage', () => {
     expect(pictures(plain).every((o) => !o.clipped)).toBe(true);
   });
 
-  it('lanes are drawn before the instrument', () => {
-    const ctx = compose(1280, 600, params({ lanes: true }));
-    const firstImage = ctx.ops.findIndex((o, i) => i > 0 && o.op === 'drawImage');
-    const lane = ctx.ops.findIndex((o) => typeof o.fillStyle === 'object' && (o.fillStyle as FakeGradient).kind === 'linear');
-    expect(lane).toBeGreaterThan(0);
-    expect(lane).toBeLessThan(firstImage);
+  it('lanes are drawn before the instrument, and only when on', () => {
+    const order: string[] = [];
+    const r = renderers();
+    const lanes = r.lanes.draw.bind(r.lanes);
+    const instrument = r.instrument.draw.bind(r.instrument);
+    r.lanes.draw = (...a) => (order.push('lanes'), lanes(...a));
+    r.instrument.draw = (...a) => (order.push('instrument'), instrument(...a));
+    composeStage(asContext(new FakeContext()), 1280, 600, 0.1, 'ready', params({ lanes: true }), r);
+    composeStage(asContext(new FakeContext()), 1280, 600, 0.1, 'ready', params({ lanes: false }), r);
+    expect(order).toEqual(['lanes', 'instrument', 'instrument']);
   });
 });
