@@ -403,3 +403,10 @@ export function modeToggleCache(): true | object {
   const ok = afterTwo === 3 && builds === 3 && leftKeys === 2 && worst === 0 && modesDiffer;
   return ok || { afterTwo, builds, leftKeys, worst, modesDiffer };
 }
+
+/** A shot drawn larger, to look at by eye (not compared). */
+export function enlarged(name: string, w: number, h: number, scale = 1): string {
+  const shot = shotList().find((s) => s.name === name);
+  if (!shot) throw new Error(`no shot ${name}`);
+  return render({ ...shot, w, h, scale, focus: undefined }).toDataURL('image/png');
+}
