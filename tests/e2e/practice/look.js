@@ -1,0 +1,32 @@
+// Appended to frame.js by the look cases, after a line that sets LOOK = {lang, width, what, scroll}.
+const win = await openFrame(LOOK.width, 800, LOOK.lang);
+const d = win.document;
+await openDemo(win, 'ode-to-joy');
+let box;
+let ignore = [];
+if (LOOK.what === 'settings') {
+  d.querySelector('.topbar .icon-button').click();
+  await wait(300);
+  box = d.querySelector('section.settings');
+  // The instrument select shows names from the song's data, not a translation.
+  const first = d.querySelector('.settings-group');
+  if (first.querySelectorAll('select').length === 7) ignore = [first.querySelector('select')];
+  if (LOOK.scroll === 'bottom') box.scrollTop = box.scrollHeight;
+} else if (LOOK.what === 'open') {
+  d.querySelector('.chips button.chip').click();
+  await wait(300);
+  box = d.querySelector('section.open-dialog');
+} else {
+  key(win, 'KeyL', 'l');
+  await wait(200);
+  key(win, 'KeyL', 'l');
+  await wait(300);
+  box = d.querySelector('.loop-dialog');
+}
+await wait(300);
+// The whole dialog lies inside the frame.
+const r = box.getBoundingClientRect();
+const inside = r.left >= 0 && r.top >= 0 && r.right <= LOOK.width && r.bottom <= 800;
+const problems = layoutProblems(win, box, ignore);
+if (!inside) problems.push('the dialog does not fit the window');
+return problems.length === 0 && d.documentElement.lang === LOOK.lang ? true : { lang: d.documentElement.lang, problems };
