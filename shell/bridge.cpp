@@ -31,16 +31,53 @@ constexpr const char* kBridgeTemplate = R"JS((function () {
     const headers = plainHeaders(opts.headers);
     let body = null;
     if (isBytes(args)) { body = args; args = {}; } else if (isBytes(opts.body)) { body = opts.body; }
-    if (body === null) {
-      if (!handler) throw 'the IPC channel is not available';
-      return unwrap(await handler.postMessage(JSON.stringify({ cmd, args, headers, key: KEY })));
-    }
+    if (!handler) throw 'the IPC channel is not available';
+    const m = JSON.stringify({ cmd, args, headers, key: KEY });
+    if (body === null) return unwrap(await handler.postMessage(m));
+    return viaFetch(cmd, args, headers, body);
+  }
+  // Raw bodies: POSTs of the bytes to the ipc scheme. Up to 8 MiB in one request; larger
+  // bodies in 8 MiB chunks, four in flight, then the command's own request names the
+  // upload (WebKit moves several medium requests far faster than one huge one).
+  const CHUNK = 8 * 1048576, IN_FLIGHT = 4;
+  async function post(path, body, headers) {
+    const res = await fetch('ipc://localhost/' + path, { method: 'POST', body, headers });
+    return unwrap(await res.text());
+  }
+  function uploadId() {
+    const b = new Uint8Array(12);
+    crypto.getRandomValues(b);
+    return Array.from(b, (x) => x.toString(16).padStart(2, '0')).join('');
+  }
+  async function viaFetch(cmd, args, headers, body) {
+    const bytes = body instanceof ArrayBuffer ? new Uint8Array(body) : new Uint8Array(body.buffer, body.byteOffset, body.byteLength);
     const h = new Headers(headers);
     h.set('X-Brevino-Ipc-Key', KEY);
     h.set('X-Brevino-Ipc-Args', encodeURIComponent(JSON.stringify(args)));
     if (!h.has('Content-Type')) h.set('Content-Type', 'application/octet-stream');
-    const res = await fetch('ipc://localhost/' + encodeURIComponent(cmd), { method: 'POST', body, headers: h });
-    return unwrap(await res.text());
+    if (bytes.byteLength <= CHUNK) {
+      h.set('X-Brevino-Ipc-Length', String(bytes.byteLength));
+      return post(encodeURIComponent(cmd), bytes, h);
+    }
+    const id = uploadId();
+    let next = 0, failed = false;
+    const worker = async () => {
+      while (!failed && next < bytes.byteLength) {
+        const at = next;
+        next += CHUNK;
+        const part = bytes.subarray(at, at + CHUNK);
+        try {
+          await post('.upload', part, {
+            'X-Brevino-Ipc-Key': KEY, 'X-Brevino-Ipc-Upload': id, 'X-Brevino-Ipc-Offset': String(at),
+            'X-Brevino-Ipc-Total': String(bytes.byteLength), 'X-Brevino-Ipc-Length': String(part.byteLength),
+            'Content-Type': 'application/octet-stream',
+          });
+        } catch (e) { failed = true; throw e; }
+      }
+    };
+    await Promise.all(Array.from({ length: IN_FLIGHT }, worker));
+    h.set('X-Brevino-Ipc-Upload', id);
+    return post(encodeURIComponent(cmd), null, h);
   }
   // Page functions that native code calls back by number (event listeners).
   const callbacks = new Map();

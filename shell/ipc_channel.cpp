@@ -2,7 +2,12 @@
 
 #include <libsoup/soup.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "config/endpoints.hpp"
 #include "shell/bridge.hpp"
@@ -52,40 +57,96 @@ void finish_reply(WebKitURISchemeRequest* request, const IpcReply& reply) {
   finish_text(request, 200, reply_envelope(reply));
 }
 
-// Reads the whole request body; one copy, from WebKit's stream into our buffer.
-Result<std::shared_ptr<const std::vector<std::uint8_t>>> read_body(WebKitURISchemeRequest* request,
-                                                                   SoupMessageHeaders* headers) {
+// A body buffer without zero-filling (the bytes are written by the read right away).
+struct BodyBuffer {
+  std::unique_ptr<std::uint8_t[]> data;
+  std::size_t size = 0;
+};
+
+// Reads the whole request body; one copy, from WebKit's stream into our buffer. The
+// bridge announces the size (X-Brevino-Ipc-Length), so the buffer is allocated once.
+Result<std::shared_ptr<const BodyBuffer>> read_body(WebKitURISchemeRequest* request, SoupMessageHeaders* headers) {
   auto stream = adopt(webkit_uri_scheme_request_get_http_body(request));
-  auto body = std::make_shared<std::vector<std::uint8_t>>();
-  if (!stream) return std::shared_ptr<const std::vector<std::uint8_t>>(body);
-  const goffset length = headers ? soup_message_headers_get_content_length(headers) : 0;
+  auto body = std::make_shared<BodyBuffer>();
+  if (!stream) return std::shared_ptr<const BodyBuffer>(body);
+  std::size_t capacity = 0;
+  if (const char* announced = headers ? soup_message_headers_get_one(headers, "X-Brevino-Ipc-Length") : nullptr) {
+    char* end = nullptr;
+    const unsigned long long n = std::strtoull(announced, &end, 10);
+    if (end && *end == '\0' && n <= (1ull << 36)) capacity = static_cast<std::size_t>(n);
+  }
+  capacity = std::max<std::size_t>(capacity, 64 * 1024);
+  body->data.reset(new std::uint8_t[capacity]);
   std::size_t filled = 0;
-  auto read_into = [&](std::uint8_t* at, std::size_t room, gsize& got) -> Status {
+  while (true) {
+    if (filled == capacity) {  // more than announced: grow
+      const std::size_t grown = capacity * 2;
+      std::unique_ptr<std::uint8_t[]> bigger(new std::uint8_t[grown]);
+      std::memcpy(bigger.get(), body->data.get(), filled);
+      body->data = std::move(bigger);
+      capacity = grown;
+    }
+    gsize got = 0;
     GError* raw_error = nullptr;
-    const gboolean ok = g_input_stream_read_all(stream.get(), at, room, &got, nullptr, &raw_error);
+    const gboolean ok =
+        g_input_stream_read_all(stream.get(), body->data.get() + filled, capacity - filled, &got, nullptr, &raw_error);
     GErrorPtr error(raw_error);
     if (!ok) return make_error(std::string("cannot read the request body: ") + (error ? error->message : "error"));
-    return ok_status();
-  };
-  if (length > 0) {  // the announced size in one read, straight into the buffer
-    body->resize(static_cast<std::size_t>(length));
-    gsize got = 0;
-    if (auto st = read_into(body->data(), body->size(), got); !st) return st.error();
-    filled = got;
-    if (filled < body->size()) {
-      body->resize(filled);
-      return std::shared_ptr<const std::vector<std::uint8_t>>(body);
-    }
-  }
-  while (true) {  // unknown size (or more than announced): grow as it comes
-    if (body->size() - filled < 65536) body->resize(std::max<std::size_t>(body->size() * 2, filled + (1u << 20)));
-    gsize got = 0;
-    if (auto st = read_into(body->data() + filled, body->size() - filled, got); !st) return st.error();
     filled += got;
-    if (filled < body->size()) break;  // short read: end of stream
+    if (filled < capacity) break;  // short read: end of stream
+    if (got == 0) break;
   }
-  body->resize(filled);
-  return std::shared_ptr<const std::vector<std::uint8_t>>(body);
+  body->size = filled;
+  return std::shared_ptr<const BodyBuffer>(body);
+}
+
+std::optional<std::size_t> size_header(SoupMessageHeaders* headers, const char* name) {
+  const char* text = headers ? soup_message_headers_get_one(headers, name) : nullptr;
+  if (!text || !*text || text[0] == '-') return std::nullopt;
+  char* end = nullptr;
+  errno = 0;
+  const unsigned long long n = std::strtoull(text, &end, 10);
+  if (errno != 0 || !end || *end != '\0') return std::nullopt;
+  return static_cast<std::size_t>(n);
+}
+
+// One chunk of a chunked body, read straight into its place in the upload's buffer.
+void serve_chunk(WebKitURISchemeRequest* raw, IpcChannel* channel, const std::string& owner,
+                 SoupMessageHeaders* headers) {
+  const char* id_text = soup_message_headers_get_one(headers, "X-Brevino-Ipc-Upload");
+  const auto offset = size_header(headers, "X-Brevino-Ipc-Offset");
+  const auto total = size_header(headers, "X-Brevino-Ipc-Total");
+  const auto length = size_header(headers, "X-Brevino-Ipc-Length");
+  if (!id_text || !offset || !total || !length) {
+    finish_reply(raw, IpcReply::failure("invalid upload: missing chunk headers"));
+    return;
+  }
+  const std::string id = id_text;
+  auto target = channel->uploads.chunk_target(owner, id, *total, *offset, *length, g_get_monotonic_time() / 1000);
+  if (!target) {
+    channel->uploads.drop(owner, id);
+    finish_reply(raw, IpcReply::failure(target.error().message));
+    return;
+  }
+  auto stream = adopt(webkit_uri_scheme_request_get_http_body(raw));
+  gsize got = 0;
+  bool ok = stream && g_input_stream_read_all(stream.get(), target->data(), target->size(), &got, nullptr, nullptr);
+  if (ok && got == target->size()) {
+    std::uint8_t extra = 0;
+    gsize more = 0;
+    ok = g_input_stream_read_all(stream.get(), &extra, 1, &more, nullptr, nullptr) && more == 0;
+  }
+  if (!ok || got != target->size()) {
+    channel->uploads.drop(owner, id);
+    finish_reply(raw, IpcReply::failure("invalid upload: the chunk does not have its announced length"));
+    return;
+  }
+  if (auto st = channel->uploads.chunk_received(owner, id, *offset, *length); !st) {
+    channel->uploads.drop(owner, id);
+    finish_reply(raw, IpcReply::failure(st.error().message));
+    return;
+  }
+  finish_reply(raw, IpcReply::success(nullptr));
 }
 
 void serve_ipc(WebKitURISchemeRequest* raw, gpointer data) {
@@ -108,8 +169,12 @@ void serve_ipc(WebKitURISchemeRequest* raw, gpointer data) {
     finish_reply(raw, IpcReply::failure("IPC request refused: unknown origin"));
     return;
   }
-  IpcRequest req;
   const char* path = webkit_uri_scheme_request_get_path(raw);
+  if (path && std::string_view(path) == "/.upload") {
+    serve_chunk(raw, channel, *label, headers);
+    return;
+  }
+  IpcRequest req;
   req.command = percent_decode(std::string_view(path && *path == '/' ? path + 1 : (path ? path : "")));
   if (req.command.empty() || req.command.size() > kMaxCommandBytes) {
     finish_reply(raw, IpcReply::failure("invalid IPC message: bad command"));
@@ -127,15 +192,26 @@ void serve_ipc(WebKitURISchemeRequest* raw, gpointer data) {
   const char *name = nullptr, *value = nullptr;
   while (soup_message_headers_iter_next(&it, &name, &value)) {
     std::string n = lower(name);
-    if (n == kIpcKeyHeader || n == kIpcArgsHeader) continue;
+    if (n.starts_with("x-brevino-ipc-")) continue;
     req.headers.emplace_back(std::move(n), value);
   }
-  auto body = read_body(raw, headers);
-  if (!body) {
-    finish_reply(raw, IpcReply::failure(body.error().message));
-    return;
+  if (const char* upload = soup_message_headers_get_one(headers, "X-Brevino-Ipc-Upload")) {
+    auto taken = channel->uploads.take(*label, upload);  // a chunked body, complete
+    if (!taken) {
+      finish_reply(raw, IpcReply::failure(taken.error().message));
+      return;
+    }
+    req.body = std::span<const std::uint8_t>((*taken)->data.get(), (*taken)->size);
+    req.body_owner = std::move(taken).value();
+  } else {
+    auto body = read_body(raw, headers);
+    if (!body) {
+      finish_reply(raw, IpcReply::failure(body.error().message));
+      return;
+    }
+    req.body = std::span<const std::uint8_t>((*body)->data.get(), (*body)->size);
+    req.body_owner = std::move(body).value();
   }
-  req.body = std::move(body).value();
   req.window_label = *label;
   req.local = is_local_page(view);
   auto shared = std::make_shared<GObjectPtr<WebKitURISchemeRequest>>(std::move(request));
@@ -163,15 +239,50 @@ struct ScriptChannelData {
   WebKitWebView* view;  // not owned; the handler is removed with the content manager
 };
 
+// Keeps a JSC value (and so the bytes of its array buffer) alive; released on the main
+// thread, where the JavaScript context lives.
+std::shared_ptr<const void> hold_on_main(JSCValue* value) {
+  g_object_ref(value);
+  return std::shared_ptr<const void>(value, [](const void* p) {
+    auto* v = static_cast<JSCValue*>(const_cast<void*>(p));
+    g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, [](gpointer d) -> gboolean {
+      g_object_unref(d);
+      return G_SOURCE_REMOVE;
+    }, v, nullptr);
+  });
+}
+
+// The bytes of a typed array or array buffer, without copying them.
+std::optional<std::span<const std::uint8_t>> bytes_of(JSCValue* v) {
+  gsize size = 0;
+  if (jsc_value_is_typed_array(v)) {
+    auto* data = static_cast<const std::uint8_t*>(jsc_value_typed_array_get_data(v, &size));
+    const gsize bytes = jsc_value_typed_array_get_size(v);
+    return std::span<const std::uint8_t>(data, data ? bytes : 0);
+  }
+  if (jsc_value_is_array_buffer(v)) {
+    auto* data = static_cast<const std::uint8_t*>(jsc_value_array_buffer_get_data(v, &size));
+    return std::span<const std::uint8_t>(data, data ? size : 0);
+  }
+  return std::nullopt;
+}
+
 gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                            gpointer data) {
   auto* d = static_cast<ScriptChannelData*>(data);
   auto holder = std::make_shared<ReplyHolder>(reply, jsc_value_get_context(value));
-  if (!jsc_value_is_string(value)) {
+  // Either the message text itself, or {m: text, b: bytes} for a command with a raw body.
+  GObjectPtr<JSCValue> text_value = retain(value);
+  GObjectPtr<JSCValue> bytes_value;
+  if (jsc_value_is_object(value) && !jsc_value_is_array(value)) {
+    text_value = adopt(jsc_value_object_get_property(value, "m"));
+    bytes_value = adopt(jsc_value_object_get_property(value, "b"));
+  }
+  if (!text_value || !jsc_value_is_string(text_value.get())) {
     holder->send(IpcReply::failure("invalid IPC message: expected a JSON string"));
     return TRUE;
   }
-  GCharPtr text(jsc_value_to_string(value));
+  GCharPtr text(jsc_value_to_string(text_value.get()));
   auto message = parse_ipc_message(text ? std::string_view(text.get()) : std::string_view());
   if (!message) {
     holder->send(IpcReply::failure(message.error().message));
@@ -183,6 +294,15 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScr
     return TRUE;
   }
   IpcRequest req;
+  if (bytes_value && !jsc_value_is_undefined(bytes_value.get()) && !jsc_value_is_null(bytes_value.get())) {
+    const auto bytes = bytes_of(bytes_value.get());
+    if (!bytes) {
+      holder->send(IpcReply::failure("invalid IPC message: the body must be an ArrayBuffer or a typed array"));
+      return TRUE;
+    }
+    req.body = *bytes;
+    req.body_owner = hold_on_main(bytes_value.get());
+  }
   req.command = std::move(message->command);
   req.args = std::move(message->args);
   req.headers = std::move(message->headers);

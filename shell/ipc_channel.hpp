@@ -10,6 +10,7 @@
 
 #include "shell/ipc_types.hpp"
 #include "shell/plugin.hpp"
+#include "shell/upload_table.hpp"
 
 namespace brevino::shell {
 
@@ -19,6 +20,8 @@ struct IpcChannel {
   std::function<std::optional<std::string>(WebKitWebView*)> label_of;
   // Dispatches a request; the sink is called once on the main thread.
   std::function<void(IpcRequest, Responder::Sink)> dispatch;
+  // Chunked raw bodies being received (the ipc scheme's "/.upload" requests).
+  UploadTable uploads;
 };
 
 // Registers the ipc scheme (secure, CORS-enabled); `channel` must outlive the context.

@@ -23,8 +23,10 @@ struct IpcRequest {
   std::string command;  // as sent: "quit" or "plugin:<plugin>|<command>"
   Json args = Json::object();
   Headers headers;
-  // The raw request body (shared, never copied after it has been read); may be null.
-  std::shared_ptr<const std::vector<std::uint8_t>> body;
+  // The raw request body: a view of bytes kept alive by `body_owner` (shared, never
+  // copied after it reached the shell); empty when the request has none.
+  std::span<const std::uint8_t> body;
+  std::shared_ptr<const void> body_owner;
   std::string window_label;
   bool local = true;  // the calling page is served by the application itself
 
@@ -33,9 +35,7 @@ struct IpcRequest {
       if (k == lower_name) return std::string_view(v);
     return std::nullopt;
   }
-  std::span<const std::uint8_t> body_bytes() const {
-    return body ? std::span<const std::uint8_t>(*body) : std::span<const std::uint8_t>();
-  }
+  std::span<const std::uint8_t> body_bytes() const { return body; }
 };
 
 // A command's answer: a JSON result, or an error value (a string or an object).

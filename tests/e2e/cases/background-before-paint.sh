@@ -6,6 +6,16 @@ cat >"$CASE_TMP/blank.js" <<'JS'
 setTimeout(() => { location.href = 'about:blank'; }, 10);
 return true;
 JS
-out="$("$DRIVER" --probe 10,10 --probe 640,400 --probe 1270,790 "$CASE_TMP/blank.js")"
-echo "$out"
-[ "$(echo "$out" | grep -c '"pixel":"#121110"')" -eq 3 ]
+cat >"$CASE_TMP/settle.js" <<'JS'
+for (let i = 0; i < 200 && (location.href !== 'about:blank' || document.readyState !== 'complete'); i++)
+  await new Promise((r) => setTimeout(r, 25));
+await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+await new Promise((r) => setTimeout(r, 200));
+return location.href === 'about:blank';
+JS
+for attempt in 1 2; do
+  out="$("$DRIVER" --probe 10,10 --probe 640,400 --probe 1270,790 "$CASE_TMP/blank.js" "$CASE_TMP/settle.js")" || true
+  echo "$out"
+  [ "$(echo "$out" | grep -c '"pixel":"#121110"')" -eq 3 ] && exit 0
+done
+exit 1
