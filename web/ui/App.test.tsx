@@ -6,7 +6,7 @@ import type { Instrument, ScoreEvent } from '../package';
 import { makeButtonAccordion, makePianoAccordion, soundOf } from '../instrument';
 import { manifest, pack, score, zip } from '../package/test-fixtures';
 import { FakeContext, asContext } from '../draw/testing/fakeContext';
-import { App, titleFromFileName } from './App';
+import { App, largestPackageBytes, titleFromFileName } from './App';
 import { SETTINGS_STORAGE_KEY } from './settings';
 import { engineFactory } from './testing/fakeEngine';
 
@@ -185,6 +185,21 @@ describe('opening songs', () => {
     unreadable.arrayBuffer = () => Promise.reject(new DOMException('gone', 'NotReadableError'));
     await chooseFile(unreadable);
     await waitFor(() => expect(document.querySelector('.message.error')?.textContent).toBe('Could not load the file'));
+  });
+
+  it('a file larger than any package is refused without being read', async () => {
+    served['./demo/ode-to-joy.brevpack'] = songBytes();
+    mount();
+    await chooseDemo('ode-to-joy');
+    await waitFor(() => expect(heading()).toBe('Little waltz'));
+    const huge = file('x', 'huge.brevpack');
+    Object.defineProperty(huge, 'size', { value: largestPackageBytes + 1 });
+    const read = vi.fn(() => Promise.resolve(new ArrayBuffer(0)));
+    huge.arrayBuffer = read;
+    await chooseFile(huge);
+    await waitFor(() => expect(document.querySelector('.message.error')?.textContent).toBe('Could not load the file'));
+    expect(read).not.toHaveBeenCalled();
+    expect(heading()).toBe('Little waltz');
   });
 
   it('the same demo chosen twice loads twice', async () => {

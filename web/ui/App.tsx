@@ -4,7 +4,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import type { SongDocument } from '../package';
-import { isPackageError, readPackage, variantList } from '../package';
+import { isPackageError, readPackage, variantList, zipLimits } from '../package';
 import type { PlaybackPlan } from '../plan';
 import { buildPlan } from '../plan';
 import { hideUnusedDuplicates, localizeName, pickLocalized } from '../instrument';
@@ -37,6 +37,9 @@ function currentHash(): string {
 
 /** The website's bare library link: the hash holds a piece id and nothing else. Never in the shell. */
 export const libraryLink: boolean = /^#lib=\d{1,9}$/.test(currentHash());
+
+/** The largest file worth reading: the reader's limit on contents, plus room for the archive's own records. */
+export const largestPackageBytes = zipLimits.maxTotalBytes + 1024 * 1024;
 
 /** The caption title of a file: its name without a final package extension, whatever its case. */
 export function titleFromFileName(name: string): string {
@@ -147,6 +150,12 @@ export function App({ createEngine }: AppProps = {}) {
       if (!file) return;
       setOpenDialogOpen(false);
       const mine = ++request.current;
+      // No package is larger than the contents the reader accepts; reading a huge file
+      // whole would only hold the page up for seconds before the same refusal.
+      if (file.size > largestPackageBytes) {
+        setLoadError(t('error.load'));
+        return;
+      }
       let bytes: Uint8Array;
       try {
         bytes = new Uint8Array(await file.arrayBuffer());

@@ -1,6 +1,7 @@
 // Bad files through the Open dialog's file input, with a demo open: a file that is not a
-// package, an empty file, a 200 MB file and a package whose score is missing each show
-// their message, the open piece stays as it was, and the page keeps answering.
+// package, an empty file, a package whose score is missing and a 200 MB file (refused by
+// its size, unread) each show their message, the open piece stays as it was, and the page
+// keeps answering.
 const wait = (ms) => new Promise((r) => setTimeout(r, ms));
 async function until(test, ms = 5000) {
   for (const end = Date.now() + ms; Date.now() < end; await wait(50)) if (test()) return true;
@@ -27,28 +28,35 @@ async function choose(file) {
   dt.items.add(file);
   input.files = dt.files;
   const t0 = performance.now();
+  // The page answers while the file is read: the longest gap between ticks of a 20 ms timer.
+  let last = t0;
+  let lag = 0;
+  const ticker = setInterval(() => {
+    const now = performance.now();
+    lag = Math.max(lag, now - last - 20);
+    last = now;
+  }, 20);
   input.dispatchEvent(new Event('change', { bubbles: true }));
-  await until(() => $('.message.error'), 15000);
+  await until(() => $('.message.error'), 30000);
+  clearInterval(ticker);
   const took = Math.round(performance.now() - t0);
-  // The page answers: a timer runs soon after.
-  const t1 = performance.now();
-  await wait(10);
-  return { message: $('.message.error')?.textContent ?? null, title: $('h1').textContent, took, lag: Math.round(performance.now() - t1 - 10) };
+  return { message: $('.message.error')?.textContent ?? null, title: $('h1').textContent, took, lag: Math.round(lag) };
 }
 
+// Made when chosen, so that the large one does not hold up the others.
 const cases = [
-  ['not a package', new File(['hello, this is text'], 'notes.brevpack'), 'This is not an .brevpack file'],
-  ['empty', new File([], 'empty.brevpack'), 'This is not an .brevpack file'],
-  ['200 MB', new File([new Uint8Array(200 * 1024 * 1024)], 'huge.brevpack'), 'This is not an .brevpack file'],
-  ['no score', new File([renamed], 'broken.brevpack'), 'The file is damaged: data is missing'],
+  ['not a package', () => new File(['hello, this is text'], 'notes.brevpack'), 'This is not an .brevpack file'],
+  ['empty', () => new File([], 'empty.brevpack'), 'This is not an .brevpack file'],
+  ['no score', () => new File([renamed], 'broken.brevpack'), 'The file is damaged: data is missing'],
+  ['200 MB', () => new File([new Uint8Array(200 * 1024 * 1024)], 'huge.brevpack'), 'Could not load the file'],
 ];
 const results = {};
-for (const [label, file, message] of cases) {
+for (const [label, make, message] of cases) {
   // Clear the previous message with a good load first, so that each message is this file's.
   select.value = 'ode-to-joy';
   select.dispatchEvent(new Event('change', { bubbles: true }));
   await until(() => !$('.message.error'));
-  const r = await choose(file);
+  const r = await choose(make());
   results[label] = (r.message === message && r.title === 'Ode to Joy' && r.lag < 500 && !!$('footer.transport')) || r;
 }
 // The piece still plays.
