@@ -63,9 +63,14 @@ export function drawButtonDisc(
   const sprite = options.glow && options.sprites ? options.sprites.get(options.glow, r, 1.2 * r * scale, scale) : null;
   let shadowed = false;
   if (sprite) {
+    // On whole device pixels the copy is a plain one; at a fraction of a
+    // pixel it is resampled, at many times the cost. Half a device pixel off
+    // does not show in a blur.
+    const m = typeof ctx.getTransform === 'function' ? ctx.getTransform() : { a: scale, d: scale, e: 0, f: 0 };
+    const x = (Math.round(m.a * cx + m.e) - sprite.half - m.e) / m.a;
+    const y = (Math.round(m.d * cy + m.f) - sprite.half - m.f) / m.d;
     const size = sprite.canvas.width / scale;
-    const half = sprite.half / scale;
-    ctx.drawImage(sprite.canvas as CanvasImageSource, cx - half, cy - half, size, size);
+    ctx.drawImage(sprite.canvas as CanvasImageSource, x, y, size, size);
   } else if (options.glow) {
     shadowed = true;
     ctx.shadowColor = options.glow;

@@ -42,9 +42,12 @@ describe('glow halos', () => {
     const [copy, disc] = ctx.ops;
     expect(copy.op).toBe('drawImage');
     const [, x, y, w, h] = copy.args as number[];
-    expect(x + w / 2).toBeCloseTo(100.3);
-    expect(y + h / 2).toBeCloseTo(50.7);
-    expect(w * scale).toBe(made[0].width);
+    // Centred within half a device pixel, and placed on whole device pixels.
+    expect(Math.abs(x + w / 2 - 100.3)).toBeLessThanOrEqual(0.5 / scale + 1e-9);
+    expect(Math.abs(y + h / 2 - 50.7)).toBeLessThanOrEqual(0.5 / scale + 1e-9);
+    expect(x * scale).toBeCloseTo(Math.round(x * scale), 9);
+    expect(y * scale).toBeCloseTo(Math.round(y * scale), 9);
+    expect([w * scale, h * scale]).toEqual([made[0].width, made[0].height]);
     // The disc itself is drawn without a shadow, after its halo.
     expect(disc.op).toBe('fill');
     expect(disc.shadowBlur).toBe(0);

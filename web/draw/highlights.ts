@@ -127,15 +127,18 @@ function touchesLitWhite(k: KeyRect, margin: number): boolean {
 /** Copies the board picture's own pixels of a key back over whatever was drawn on it. */
 function restoreKey(ctx: CanvasRenderingContext2D, k: KeyRect, layer: Layer): void {
   const s = layer.scale;
-  const x = Math.max(k.x, layer.x);
-  const y = Math.max(k.y, layer.y);
-  const w = Math.min(k.x + k.w, layer.x + layer.canvas.width / s) - x;
-  const h = Math.min(k.y + k.h, layer.y + layer.canvas.height / s) - y;
-  if (!(w > 0) || !(h > 0)) return;
+  // Whole device pixels of the picture around the key: a copy on whole
+  // pixels is a plain one, at fractions it is resampled at many times the
+  // cost. The clip keeps it to the key.
+  const x0 = Math.max(0, Math.floor((k.x - layer.x) * s));
+  const y0 = Math.max(0, Math.floor((k.y - layer.y) * s));
+  const x1 = Math.min(layer.canvas.width, Math.ceil((k.x + k.w - layer.x) * s));
+  const y1 = Math.min(layer.canvas.height, Math.ceil((k.y + k.h - layer.y) * s));
+  if (!(x1 > x0) || !(y1 > y0)) return;
   ctx.save();
   roundedRectPath(ctx, k.x, k.y, k.w, k.h, Math.min(k.h, k.w) * 0.12);
   ctx.clip();
-  ctx.drawImage(layer.canvas as CanvasImageSource, (x - layer.x) * s, (y - layer.y) * s, w * s, h * s, x, y, w, h);
+  ctx.drawImage(layer.canvas as CanvasImageSource, x0, y0, x1 - x0, y1 - y0, layer.x + x0 / s, layer.y + y0 / s, (x1 - x0) / s, (y1 - y0) / s);
   ctx.restore();
 }
 

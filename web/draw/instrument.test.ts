@@ -31,6 +31,19 @@ function stage(scale = 1): FakeContext {
   return ctx;
 }
 
+/** A copied rectangle covers r and reaches less than one device pixel beyond it on every side. */
+function expectCovers([x, y, w, h]: number[], r: { x: number; y: number; w: number; h: number }, scale: number): void {
+  const e = 1e-9;
+  expect(x).toBeLessThanOrEqual(r.x + e);
+  expect(y).toBeLessThanOrEqual(r.y + e);
+  expect(x + w).toBeGreaterThanOrEqual(r.x + r.w - e);
+  expect(y + h).toBeGreaterThanOrEqual(r.y + r.h - e);
+  expect(r.x - x).toBeLessThan(1 / scale);
+  expect(r.y - y).toBeLessThan(1 / scale);
+  expect(x + w - (r.x + r.w)).toBeLessThan(1 / scale);
+  expect(y + h - (r.y + r.h)).toBeLessThan(1 / scale);
+}
+
 /** The board layer canvas held for a board (most recent entry). */
 function layerOf(made: FakeCanvas[], ctx: FakeContext, index: number): FakeCanvas {
   const img = ctx.ops.filter((o) => o.op === 'drawImage')[index].args[0] as FakeCanvas;
@@ -394,12 +407,7 @@ describe('highlights', () => {
       return keyRect(bl, key, bl.project(key).cy, boardFlip('R', 'front'));
     });
     const got = restores.map(([o]) => o.args.slice(5) as number[]);
-    for (let i = 0; i < 2; i++) {
-      expect(got[i][0]).toBeCloseTo(want[i].x);
-      expect(got[i][1]).toBeCloseTo(want[i].y);
-      expect(got[i][2]).toBeCloseTo(want[i].w);
-      expect(got[i][3]).toBeCloseTo(want[i].h);
-    }
+    for (let i = 0; i < 2; i++) expectCovers(got[i], want[i], 1);
   });
 
   it('the restored black keys come from their own place in the picture, at any scale and view', () => {
@@ -424,7 +432,10 @@ describe('highlights', () => {
     const bl = layoutBoard(inst.rightHand, l.right, flip);
     const key = inst.rightHand.buttons.find((b) => b.id === 'R-k63')!;
     const k = keyRect(bl, key, bl.project(key).cy, flip);
-    expect([dx, dy, dw, dh].map((v) => +v.toFixed(6))).toEqual([k.x, k.y, k.w, k.h].map((v) => +v.toFixed(6)));
+    expectCovers([dx, dy, dw, dh], k, 2);
+    // Whole device pixels of the picture, copied one to one.
+    for (const v of [sx, sy, sw, sh]) expect(Number.isInteger(v)).toBe(true);
+    for (const v of [dx, dy]) expect(v * 2).toBeCloseTo(Math.round(v * 2), 9);
   });
 
   it('a lit black key is repainted without a shadow; nothing is restored', () => {
