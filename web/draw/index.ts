@@ -33,3 +33,4 @@ export {
 } from './staff';
 export type { KeyTimeChange, StaffOptions, StaffGeometry } from './staff';
 export { chordLeftExtent } from './staffNotes';
+export { StageBackground } from './stage';

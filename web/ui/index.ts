@@ -70,3 +70,4 @@ export { Messages, useToast, saveToast, toastLifetime, toastMs, errorToastMs, ba
 export type { Toast, ToastControls, SaveOutcome, MessagesProps, BusyState } from './Messages';
 export { StatusLine, EmptyText, Countdown, RecordingBadge, canRecordVideo } from './StatusLine';
 export type { StatusLineProps } from './StatusLine';
+export { largestPackageBytes } from './App';
