@@ -128,8 +128,19 @@ describe('LanesRenderer', () => {
     const rects = ctx.ops.filter((o) => o.op === 'fillRect' && String((o.fillStyle as { kind?: string }).kind ?? o.fillStyle).length > 0);
     const edge = rects.find((o) => o.fillStyle === 'rgba(61, 143, 224, 0.55)')!;
     expect(edge.args).toEqual([e - 2, l.trebleCase.y, 2, l.trebleCase.h]);
-    const tint = rects.find((o) => typeof o.fillStyle === 'object')!;
-    expect(tint.args).toEqual([full.x, l.trebleCase.y, e - full.x, l.trebleCase.h]);
+    // The tint fades from the board to the stage edge, over the whole lane.
+    const tint = rects.filter((o) => /^rgba\(61, 143, 224, 0(\.0\d*)?\)$/.test(String(o.fillStyle)));
+    const alpha = (o: PaintOp) => Number(/([\d.]+)\)$/.exec(String(o.fillStyle))![1]);
+    const [x0, x1] = [Math.min(...tint.map((o) => o.args[0] as number)), Math.max(...tint.map((o) => (o.args[0] as number) + (o.args[2] as number)))];
+    expect(x0).toBeCloseTo(full.x);
+    expect(x1).toBeCloseTo(e);
+    expect(tint.reduce((sum, o) => sum + (o.args[2] as number), 0)).toBeCloseTo(e - full.x);
+    for (const o of tint) expect([o.args[1], o.args[3]]).toEqual([l.trebleCase.y, l.trebleCase.h]);
+    const byX = [...tint].sort((a, b) => (a.args[0] as number) - (b.args[0] as number));
+    expect(alpha(byX[byX.length - 1])).toBeGreaterThan(0.095);
+    expect(alpha(byX[0])).toBeLessThan(0.005);
+    for (let i = 1; i < byX.length; i++) expect(alpha(byX[i]) - alpha(byX[i - 1])).toBeGreaterThan(0);
+    for (let i = 1; i < byX.length; i++) expect(alpha(byX[i]) - alpha(byX[i - 1])).toBeLessThan(0.004);
   });
 
   it('in the player view the right hand lane goes right', () => {

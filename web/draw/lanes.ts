@@ -41,6 +41,10 @@ export function firstPressFrom(presses: readonly Pick<Press, 'start'>[], t: numb
   return lo;
 }
 
+// The tint fades from 0.1 to 0 in steps of 1/320 alpha, each under one colour
+// level: plain fills cost a fraction of a gradient fill over this many pixels.
+const tintSteps = 32;
+
 const colours = {
   R: laneStyles(laneColours.R),
   L: laneStyles(laneColours.L),
@@ -48,8 +52,7 @@ const colours = {
 
 function laneStyles(c: string) {
   return {
-    tint: `rgba(${c}, 0.1)`,
-    clear: `rgba(${c}, 0)`,
+    tint: Array.from({ length: tintSteps }, (_, k) => `rgba(${c}, ${+(0.1 * (1 - (k + 0.5) / tintSteps)).toFixed(5)})`),
     edge: `rgba(${c}, 0.55)`,
     sounding: `rgba(${c}, 0.95)`,
     coming: `rgba(${c}, 0.7)`,
@@ -57,6 +60,12 @@ function laneStyles(c: string) {
 }
 
 const hands: readonly Hand[] = ['R', 'L'];
+
+function deviceScale(ctx: CanvasRenderingContext2D): number {
+  if (typeof ctx.getTransform !== 'function') return 1;
+  const a = Math.abs(ctx.getTransform().a);
+  return Number.isFinite(a) && a > 0 ? a : 1;
+}
 const emptyBoard: HandBoard = { kind: 'chromatic', fingers: [], buttons: [], modes: [] };
 
 // Boards do not change once read; their id index is made once per board.
@@ -112,6 +121,7 @@ export class LanesRenderer {
     const left = instrument.leftHand ?? emptyBoard;
     const layout = layoutInstrument(right, left, area, view);
     const mid = area.x + area.w / 2;
+    const scale = deviceScale(ctx);
     const rightMode = Array.isArray(right.modes) && right.modes[0] ? right.modes[0].id : '';
     const maxPress = Number.isFinite(options.maxPress) && options.maxPress > 0 ? options.maxPress : 0;
 
@@ -131,11 +141,15 @@ export class LanesRenderer {
       const lane = colours[hand];
       const x0 = Math.min(e, o);
 
-      const tint = ctx.createLinearGradient(e, 0, o, 0);
-      tint.addColorStop(0, lane.tint);
-      tint.addColorStop(1, lane.clear);
-      ctx.fillStyle = tint;
-      ctx.fillRect(x0, box.y, length, box.h);
+      // Steps meet on whole device pixels, so no seam shows between them.
+      const step = length / tintSteps;
+      let from = e;
+      for (let s = 0; s < tintSteps; s++) {
+        const to = s === tintSteps - 1 ? o : Math.round((e + dir * (s + 1) * step) * scale) / scale;
+        ctx.fillStyle = lane.tint[s];
+        ctx.fillRect(Math.min(from, to), box.y, Math.abs(to - from), box.h);
+        from = to;
+      }
       ctx.fillStyle = lane.edge;
       ctx.fillRect(goingLeft ? e - 2 : e, box.y, 2, box.h);
 
