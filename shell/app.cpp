@@ -171,6 +171,10 @@ App::App(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 App::~App() = default;
 
 void App::exit(int code) {
+  if (!g_main_context_is_owner(g_main_context_default()) && impl_->loop_running) {
+    post_to_main([this, code] { exit(code); });  // from a worker: decide on the main thread
+    return;
+  }
   if (impl_->exit_requested) return;  // the first exit request decides the status
   impl_->exit_requested = true;
   impl_->exit_code = code;
