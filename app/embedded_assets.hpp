@@ -1,4 +1,4 @@
-// Part 2.102: EmbeddedAssets, the compiled-in asset table offered to the shell.
+// EmbeddedAssets, the compiled-in asset table offered to the shell.
 #pragma once
 
 #include <memory>

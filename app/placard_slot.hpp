@@ -1,6 +1,6 @@
-// Slot of the ads bridge plugin `placard` (subsystem 3, Parts 3.101-3.105): registered
-// now by name, with no page script and, for now, no commands and no setup step. Its
-// issue replaces this with the plugin from plugins/placard/ (invoke_handler, setup).
+// Slot of the ads bridge plugin `placard`: registered
+// now by name, with no page script and, for now, no commands and no setup step. The
+// plugin from plugins/placard/ (invoke_handler, setup) takes its place.
 #pragma once
 
 #include "shell/plugin.hpp"

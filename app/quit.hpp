@@ -1,4 +1,4 @@
-// Part 2.103: the application command `quit`, installed as the application invoke handler.
+// The application command `quit`, installed as the application invoke handler.
 #pragma once
 
 #include "shell/plugin.hpp"

@@ -1,4 +1,4 @@
-// Part 2.101: `run`, the start-up in its order; does not return.
+// `run`: the start-up in its order; does not return.
 #pragma once
 
 namespace brevino::app {

@@ -14,7 +14,7 @@ Result<AppContext> build_app_context(std::unique_ptr<AssetSource> assets) {
   // 2. The package information with its parsed version.
   auto package = make_package_info();
   if (!package) return package.error();
-  // 3. The permission manifests (Part 1.102): slot for its issue; empty for now.
+  // 3. The permission manifests: their slot, empty until they are carried.
   PermissionAuthority authority;
   // 4./5. The resolved capability and the opener's global scope.
   auto capability = build_resolved_capability();

@@ -1,4 +1,4 @@
-// Part 1.104: the application context and its build (on a thread of its own).
+// The application context and its build (on a thread of its own).
 #pragma once
 
 #include <memory>

@@ -1,4 +1,4 @@
-// Part 1.101: the compiled-in application configuration record and package information.
+// The compiled-in application configuration record and package information.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +16,7 @@ struct Rgba {
   bool operator==(const Rgba&) const = default;
 };
 
-// The one window. Fields not listed in Part 1.101 keep the shell's default; the
+// The one window. Fields not set here keep the shell's default; the
 // defaults the program relies on are written out here.
 struct WindowConfig {
   std::string label = "main";

@@ -1,4 +1,4 @@
-// The shell's asset-source interface (Part 1.104): get an asset by key, the global
+// The shell's asset-source interface: get an asset by key, the global
 // script hashes, the hashes of one page. Implemented by the embedded asset table.
 #pragma once
 

@@ -1,5 +1,5 @@
-// Part 1.103: the resolved capability (allowed plugin commands for the window `main`)
-// and the global scopes; Part 1.102's permission manifests have their slot here too.
+// The resolved capability (allowed plugin commands for the window `main`)
+// and the global scopes; the permission manifests have their slot here too.
 #pragma once
 
 #include <array>
@@ -51,7 +51,7 @@ struct ResolvedCapability {
   std::map<std::string, Scope> global_scopes;                  // plugin name -> scope
 };
 
-// Part 1.102 (a later issue fills it): one plugin's permission manifest.
+// One plugin's permission manifest.
 struct PermissionManifest {
   struct Permission {
     std::string identifier;
@@ -71,7 +71,7 @@ struct PermissionManifest {
 // The shell's permission authority: manifests, the resolved capability and scopes,
 // and the fact that the application itself has no permission manifest.
 struct PermissionAuthority {
-  std::map<std::string, PermissionManifest> manifests;  // Part 1.102: filled in its issue
+  std::map<std::string, PermissionManifest> manifests;  // empty until the manifests are carried
   ResolvedCapability capability;
   bool app_has_manifest = false;
 };

@@ -1,4 +1,4 @@
-// Semantic version (major.minor.patch[-pre-release][+build]) as Part 1.101 parses it.
+// Semantic version (major.minor.patch[-pre-release][+build]) as the package information parses it.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-// Part 1.101: the default window icon, 32 x 32 RGBA (rows from the top), computed at
+// The default window icon, 32 x 32 RGBA (rows from the top), computed at
 // compile time: a red rounded square holding a stylised button accordion.
 #pragma once
 

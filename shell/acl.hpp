@@ -1,4 +1,4 @@
-// Part 1.103's check of every IPC request against the resolved capability.
+// The check of every IPC request against the resolved capability.
 #pragma once
 
 #include <string>

@@ -1,4 +1,4 @@
-// Part 2.102's serving rules as pure functions: path -> table key, content type, policy.
+// The asset serving rules as pure functions: path -> table key, content type, policy.
 #pragma once
 
 #include <optional>

@@ -1,4 +1,4 @@
-// Part 2.102: "/" and missing paths give /index.html with the policy; scripts carry the
+// "/" and missing paths give /index.html with the policy; scripts carry the
 // hashes named in script-src; the path is only ever a table key.
 const index = await fetch('./');
 const indexText = await index.text();
