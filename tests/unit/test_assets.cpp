@@ -125,7 +125,9 @@ TEST(EmbeddedTable, EveryDistFileIsEmbeddedSortedAndDecompresses) {
     const std::string p = plain(*bytes);
     ASSERT_EQ(p.size(), e.plain_size) << e.key;
     if (e.key != "/index.html") {
-      EXPECT_EQ(p, read_dist(std::string(e.key))) << e.key;
+      const std::string disk = read_dist(std::string(e.key));
+      EXPECT_TRUE(p == disk) << e.key << ": embedded " << p.size() << " bytes, dist " << disk.size()
+                             << " bytes (a stale build if dist/ was rebuilt since)";
     }
   }
 }
