@@ -1,8 +1,9 @@
 # Full screen while playing, with a delay of 2: the countdown shows 2 and 1 a second
 # apart in the immersed layout (top bar and footer hidden), then the music plays; the
 # immersed pause button stops it and the layout returns. The setting is stored in a first
-# run, as a user would. (Under Xvfb there is no window manager to grant the window's full
-# screen, so the full-screen command itself is checked by the page's unit tests.)
+# run, as a user would. Under Xvfb no window manager grants the window's full screen, so
+# the case checks the commands the page sends: full screen off once at start, on when
+# immersive play begins, off when it ends, and never the macOS form.
 set -euo pipefail
 profile="$CASE_TMP/profile"
 mkdir -p "$profile"
@@ -51,15 +52,21 @@ const numbers = seen.map((s) => s.n).filter((n, i) => i > 0 || n !== null);
 // which may hold the first number back a little, but not the steps of the timer.
 const one = seen.find((s) => s.n === '1');
 const end = seen[seen.length - 1];
+const windowCalls = window.__ipcLog
+  .filter((e) => e.cmd.startsWith('plugin:window|set_'))
+  .map((e) => `${e.cmd}:${e.args.label}:${e.args.value}`);
+const wantCalls = ['false', 'true', 'false'].map((v) => `plugin:window|set_fullscreen:main:${v}`);
+const fullscreenCalls = JSON.stringify(windowCalls) === JSON.stringify(wantCalls);
 const ok =
+  fullscreenCalls &&
   JSON.stringify(numbers) === JSON.stringify(['2', '1', null]) &&
   one.at > 900 && one.at < 1800 && end.at >= 1900 && end.at < 3200 &&
   immersedCount && immersed && playing && !!pauseButton && left && stopped;
-return ok || { seen, immersedCount, immersed, playing, left, stopped, pause: !!pauseButton };
+return ok || { windowCalls, seen, immersedCount, immersed, playing, left, stopped, pause: !!pauseButton };
 JS
 
 out1="$("$DRIVER" --profile "$profile" "$CASE_TMP/store.js" 2>"$CASE_TMP/driver1.log")"
 [ "$out1" = "true" ] || { echo "storing the setting: $out1"; exit 1; }
-out2="$("$DRIVER" --profile "$profile" "$CASE_TMP/play.js" 2>"$CASE_TMP/driver2.log")"
+out2="$("$DRIVER" --profile "$profile" --init-script "$E2E_DIR/ipc-recorder.js" "$CASE_TMP/play.js" 2>"$CASE_TMP/driver2.log")"
 echo "$out2"
 [ "$out2" = "true" ]
