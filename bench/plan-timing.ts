@@ -5,20 +5,10 @@ import { performance } from 'node:perf_hooks';
 import type { ScoreEvent, SongDocument } from '../web/package';
 import { makeButtonAccordion } from '../web/instrument';
 import { buildPlan, buttonStates, leftModeAtTime } from '../web/plan';
+import { seededRandom as random } from '../web/testing/random';
 
 const planTargetMs = 30;
 const statesTargetUs = 20;
-
-function random(seed: number): () => number {
-  let a = seed >>> 0;
-  return () => {
-    a = (a + 0x6d2b79f5) >>> 0;
-    let t = a;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
 
 function generate(count: number): SongDocument {
   const next = random(2024);

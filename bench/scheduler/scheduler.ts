@@ -5,6 +5,7 @@ import type { ScoreEvent } from '../../web/package';
 import { makeButtonAccordion } from '../../web/instrument';
 import { buildPlan, type PlaybackPlan, type Press } from '../../web/plan';
 import { PlaybackEngine, Sampler, zones, type EngineClock } from '../../web/audio';
+import { seededRandom as random } from '../../web/testing/random';
 
 export const PASSES = 1000;
 export const TARGET_MEDIAN_MS = 0.3;
@@ -12,17 +13,6 @@ export const TARGET_WORST_MS = 2;
 
 const LOOK_AHEAD = 0.15;
 const PERIOD = 0.025;
-
-function random(seed: number): () => number {
-  let a = seed >>> 0;
-  return () => {
-    a = (a + 0x6d2b79f5) >>> 0;
-    let t = a;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
 
 /**
  * A fast waltz in "master" on both hands: bass or a three-note chord on

@@ -3,18 +3,7 @@ import type { TempoPoint, TimeSignature } from '../package';
 import {
   BarMap, TempoMap, barBeatOfTick, barStartTick, expressionAt, lastAtOrBefore, type CurvePoint,
 } from './tempo';
-
-// Deterministic pseudo-random numbers in [0, 1).
-function random(seed: number): () => number {
-  let a = seed >>> 0;
-  return () => {
-    a = (a + 0x6d2b79f5) >>> 0;
-    let t = a;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
+import { seededRandom as random } from '../testing/random';
 
 const waltzTempo: TempoPoint[] = [{ tick: 0, bpm: 100 }, { tick: 23040, bpm: 88 }];
 

@@ -6,17 +6,7 @@ import { roundToGrid } from './values';
 import { barIndexAt } from './bars';
 import { beatLength } from './marks';
 import type { EngravingModel } from './model';
-
-function rng(seed: number): () => number {
-  let s = seed >>> 0;
-  return () => {
-    s = (s + 0x6d2b79f5) >>> 0;
-    let t = s;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
+import { seededRandom as rng } from '../testing/random';
 
 interface Random {
   events: ScoreEvent[];

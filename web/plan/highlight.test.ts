@@ -3,17 +3,7 @@ import type { Hand } from '../package';
 import { makeButtonAccordion } from '../instrument';
 import { buildPlan, buttonStates, leftModeAtTime, type HighlightEntry, type PlaybackPlan, type Press } from './index';
 import { doc, event, score, waltz } from './fixtures';
-
-function random(seed: number): () => number {
-  let a = seed >>> 0;
-  return () => {
-    a = (a + 0x6d2b79f5) >>> 0;
-    let t = a;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
+import { seededRandom as random } from '../testing/random';
 
 const shown = { R: false, L: false };
 

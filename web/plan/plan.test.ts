@@ -4,17 +4,7 @@ import { makeButtonAccordion, makePianoAccordion, registersOf } from '../instrum
 import { TempoMap, expressionAt } from '../audio';
 import { barBackTarget, barForwardTarget, buildPlan, duplicatesIndex, maxBeats } from './index';
 import { doc, event, ode, odeBpm, score, waltz } from './fixtures';
-
-function random(seed: number): () => number {
-  let a = seed >>> 0;
-  return () => {
-    a = (a + 0x6d2b79f5) >>> 0;
-    let t = a;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
+import { seededRandom as random } from '../testing/random';
 
 const buttonSet = registersOf(makeButtonAccordion('B'));
 const reedsOf = (list: Register[], id: string) => list.find((r) => r.id === id)!.reeds;
