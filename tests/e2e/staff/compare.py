@@ -1,33 +1,74 @@
 #!/usr/bin/env python3
-# Compares two PNG snapshots within a small tolerance: decoded to PPM by
-# `convert FILE.png ppm:-`, then per pixel. Exit 0 when they match.
+# Compares two PNG snapshots within a small tolerance, per pixel on the colour channels
+# (alpha is ignored). Exit 0 when they match.
 # usage: compare.py GOT.png WANT.png
-import subprocess
+import struct
 import sys
+import zlib
 
 
-def ppm(path):
-    data = subprocess.run(['convert', path, 'ppm:-'], check=True, capture_output=True).stdout
-    # Header: P6, width, height, maxval, each separated by whitespace.
-    fields, pos = [], 0
-    while len(fields) < 4:
-        while data[pos:pos + 1].isspace():
-            pos += 1
-        if data[pos:pos + 1] == b'#':
-            pos = data.index(b'\n', pos)
-            continue
-        end = pos
-        while not data[end:end + 1].isspace():
-            end += 1
-        fields.append(data[pos:end])
-        pos = end
-    if fields[0] != b'P6' or int(fields[3]) != 255:
-        raise SystemExit(f'{path}: not an 8-bit PPM')
-    return int(fields[1]), int(fields[2]), data[pos + 1:]
+def rgb(path):
+    """Decodes an 8-bit, non-interlaced RGB or RGBA PNG to (width, height, RGB bytes)."""
+    with open(path, 'rb') as f:
+        data = f.read()
+    if data[:8] != b'\x89PNG\r\n\x1a\n':
+        raise SystemExit(f'{path}: not a PNG file')
+    pos, idat, head = 8, [], None
+    while pos < len(data):
+        length, kind = struct.unpack('>I4s', data[pos:pos + 8])
+        chunk = data[pos + 8:pos + 8 + length]
+        if kind == b'IHDR':
+            head = struct.unpack('>IIBBBBB', chunk)
+        elif kind == b'IDAT':
+            idat.append(chunk)
+        elif kind == b'IEND':
+            break
+        pos += 12 + length
+    if head is None:
+        raise SystemExit(f'{path}: no header')
+    w, h, depth, colour, _, _, interlace = head
+    if depth != 8 or colour not in (2, 6) or interlace:
+        raise SystemExit(f'{path}: only 8-bit RGB or RGBA without interlacing is read')
+    bpp = 3 if colour == 2 else 4
+    raw = zlib.decompress(b''.join(idat))
+    stride = w * bpp
+    out = bytearray(w * h * 3)
+    prev = bytearray(stride)
+    for y in range(h):
+        kind = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        if kind == 1:
+            for i in range(bpp, stride):
+                line[i] = (line[i] + line[i - bpp]) & 255
+        elif kind == 2:
+            for i in range(stride):
+                line[i] = (line[i] + prev[i]) & 255
+        elif kind == 3:
+            for i in range(stride):
+                left = line[i - bpp] if i >= bpp else 0
+                line[i] = (line[i] + ((left + prev[i]) >> 1)) & 255
+        elif kind == 4:
+            for i in range(stride):
+                a = line[i - bpp] if i >= bpp else 0
+                b = prev[i]
+                c = prev[i - bpp] if i >= bpp else 0
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        elif kind != 0:
+            raise SystemExit(f'{path}: bad filter {kind}')
+        if bpp == 3:
+            out[y * w * 3:(y + 1) * w * 3] = line
+        else:
+            row = out[y * w * 3:(y + 1) * w * 3]
+            row[0::3], row[1::3], row[2::3] = line[0::4], line[1::4], line[2::4]
+            out[y * w * 3:(y + 1) * w * 3] = row
+        prev = line
+    return w, h, bytes(out)
 
 
-got_w, got_h, got = ppm(sys.argv[1])
-want_w, want_h, want = ppm(sys.argv[2])
+got_w, got_h, got = rgb(sys.argv[1])
+want_w, want_h, want = rgb(sys.argv[2])
 if (got_w, got_h) != (want_w, want_h):
     raise SystemExit(f'size {got_w}x{got_h}, reference {want_w}x{want_h}')
 n = got_w * got_h
