@@ -1,7 +1,8 @@
-import { strFromU8, unzipSync, type UnzipFileInfo } from 'fflate';
+import { unzipSync, type UnzipFileInfo } from 'fflate';
 import type { PackageErrorCode, ReadResult, Score, SongDocument, ValidationIssue, Variant } from './format';
 import { requiredEntries, supportedFormatVersion, variantsEntry } from './format';
 import { canonicalizeInstrument, leftModeAt } from '../instrument';
+import { entryText, nestsTooDeep, parseListItems } from './json';
 import { validateScore } from './validate';
 
 /** The reader's coded refusal; any other thrown error is a general failure. */
@@ -54,32 +55,8 @@ function unpack(bytes: Uint8Array): Record<string, Uint8Array> {
   }
 }
 
-/**
- * Whether the JSON text nests arrays and objects deeper than the limit; a scan
- * of the text is cheaper than walking the parsed value.
- */
-function nestsTooDeep(text: string, limit: number): boolean {
-  let depth = 0;
-  let inString = false;
-  for (let i = 0; i < text.length; i++) {
-    const c = text.charCodeAt(i);
-    if (inString) {
-      if (c === 0x5c) i++; // backslash: skip the escaped character
-      else if (c === 0x22) inString = false;
-    } else if (c === 0x22) {
-      inString = true;
-    } else if (c === 0x5b || c === 0x7b) {
-      if (++depth > limit) return true;
-    } else if (c === 0x5d || c === 0x7d) {
-      depth--;
-    }
-  }
-  return false;
-}
-
 function parseEntry(files: Record<string, Uint8Array>, name: string): unknown {
-  let text = strFromU8(files[name]);
-  if (text.charCodeAt(0) === 0xfeff) text = text.slice(1);
+  const text = entryText(files[name]);
   let value: unknown;
   try {
     value = JSON.parse(text);
@@ -89,6 +66,14 @@ function parseEntry(files: Record<string, Uint8Array>, name: string): unknown {
   // Checked on valid JSON only, so broken text still reports bad-json.
   if (nestsTooDeep(text, zipLimits.maxDepth)) throw new Error(`${name} is nested too deeply`);
   return value;
+}
+
+/** As parseEntry, for an entry that holds a list. */
+function parseListEntry(files: Record<string, Uint8Array>, name: string): unknown {
+  const list = parseListItems(files[name]);
+  if (list === undefined) return parseEntry(files, name);
+  if (list.depth > zipLimits.maxDepth) throw new Error(`${name} is nested too deeply`);
+  return list.values;
 }
 
 const has = (files: Record<string, Uint8Array>, name: string) => Object.prototype.hasOwnProperty.call(files, name);
@@ -207,7 +192,7 @@ function read(bytes: Uint8Array): ReadResult {
 
 function readVariants(files: Record<string, Uint8Array>, manifest: SongDocument['manifest'], lengthTicks: number): Variant[] {
   try {
-    const list = parseEntry(files, variantsEntry);
+    const list = parseListEntry(files, variantsEntry);
     if (!Array.isArray(list)) return [];
     const kept: Variant[] = [];
     for (const entry of list as Record<string, unknown>[]) {
