@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "config/endpoints.hpp"
+#include "shell/file_drop.hpp"
 
 namespace brevino::shell {
 
@@ -76,6 +77,7 @@ std::unique_ptr<NativeWindow> NativeWindow::create(const config::WindowConfig& c
   WebKitSettings* settings = webkit_web_view_get_settings(w->view_);
   webkit_settings_set_enable_developer_extras(settings, cfg.devtools.value_or(false));
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  if (cfg.drag_drop_enabled) take_address_drops(GTK_WIDGET(w->view_));
   gtk_container_add(GTK_CONTAINER(w->window_), GTK_WIDGET(w->view_));
   return w;
 }
