@@ -110,8 +110,11 @@ async function composeOnly(demo: string, W: number, H: number, seconds: number) 
   return { size: `${W}x${H}`, dpr, first: Math.round(times[0] * 100) / 100, compose: summary(times.slice(1)), intervals: summary(intervals) };
 }
 
-/** The display's floor for a canvas repainted whole every frame: one flat fill a frame. */
-async function repaintFloor(W: number, H: number, seconds: number) {
+/**
+ * The display's floor for a canvas repainted every frame: one flat fill a frame, of the
+ * whole canvas or of a band `band` pixels high (the frame cost follows the area painted).
+ */
+async function repaintFloor(W: number, H: number, seconds: number, band = H) {
   const canvas = document.createElement('canvas');
   canvas.width = W;
   canvas.height = H;
@@ -121,10 +124,10 @@ async function repaintFloor(W: number, H: number, seconds: number) {
   let i = 0;
   const intervals = await frames(seconds, () => {
     ctx.fillStyle = i++ % 2 ? '#1a1412' : '#0d0b0a';
-    ctx.fillRect(0, 0, W, H);
+    ctx.fillRect(0, 0, W, band);
   });
   canvas.remove();
-  return { size: `${W}x${H}`, intervals: summary(intervals) };
+  return { size: `${W}x${H}`, painted: `${W}x${band}`, intervals: summary(intervals) };
 }
 
 export async function run({ demo = 'ode-to-joy', seconds = 20, hold = 4 }: { demo?: string; seconds?: number; hold?: number } = {}) {
@@ -138,7 +141,11 @@ export async function run({ demo = 'ode-to-joy', seconds = 20, hold = 4 }: { dem
   await wait(300);
   const stageSize = await composeOnly(demo, app.stage.w, app.stage.h, seconds);
   const fullHd = await composeOnly(demo, 1920, 1080, seconds);
-  const floor = [await repaintFloor(app.stage.w, app.stage.h, 3), await repaintFloor(1920, 1080, 3)];
+  const floor = [
+    await repaintFloor(app.stage.w, app.stage.h, 3),
+    await repaintFloor(app.stage.w, app.stage.h, 3, Math.round(app.stage.h / 2)),
+    await repaintFloor(1920, 1080, 3),
+  ];
   return {
     demo,
     window: { w: innerWidth, h: innerHeight },
