@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { strToU8, unzipSync, zipSync } from 'fflate';
 import { PackageError, readPackage, variantList, zipLimits } from './index';
-import { makeButtonAccordion, makePianoAccordion } from '../instrument';
+import { builtinIds, makeBuiltin, makeButtonAccordion, makePianoAccordion, soundOf } from '../instrument';
 import { bassC, doc, ev, manifest, pack, rightC, score, zip } from './test-fixtures';
 import type { SongDocument } from './format';
 
@@ -157,6 +157,23 @@ describe('reading', () => {
     expect(read.instrument).toEqual(makeButtonAccordion('B'));
     expect(read.score.events.map((e) => e.button)).toEqual(['L-r2-c11', 'L-r3-c0', 'L-r6-c5', 'L-r6-c1']);
     expect(JSON.stringify(d)).toBe(before);
+  });
+
+  it.each(builtinIds)('reads %s written as compact JSON as it reads the same layout written otherwise', (id) => {
+    const inst = makeBuiltin(id)!;
+    const [treble] = inst.rightHand.buttons;
+    // A free-bass press: the one mode where presses can move to another button.
+    const bass = inst.leftHand.buttons.find((b) => b.row === 6 && soundOf(inst.leftHand, 'selective', b.id))!;
+    const d = doc(
+      [ev('R', 0, treble.id, soundOf(inst.rightHand, 'main', treble.id)!.pitches, 2), ev('L', 960, bass.id, soundOf(inst.leftHand, 'selective', bass.id)!.pitches, 2)],
+      { leftMode: [{ tick: 960, mode: 'selective' }] },
+      inst,
+    );
+    const compact = readPackage(pack(d));
+    const indented = readPackage(zip({ ...files(d), 'instrument.json': JSON.stringify(inst, null, 1) }));
+    expect(compact).toEqual(indented);
+    expect(compact.doc.instrument).toEqual(makeBuiltin(id));
+    expect(compact.doc.instrument).not.toBe(readPackage(pack(d)).doc.instrument);
   });
 
   describe('variants', () => {

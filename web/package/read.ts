@@ -1,7 +1,7 @@
 import { unzipSync, type UnzipFileInfo } from 'fflate';
 import type { PackageErrorCode, ReadResult, Score, SongDocument, ValidationIssue, Variant } from './format';
 import { requiredEntries, supportedFormatVersion, variantsEntry } from './format';
-import { canonicalizeInstrument, leftModeAt } from '../instrument';
+import { builtinIds, builtinInstruments, canonicalizeInstrument, leftModeAt, type BuiltinId, type CanonicalInstrument } from '../instrument';
 import { entryText, nestsTooDeep, parseListItems } from './json';
 import { validateScore } from './validate';
 
@@ -55,8 +55,7 @@ function unpack(bytes: Uint8Array): Record<string, Uint8Array> {
   }
 }
 
-function parseEntry(files: Record<string, Uint8Array>, name: string): unknown {
-  const text = entryText(files[name]);
+function parseText(name: string, text: string): unknown {
   let value: unknown;
   try {
     value = JSON.parse(text);
@@ -66,6 +65,21 @@ function parseEntry(files: Record<string, Uint8Array>, name: string): unknown {
   // Checked on valid JSON only, so broken text still reports bad-json.
   if (nestsTooDeep(text, zipLimits.maxDepth)) throw new Error(`${name} is nested too deeply`);
   return value;
+}
+
+function parseEntry(files: Record<string, Uint8Array>, name: string): unknown {
+  return parseText(name, entryText(files[name]));
+}
+
+// The editor and the demo tool write a built-in layout as the compact JSON of
+// the built-in instrument. Such a text is that instrument, key order and all:
+// it matches itself and remaps nothing, so it needs no parsing or comparing.
+// The texts never change and are made once.
+let builtinTexts: [BuiltinId, string][] | undefined;
+function builtinWithText(text: string): BuiltinId | undefined {
+  builtinTexts ??= builtinIds.map((id) => [id, JSON.stringify(builtinInstruments[id]())]);
+  for (const [id, t] of builtinTexts) if (t.length === text.length && t === text) return id;
+  return undefined;
 }
 
 /** As parseEntry, for an entry that holds a list. */
@@ -79,11 +93,16 @@ function parseListEntry(files: Record<string, Uint8Array>, name: string): unknow
 const has = (files: Record<string, Uint8Array>, name: string) => Object.prototype.hasOwnProperty.call(files, name);
 const isObject = (v: unknown): v is Record<string, unknown> => v !== null && typeof v === 'object' && !Array.isArray(v);
 
+const keep = (_hand: string, _mode: string, button: string) => button;
+
 type LooseDocument = { manifest: unknown; instrument: unknown; score: unknown };
 
 /** Replaces a matching instrument by the built-in one and remaps the presses. */
 export function canonicalizeDocument<D extends Pick<SongDocument, 'instrument' | 'score'>>(doc: D): D {
-  const { instrument, remapButton } = canonicalizeInstrument(doc.instrument);
+  return remapped(doc, canonicalizeInstrument(doc.instrument));
+}
+
+function remapped<D extends Pick<SongDocument, 'instrument' | 'score'>>(doc: D, { instrument, remapButton }: CanonicalInstrument): D {
   const events = doc.score.events.map((e) => {
     if (e.hand !== 'R' && e.hand !== 'L') return e;
     const mode = e.hand === 'R' ? 'main' : leftModeAt(doc, e.tick);
@@ -163,9 +182,12 @@ function read(bytes: Uint8Array): ReadResult {
   const files = unpack(bytes);
 
   const parsed: unknown[] = [];
+  let builtin: BuiltinId | undefined;
   for (const name of requiredEntries) {
     if (!has(files, name)) throw new PackageError('missing-file', `${name} is missing`);
-    parsed.push(parseEntry(files, name));
+    const text = entryText(files[name]);
+    if (name === 'instrument.json') builtin = builtinWithText(text);
+    parsed.push(name === 'instrument.json' && builtin ? builtinInstruments[builtin]() : parseText(name, text));
   }
   const [manifest, instrument, score] = parsed;
 
@@ -180,7 +202,8 @@ function read(bytes: Uint8Array): ReadResult {
   const lengthTicks = manifest.lengthTicks as number;
 
   const loose: LooseDocument = { manifest, instrument, score };
-  const doc = (canonicalizable(loose) ? canonicalizeDocument(loose as SongDocument) : loose) as SongDocument;
+  let doc = loose as SongDocument;
+  if (canonicalizable(loose)) doc = builtin ? remapped(doc, { instrument: doc.instrument, remapButton: keep }) : canonicalizeDocument(doc);
   const issues = validateScore(doc);
   const errors = issues.filter((i) => i.level === 'error');
   if (errors.length > 0) throw new PackageError('invalid', `${errors.length} validation errors`, errors);

@@ -11,6 +11,7 @@ describe('samePitches', () => {
     [[36, 48], [36], false],
     [[60, 60], [60], false],
     [[60], [60, 60], false],
+    [[55, 60, 64], [55, 60, 65], false],
     [[], [], true],
   ])('%j vs %j', (a, b, same) => {
     const copy = [...b];

@@ -4,6 +4,10 @@ import { leftModeAt, registersOf } from '../instrument';
 /** Same notes as a multiset; neither list is reordered. */
 export function samePitches(a: readonly number[], b: readonly number[]): boolean {
   if (a.length !== b.length) return false;
+  // Presses usually store the button's notes in its order: no copies then.
+  let same = 0;
+  while (same < a.length && a[same] === b[same]) same++;
+  if (same === a.length) return true;
   const x = [...a].sort((p, q) => p - q);
   const y = [...b].sort((p, q) => p - q);
   return x.every((p, i) => p === y[i]);
