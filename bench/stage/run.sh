@@ -5,8 +5,11 @@
 # intervals, and the resident memory of all the program's processes after 20 s
 # of playing. Then composeStage alone for 20 s at the App's stage size and at
 # 1920 x 1080: its time per frame and the frame intervals.
-# Prints JSON; exit status 1 when a target is missed (no interval over 25 ms
-# while the App plays at 1280 x 800; composeStage median <= 4 ms at both sizes).
+# All of it twice: as the program starts by default (which turns WebKit's DMA-BUF
+# renderer off) and with WEBKIT_DISABLE_DMABUF_RENDERER=0, a value the program keeps.
+# Under Xvfb the two display paths pace frames very differently.
+# Prints JSON; exit status 1 when a target is missed in the default run (no interval
+# over 25 ms while the App plays at 1280 x 800; composeStage median <= 4 ms at both sizes).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 driver="${BREVINO_DRIVER:-$root/build/tests/brevino-page-driver}"
@@ -44,14 +47,24 @@ $(declare -f tree_rss)
 tree_rss \$pid >"$work/rss"
 wait \$pid
 SH
-HOME="$work" LIBGL_ALWAYS_SOFTWARE=1 NO_AT_BRIDGE=1 xvfb-run -a -s "-screen 0 1920x1080x24" bash "$work/inner.sh" || {
-  tail -n 20 "$work/stderr" >&2; cat "$work/out"; exit 1; }
-read -r rss procs <"$work/rss"
-out="$(cat "$work/out")"
-node -e '
+# One run in the environment given as arguments (NAME=VALUE or -u NAME); prints its JSON.
+measure() {
+  HOME="$work" env "$@" LIBGL_ALWAYS_SOFTWARE=1 NO_AT_BRIDGE=1 xvfb-run -a -s "-screen 0 1920x1080x24" bash "$work/inner.sh" || {
+    tail -n 20 "$work/stderr" >&2; cat "$work/out"; return 1; }
+  local rss procs
+  read -r rss procs <"$work/rss"
+  node -e '
 const r = JSON.parse(process.argv[1]);
 r.memory = { residentMiB: Number(process.argv[2]), processes: Number(process.argv[3]) };
+console.log(JSON.stringify(r));
+' "$(cat "$work/out")" "$rss" "$procs"
+}
+default_run="$(measure -u WEBKIT_DISABLE_DMABUF_RENDERER)"
+dmabuf_run="$(measure WEBKIT_DISABLE_DMABUF_RENDERER=0)"
+node -e '
+const r = { default: JSON.parse(process.argv[1]), dmabufRenderer: JSON.parse(process.argv[2]) };
 console.log(JSON.stringify(r, null, 1));
-const ok = r.app.intervals.max <= 25 && r.composeStage.every((c) => c.compose.median <= 4);
+const d = r.default;
+const ok = d.app.intervals.max <= 25 && d.composeStage.every((c) => c.compose.median <= 4);
 process.exit(ok ? 0 : 1);
-' "$out" "$rss" "$procs"
+' "$default_run" "$dmabuf_run"
