@@ -12,8 +12,8 @@ export { InstrumentRenderer } from './instrument';
 export type { InstrumentDrawOptions } from './instrument';
 export { drawHighlights, drawKeyHighlights, highlightColour, highlightText } from './highlights';
 export type { HandStates } from './highlights';
-export { LayerCache, maxLayersPerObject } from './layers';
-export type { CanvasFactory, LayerCanvas } from './layers';
+export { LayerCache, maxLayersPerObject, piecesAround } from './layers';
+export type { CanvasFactory, LayerCanvas, Layer, LayerTile, PixelRect } from './layers';
 export { LanesRenderer, firstPressFrom } from './lanes';
 export type { LanesDrawOptions } from './lanes';
 export {

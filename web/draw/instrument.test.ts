@@ -5,19 +5,62 @@ import { makeButtonAccordion, makePianoAccordion } from '../instrument';
 import { InstrumentRenderer } from './instrument';
 import { boardFlip, keyRect, layoutBoard, layoutInstrument } from './geometry';
 import { InstrumentPalette } from './palette';
+import { intersectRects } from './canvas';
 import { FakeCanvas, FakeContext, asContext } from './testing/fakeContext';
 import type { FakeGradient, PaintOp } from './testing/fakeContext';
 
+/**
+ * A renderer on fake canvases. `made` lists the pictures it made, in order
+ * (body, then boards), without the tiles cut from the body; `tiles` those.
+ */
 function setup() {
-  const made: FakeCanvas[] = [];
+  const all: FakeCanvas[] = [];
   const renderer = new InstrumentRenderer({
     createCanvas: (w, h) => {
       const c = new FakeCanvas(w, h);
-      made.push(c);
+      all.push(c);
       return c;
     },
   });
-  return { renderer, made };
+  // A tile is made from its picture's pixels and nothing else.
+  const isTile = (c: FakeCanvas) => c.ctx.ops.length === 1 && c.ctx.ops[0].op === 'drawImage' && all.includes(c.ctx.ops[0].args[0] as FakeCanvas);
+  const made = () => all.filter((c) => !isTile(c));
+  const tiles = () => all.filter(isTile);
+  return { renderer, made, tiles };
+}
+
+/** Where each copy of a body tile came from in its picture and where it went on the stage. */
+function tileCopies(ctx: FakeContext, tiles: FakeCanvas[]) {
+  return ctx.ops.filter((o) => o.op === 'drawImage' && tiles.includes(o.args[0] as FakeCanvas)).map((o) => {
+    const tile = o.args[0] as FakeCanvas;
+    const [source, sx, sy, sw, sh] = tile.ctx.ops[0].args as [FakeCanvas, number, number, number, number];
+    const [, x, y, w, h] = o.args as number[];
+    return { tile, source, sx, sy, sw, sh, x, y, w, h };
+  });
+}
+
+/** The stage rectangle a copy of this picture covers: its own, or that of the tiles cut from it. */
+function copiedRect(ctx: FakeContext, canvas: FakeCanvas, tiles: FakeCanvas[], scale: number): number[] {
+  const whole = ctx.ops.find((o) => o.op === 'drawImage' && o.args[0] === canvas);
+  if (whole) return (whole.args as number[]).slice(1, 5);
+  const copies = tileCopies(ctx, tiles).filter((c) => c.source === canvas);
+  expect(copies.length).toBeGreaterThan(0);
+  const x0 = Math.min(...copies.map((c) => c.x - c.sx / scale));
+  const y0 = Math.min(...copies.map((c) => c.y - c.sy / scale));
+  return [x0, y0, canvas.width / scale, canvas.height / scale];
+}
+
+/** Every tile lands one to one where it was cut from the picture held at (x, y). */
+function expectTilesInPlace(ctx: FakeContext, tiles: FakeCanvas[], layer: { canvas: unknown; x: number; y: number }, scale: number): void {
+  const copies = tileCopies(ctx, tiles);
+  expect(copies.length).toBeGreaterThan(1);
+  for (const c of copies) {
+    expect(c.source).toBe(layer.canvas);
+    expect([c.tile.width, c.tile.height]).toEqual([c.sw, c.sh]);
+    expect(c.x).toBeCloseTo(layer.x + c.sx / scale, 9);
+    expect(c.y).toBeCloseTo(layer.y + c.sy / scale, 9);
+    expect([c.w * scale, c.h * scale].map((v) => +v.toFixed(9))).toEqual([c.sw, c.sh]);
+  }
 }
 
 const area = { x: 0, y: 0, w: 1200, h: 500 };
@@ -46,25 +89,96 @@ function expectCovers([x, y, w, h]: number[], r: { x: number; y: number; w: numb
 
 /** The board layer canvas held for a board (most recent entry). */
 function layerOf(made: FakeCanvas[], ctx: FakeContext, index: number): FakeCanvas {
-  const img = ctx.ops.filter((o) => o.op === 'drawImage')[index].args[0] as FakeCanvas;
-  expect(made).toContain(img);
+  const img = ctx.ops.filter((o) => o.op === 'drawImage' && made.includes(o.args[0] as FakeCanvas))[index - 1].args[0] as FakeCanvas;
+  expect(made.indexOf(img)).toBe(index);
   return img;
 }
 
 describe('InstrumentRenderer layers', () => {
-  it('copies three cached pictures per frame and builds them once', () => {
-    const { renderer, made } = setup();
+  it('copies the cached pictures per frame and builds them once', () => {
+    const { renderer, made, tiles } = setup();
     const inst = makeButtonAccordion('B');
     const ctx = stage();
     renderer.draw(asContext(ctx), inst, noStates(), area, opts());
-    expect(ctx.count('drawImage')).toBe(3);
     expect(renderer.bodyLayer.builds + renderer.boardLayer.builds).toBe(3);
+    const first = ctx.ops.map((o) => o.args[0]);
     ctx.reset();
     renderer.draw(asContext(ctx), inst, noStates(), area, opts());
-    // Nothing but the three copies on an unchanged frame without highlights.
-    expect(ctx.ops.map((o) => o.op)).toEqual(['drawImage', 'drawImage', 'drawImage']);
+    // Nothing but copies on an unchanged frame without highlights: the body's
+    // tiles, then the two boards, whole.
+    expect(ctx.ops.every((o) => o.op === 'drawImage' && !o.clipped)).toBe(true);
+    expect(ctx.ops.map((o) => o.args[0])).toEqual(first);
+    expect(ctx.ops.map((o) => o.args[0])).toEqual([...tiles(), made()[1], made()[2]]);
     expect(renderer.bodyLayer.builds + renderer.boardLayer.builds).toBe(3);
-    expect(made).toHaveLength(3);
+    expect(made()).toHaveLength(3);
+  });
+
+  it.each([
+    ['front', 1, undefined],
+    ['player', 2, undefined],
+    ['front', 1.5, { x: 300, y: 100, w: 500, h: 200 }],
+  ])('the body is copied around the solid part of the plates and nowhere twice (%s view, scale %s, clip %j)', (view, scale, clip) => {
+    const { renderer, made, tiles } = setup();
+    const inst = makeButtonAccordion('C');
+    const ctx = stage(scale);
+    renderer.draw(asContext(ctx), inst, noStates(), area, opts({ view, clip }));
+    const body = renderer.bodyLayer.layersOf(inst)[0];
+    expectTilesInPlace(ctx, tiles(), body, scale);
+    // Each pixel of the picture: copied by how many tiles.
+    const W = body.canvas.width;
+    const H = body.canvas.height;
+    const times = new Uint8Array(W * H);
+    for (const c of tileCopies(ctx, tiles())) {
+      for (let y = c.sy; y < c.sy + c.sh; y++) for (let x = c.sx; x < c.sx + c.sw; x++) times[y * W + x]++;
+    }
+    expect(times.every((n) => n <= 1)).toBe(true);
+    // A pixel left out lies wholly inside a plate between its rounded ends,
+    // at least a device pixel from their edges, and a board picture covers it.
+    const l = layoutInstrument(inst.rightHand, inst.leftHand, area, view);
+    const solid = [l.right, l.left]
+      .map((p) => intersectRects({ x: p.x, y: p.y + 0.4 * l.unit, w: p.w, h: p.h - 0.8 * l.unit }, clip ?? p))
+      .filter((r) => r !== undefined);
+    const boards = made().slice(1).map((c) => copiedRect(ctx, c, tiles(), scale));
+    let out = 0;
+    for (let y = 0; y < H; y++) {
+      for (let x = 0; x < W; x++) {
+        if (times[y * W + x]) continue;
+        out++;
+        const px = body.x + x / scale;
+        const py = body.y + y / scale;
+        const d = 1 / scale;
+        const within = (r: { x: number; y: number; w: number; h: number }, m: number) =>
+          px >= r.x + m && py >= r.y + m && px + d <= r.x + r.w - m && py + d <= r.y + r.h - m;
+        if (!solid.some((r) => within(r!, d - 1e-9))) throw new Error(`pixel ${x},${y} is left out but not well inside a plate`);
+        if (!boards.some(([bx, by, bw, bh]) => within({ x: bx, y: by, w: bw, h: bh }, 0))) throw new Error(`pixel ${x},${y} is left out and not covered`);
+      }
+    }
+    expect(out).toBeGreaterThan(0);
+  });
+
+  it('a palette whose plate is not opaque keeps the body whole', () => {
+    const { renderer, tiles } = setup();
+    const inst = makeButtonAccordion('B');
+    const ctx = stage();
+    const palette = { ...InstrumentPalette, board: ['rgba(42,39,37,0.5)', '#0c0b0a'] as const };
+    renderer.draw(asContext(ctx), inst, noStates(), area, opts({ palette }));
+    expect(tiles()).toHaveLength(0);
+    expect(ctx.count('drawImage')).toBe(3);
+    expect(renderer.bodyLayer.keysOf(inst)[0]).toMatch(/\|whole$/);
+  });
+
+  it('when no board picture can be made over a body with its plates left out, the board is drawn directly', () => {
+    let boards = 0;
+    const inst = makeButtonAccordion('B');
+    const renderer = new InstrumentRenderer({
+      // Body and tiles first; then every canvas is refused.
+      createCanvas: (w, h) => (boards++ < 6 ? new FakeCanvas(w, h) : null),
+    });
+    const ctx = stage();
+    renderer.draw(asContext(ctx), inst, noStates(), area, opts());
+    const plates = ctx.ops.filter((o) => o.op === 'fill' && (o.fillStyle as FakeGradient)?.kind === 'linear' && (o.fillStyle as FakeGradient).stops[0][1] === InstrumentPalette.board[1]);
+    expect(renderer.bodyLayer.layersOf(inst)[0].tiles).toBeDefined();
+    expect(plates).toHaveLength(2);
   });
 
   it('switching the left-hand mode back and forth builds the left picture at most twice', () => {
@@ -76,7 +190,7 @@ describe('InstrumentRenderer layers', () => {
     }
     expect(renderer.boardLayer.builds).toBe(3); // right once, left twice
     expect(renderer.boardLayer.keysOf(inst.leftHand)).toHaveLength(2);
-    expect(made).toHaveLength(4);
+    expect(made()).toHaveLength(4);
   });
 
   it('a third state drops the oldest picture and reuses its canvas', () => {
@@ -90,7 +204,7 @@ describe('InstrumentRenderer layers', () => {
     expect(keys).toHaveLength(2);
     expect(keys[0]).toContain('|selective|');
     expect(keys[1]).toContain('|nonexistent|');
-    expect(made).toHaveLength(4);
+    expect(made()).toHaveLength(4);
   });
 
   it.each([
@@ -129,13 +243,14 @@ describe('InstrumentRenderer layers', () => {
   });
 
   it('renders layers at device resolution with the stage coordinates; the body covers the cases and their shadow', () => {
-    const { renderer, made } = setup();
+    const { renderer, made, tiles } = setup();
     const ctx = stage(2);
     const a = { x: 10.5, y: 20, w: 600.3, h: 250 };
     const inst = makeButtonAccordion('B');
     renderer.draw(asContext(ctx), inst, noStates(), a, opts());
-    const body = made[0];
-    const [, x, y, w, h] = ctx.ops[0].args as number[];
+    const body = made()[0];
+    const [x, y, w, h] = copiedRect(ctx, body, tiles(), 2);
+    expectTilesInPlace(ctx, tiles(), renderer.bodyLayer.layersOf(inst)[0], 2);
     expect([w * 2, h * 2]).toEqual([body.width, body.height]);
     const set = body.ctx.calls.find((c) => c.name === 'setTransform')!;
     expect(set.args).toEqual([2, 0, 0, 2, -x * 2, -y * 2]);
@@ -147,15 +262,15 @@ describe('InstrumentRenderer layers', () => {
     expect(x + w).toBeLessThan(a.x + a.w);
     expect([y, h]).toEqual([20, 250]);
     // A board picture covers the board rectangle.
-    const board = made[1];
-    const copy = ctx.ops[1].args as number[];
-    expect(copy[1]).toBeLessThanOrEqual(l.right.x);
-    expect(copy[1] + copy[3]).toBeGreaterThanOrEqual(l.right.x + l.right.w);
-    expect(copy[3] * 2).toBe(board.width);
+    const board = made()[1];
+    const copy = copiedRect(ctx, board, tiles(), 2);
+    expect(copy[0]).toBeLessThanOrEqual(l.right.x);
+    expect(copy[0] + copy[2]).toBeGreaterThanOrEqual(l.right.x + l.right.w);
+    expect(copy[2] * 2).toBe(board.width);
   });
 
   it('a picture at a fraction of a pixel starts on a whole device pixel and covers its rectangle', () => {
-    const { renderer, made } = setup();
+    const { renderer, made, tiles } = setup();
     const ctx = stage(1.5);
     const a = { x: 10.2, y: 20.9, w: 300.3, h: 120.4 };
     const inst = makeButtonAccordion('B');
@@ -163,11 +278,12 @@ describe('InstrumentRenderer layers', () => {
     const l = layoutInstrument(inst.rightHand, inst.leftHand, a, 'front');
     // The body over the area's height, the board over its plate.
     const rects = [{ ...l.trebleCase, y: a.y, h: a.h }, l.right];
+    const copied = made().map((c) => copiedRect(ctx, c, tiles(), 1.5));
     rects.forEach((r, i) => {
-      const picture = made[i];
+      const picture = made()[i];
       const [, , , , e, f] = picture.ctx.calls.find((c) => c.name === 'setTransform')!.args as number[];
       expect(Number.isInteger(e) && Number.isInteger(f)).toBe(true);
-      const [, x, y, w, h] = ctx.ops[i].args as number[];
+      const [x, y, w, h] = copied[i];
       expect(x * 1.5).toBeCloseTo(Math.round(x * 1.5));
       expect(y * 1.5).toBeCloseTo(Math.round(y * 1.5));
       expect(x).toBeLessThanOrEqual(r.x);
@@ -176,11 +292,12 @@ describe('InstrumentRenderer layers', () => {
       expect(w * 1.5).toBe(picture.width);
       expect(h * 1.5).toBe(picture.height);
     });
-    const [, x, , w] = ctx.ops[1].args as number[];
+    const [x, , w] = copied[1];
     expect(x + w).toBeGreaterThanOrEqual(l.right.x + l.right.w);
     expect(x + w - (l.right.x + l.right.w)).toBeLessThan(1 / 1.5);
-    const [, , y, , h] = ctx.ops[0].args as number[];
+    const [, y, , h] = copied[0];
     expect(y + h - (a.y + a.h)).toBeLessThan(1 / 1.5);
+    if (tiles().length > 0) expectTilesInPlace(ctx, tiles(), renderer.bodyLayer.layersOf(inst)[0], 1.5);
   });
 
   it('draws nothing at all when the clip misses the area', () => {
@@ -188,7 +305,7 @@ describe('InstrumentRenderer layers', () => {
     const ctx = stage();
     renderer.draw(asContext(ctx), makeButtonAccordion('B'), noStates(), area, opts({ clip: { x: 2000, y: 0, w: 100, h: 100 } }));
     expect(ctx.ops).toHaveLength(0);
-    expect(made).toHaveLength(0);
+    expect(made()).toHaveLength(0);
   });
 
   it('builds layers only for the part a clip lets through', () => {
@@ -199,23 +316,23 @@ describe('InstrumentRenderer layers', () => {
     const clip = { x: Math.round(layout.right.x) + 10, y: Math.round(layout.right.y) + 10, w: 40, h: 60 };
     const ctx = stage(2);
     renderer.draw(asContext(ctx), inst, noStates(), area, opts({ clip }));
-    expect(made.map((c) => [c.width, c.height])).toEqual([[80, 120], [80, 120]]);
+    expect(made().map((c) => [c.width, c.height])).toEqual([[80, 120], [80, 120]]);
     expect(renderer.boardLayer.keysOf(inst.leftHand)).toHaveLength(0);
   });
 
   it('in the player view the body picture is the front picture turned by 180 degrees', () => {
-    const { renderer, made } = setup();
+    const { renderer, made, tiles } = setup();
     const stageCtx = stage();
     renderer.draw(asContext(stageCtx), makeButtonAccordion('B'), noStates(), area, opts({ view: 'player' }));
-    const player = made[0].ctx;
-    const [, x0, y0] = stageCtx.ops[0].args as number[];
+    const player = made()[0].ctx;
+    const [x0, y0] = copiedRect(stageCtx, made()[0], tiles(), 1);
     const rot = player.calls.find((c) => c.name === 'rotate');
     expect(rot?.args[0]).toBeCloseTo(Math.PI);
     const front = setup();
     front.renderer.draw(asContext(stage()), makeButtonAccordion('B'), noStates(), area, opts());
     // The same figures, drawn through the turned transform.
     const shape = (c: FakeContext) => c.ops.map((o) => [o.op, JSON.stringify(o.args)]);
-    expect(shape(player)).toEqual(shape(front.made[0].ctx));
+    expect(shape(player)).toEqual(shape(front.made()[0].ctx));
     const t = player.ops.find((o) => o.op !== 'clearRect')!.transform;
     expect(t[0]).toBeCloseTo(-1);
     expect(t[3]).toBeCloseTo(-1);
@@ -230,7 +347,7 @@ describe('board pictures', () => {
     const { renderer, made } = setup();
     const ctx = stage();
     renderer.draw(asContext(ctx), inst, noStates(), area, opts(more));
-    return { right: layerOf(made, ctx, 1).ctx, left: layerOf(made, ctx, 2).ctx };
+    return { right: layerOf(made(), ctx, 1).ctx, left: layerOf(made(), ctx, 2).ctx };
   };
 
   it('a button without a sound is drawn at 30 % opacity, marker included, without label', () => {
@@ -396,10 +513,9 @@ describe('highlights', () => {
     expect(restores).toHaveLength(2);
     expect(restores.every(([, i]) => i > keyFill)).toBe(true);
     // Copied from the right board's picture, at the black keys' places.
-    const pictures = ctx.ops.filter((o) => o.op === 'drawImage' && !o.clipped);
-    const board = pictures.length === 3 ? pictures[1].args[0] : undefined;
+    const board = made()[1];
+    expect(ctx.ops.filter((o) => o.op === 'drawImage' && o.args[0] === board && !o.clipped)).toHaveLength(1);
     expect(restores.every(([o]) => o.args[0] === board)).toBe(true);
-    expect(made).toContain(board);
     const l = layoutInstrument(inst.rightHand, inst.leftHand, area, 'front');
     const bl = layoutBoard(inst.rightHand, l.right, boardFlip('R', 'front'));
     const want = ['R-k61', 'R-k63'].map((id) => {
@@ -417,7 +533,7 @@ describe('highlights', () => {
     const ctx = stage(2);
     const states = { R: new Map<string, HighlightEntry>([['R-k64', { active: true, finger: 1, fingerHidden: false }]]), L: new Map() };
     renderer.draw(asContext(ctx), inst, states, a, opts({ view: 'player' }));
-    const board = made[1];
+    const board = made()[1];
     const copy = ctx.ops.find((o) => o.op === 'drawImage' && o.args[0] === board && !o.clipped)!;
     const [, ox, oy] = copy.args as number[];
     const restores = ctx.ops.filter((o) => o.op === 'drawImage' && o.clipped);
@@ -490,7 +606,7 @@ describe('bad input', () => {
   it('a board without buttons still shows its plate', () => {
     const { renderer, made } = setup();
     renderer.draw(asContext(stage()), inst(board([]), board([])), noStates(), area, opts());
-    expect(made).toHaveLength(3);
-    expect(made[1].ctx.count('fill')).toBeGreaterThan(0);
+    expect(made()).toHaveLength(3);
+    expect(made()[1].ctx.count('fill')).toBeGreaterThan(0);
   });
 });

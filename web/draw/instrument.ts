@@ -9,7 +9,7 @@ import { drawBody } from './body';
 import { drawBoardPicture } from './buttons';
 import type { BoardOptions, LabelStyle } from './buttons';
 import { boardFlip, layoutBoard, layoutInstrument } from './geometry';
-import type { View } from './geometry';
+import type { Flip, View } from './geometry';
 import { GlowSprites } from './glow';
 import { drawHighlights } from './highlights';
 import type { HandStates } from './highlights';
@@ -54,6 +54,21 @@ function bodyExtent(right: HandBoard, left: HandBoard, area: Rect, view: View, v
   return intersectRects(visible, { x: x0, y: y0, w: x1 - x0, h: y1 - y0 });
 }
 
+const opaqueColour = (c: unknown): boolean => typeof c === 'string' && /^#[0-9a-f]{6}$/i.test(c);
+
+/**
+ * The part of a board's picture that is opaque for certain: the plate
+ * between its rounded ends, which every board picture paints first in solid
+ * colours. Nothing when the plate cannot be drawn.
+ */
+function solidPlate(board: HandBoard, rect: Rect, flip: Flip, palette: InstrumentPaletteRecord, clip?: Rect): Rect | undefined {
+  if (!palette.board.every(opaqueColour)) return undefined;
+  const { board: p, unit } = layoutBoard(board, rect, flip);
+  if (!(unit > 0) || ![p.x, p.y, p.w, p.h].every(Number.isFinite)) return undefined;
+  const solid = intersectRects(rect, { x: p.x, y: p.y + 0.4 * unit, w: p.w, h: p.h - 0.8 * unit });
+  return solid && clip ? intersectRects(solid, clip) : solid;
+}
+
 /** The uniform scale from CSS to device pixels that the caller set; 1 when it reads 0. */
 function deviceScale(ctx: CanvasRenderingContext2D): number {
   if (typeof ctx.getTransform !== 'function') return 1;
@@ -90,7 +105,16 @@ export class InstrumentRenderer {
     const view = options.view === 'player' ? 'player' : 'front';
     ctx.save();
     try {
-      const bodyKey = `${rectKey(area)}|${rectKey(visible)}|${scale}|${view}|${instrument.family}`;
+      const layout = layoutInstrument(right, left, area, view);
+      const palette = options.palette ?? InstrumentPalette;
+      const flipR = boardFlip('R', view);
+      const flipL = boardFlip('L', view);
+      // The board pictures are copied over the body; where their plates are
+      // solid the body's pixels would only be overwritten, so they are left out.
+      const plates = [solidPlate(right, layout.right, flipR, palette, options.clip), solidPlate(left, layout.left, flipL, palette, options.clip)]
+        .filter((r): r is Rect => r !== undefined);
+      const whole = plates.length === 0 ? '|whole' : '';
+      const bodyKey = `${rectKey(area)}|${rectKey(visible)}|${scale}|${view}|${instrument.family}${whole}`;
       const painted = bodyExtent(right, left, area, view, visible);
       const body = painted && this.bodyLayer.get(instrument, bodyKey, painted, scale, (lc) => {
         if (view === 'player') {
@@ -101,15 +125,15 @@ export class InstrumentRenderer {
           lc.translate(-cx, -cy);
         }
         drawBody(lc, layoutInstrument(right, left, area, 'front'), scale);
-      });
+      }, plates);
       if (body) copyLayer(ctx, body);
+      // A body with its plates left out needs the boards drawn, cached or not.
+      const direct = body?.tiles !== undefined;
 
-      const layout = layoutInstrument(right, left, area, view);
-      const palette = options.palette ?? InstrumentPalette;
       const common = { labels: options.labels, octaves: options.octaves, names: options.names, chords: options.chords, palette, clip: options.clip };
       const rightMode = Array.isArray(right.modes) && right.modes[0] ? right.modes[0].id : '';
-      this.drawBoard(ctx, right, states?.R ?? emptyStates, layout.right, { ...common, modeId: rightMode, flip: boardFlip('R', view) }, scale);
-      this.drawBoard(ctx, left, states?.L ?? emptyStates, layout.left, { ...common, modeId: options.leftMode ?? '', flip: boardFlip('L', view) }, scale);
+      this.drawBoard(ctx, right, states?.R ?? emptyStates, layout.right, { ...common, modeId: rightMode, flip: flipR }, scale, direct);
+      this.drawBoard(ctx, left, states?.L ?? emptyStates, layout.left, { ...common, modeId: options.leftMode ?? '', flip: flipL }, scale, direct);
     } catch {
       // A record that cannot be drawn leaves what was drawn; the frame goes on.
     } finally {
@@ -125,6 +149,7 @@ export class InstrumentRenderer {
     rect: Rect,
     options: BoardOptions,
     scale: number = deviceScale(ctx),
+    direct = false,
   ): void {
     const visible = options.clip ? intersectRects(rect, options.clip) : intersectRects(rect, rect);
     if (!visible) return;
@@ -134,6 +159,7 @@ export class InstrumentRenderer {
     ].join('|');
     const layer = this.boardLayer.get(board, key, visible, scale, (lc) => drawBoardPicture(lc, board, rect, options, scale));
     if (layer) copyLayer(ctx, layer);
+    else if (direct) drawBoardPicture(ctx, board, rect, options, scale);
     if (!states || states.size === 0) return;
     drawHighlights(ctx, board, states, layoutBoard(board, rect, options.flip), options.glow ? options : { ...options, glow: this.glow }, layer, scale);
   }

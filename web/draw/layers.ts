@@ -32,12 +32,68 @@ export const defaultCanvasFactory: CanvasFactory = (width, height) => {
   return null;
 };
 
+export interface LayerTile {
+  canvas: LayerCanvas;
+  /** Stage position (CSS pixels) of the tile's top left device pixel. */
+  x: number;
+  y: number;
+}
+
 export interface Layer {
   canvas: LayerCanvas;
   /** Stage position (CSS pixels) of the picture's top left device pixel. */
   x: number;
   y: number;
   scale: number;
+  /**
+   * The picture cut into pieces around the parts that opaque pictures copied
+   * after it cover; a frame copies these instead of the whole picture.
+   */
+  tiles?: LayerTile[];
+}
+
+/** A rectangle of whole device pixels: columns x0..x1 - 1, rows y0..y1 - 1. */
+export interface PixelRect {
+  x0: number;
+  y0: number;
+  x1: number;
+  y1: number;
+}
+
+/**
+ * The rectangle 0..w by 0..h less the holes, as few rectangles as a sweep
+ * across the rows gives: bands between the holes' top and bottom edges, each
+ * split by the holes it crosses, and a band joined to the one above when it
+ * splits the same way. Every pixel outside the holes is in exactly one piece.
+ */
+export function piecesAround(w: number, h: number, holes: readonly PixelRect[]): PixelRect[] {
+  const inside = holes
+    .map((r) => ({ x0: Math.max(0, r.x0), y0: Math.max(0, r.y0), x1: Math.min(w, r.x1), y1: Math.min(h, r.y1) }))
+    .filter((r) => r.x1 > r.x0 && r.y1 > r.y0);
+  if (!(w > 0) || !(h > 0)) return [];
+  const ys = [...new Set([0, h, ...inside.flatMap((r) => [r.y0, r.y1])])].sort((a, b) => a - b);
+  const out: PixelRect[] = [];
+  let previous: PixelRect[] = [];
+  for (let i = 0; i + 1 < ys.length; i++) {
+    const y0 = ys[i];
+    const y1 = ys[i + 1];
+    const crossing = inside.filter((r) => r.y0 <= y0 && r.y1 >= y1).sort((a, b) => a.x0 - b.x0);
+    const band: PixelRect[] = [];
+    let x = 0;
+    for (const r of crossing) {
+      if (r.x0 > x) band.push({ x0: x, y0, x1: r.x0, y1 });
+      x = Math.max(x, r.x1);
+    }
+    if (x < w) band.push({ x0: x, y0, x1: w, y1 });
+    const same = band.length === previous.length && band.every((p, k) => p.x0 === previous[k].x0 && p.x1 === previous[k].x1);
+    if (same) {
+      for (const p of previous) p.y1 = y1;
+    } else {
+      out.push(...band);
+      previous = band;
+    }
+  }
+  return out;
 }
 
 export class LayerCache<Owner extends object> {
@@ -52,9 +108,17 @@ export class LayerCache<Owner extends object> {
     return (this.lists.get(owner) ?? []).map((e) => e.key);
   }
 
+  /** Pictures held for an object, oldest first (for checks). */
+  layersOf(owner: Owner): Layer[] {
+    return (this.lists.get(owner) ?? []).map((e) => e.layer);
+  }
+
   /**
    * The picture for the key, drawn by `paint` in stage CSS coordinates when
-   * it is not held yet. Undefined when no canvas can be made.
+   * it is not held yet. Undefined when no canvas can be made. `covered` are
+   * the parts (stage CSS pixels) that opaque pictures copied after this one
+   * always paint over; the picture is then copied in tiles around them, so
+   * that those pixels are not copied twice. They must follow from the key.
    */
   get(
     owner: Owner,
@@ -62,6 +126,7 @@ export class LayerCache<Owner extends object> {
     visible: Rect,
     scale: number,
     paint: (ctx: CanvasRenderingContext2D) => void,
+    covered: readonly Rect[] = [],
   ): Layer | undefined {
     let list = this.lists.get(owner);
     if (!list) {
@@ -101,14 +166,55 @@ export class LayerCache<Owner extends object> {
       // not tried again every frame.
     }
     ctx.restore();
-    const layer = { canvas, x, y, scale };
+    const layer: Layer = { canvas, x, y, scale };
+    const tiles = covered.length > 0 ? this.cut(layer, covered) : undefined;
+    if (tiles) layer.tiles = tiles;
     list.push({ key, layer });
     return layer;
   }
+
+  /**
+   * Tiles of the picture around the covered parts; undefined when nothing of
+   * it is covered or a tile cannot be made (the whole picture is copied then).
+   */
+  private cut(layer: Layer, covered: readonly Rect[]): LayerTile[] | undefined {
+    const { canvas, scale: s } = layer;
+    // Only whole device pixels well inside a covered part count as covered,
+    // so that the edge of what covers it still has this picture beneath.
+    const holes = covered.map((r) => ({
+      x0: Math.ceil((r.x - layer.x) * s) + 1,
+      y0: Math.ceil((r.y - layer.y) * s) + 1,
+      x1: Math.floor((r.x + r.w - layer.x) * s) - 1,
+      y1: Math.floor((r.y + r.h - layer.y) * s) - 1,
+    })).filter((r) => [r.x0, r.y0, r.x1, r.y1].every(Number.isFinite) && r.x1 > r.x0 && r.y1 > r.y0);
+    if (holes.length === 0) return undefined;
+    const tiles: LayerTile[] = [];
+    for (const p of piecesAround(canvas.width, canvas.height, holes)) {
+      const w = p.x1 - p.x0;
+      const h = p.y1 - p.y0;
+      const tile = this.makeCanvas(w, h);
+      const tc = tile?.getContext('2d') as CanvasRenderingContext2D | null | undefined;
+      if (!tile || !tc) return undefined;
+      tc.drawImage(canvas as CanvasImageSource, p.x0, p.y0, w, h, 0, 0, w, h);
+      tiles.push({ canvas: tile, x: layer.x + p.x0 / s, y: layer.y + p.y0 / s });
+    }
+    return tiles;
+  }
 }
 
-/** Copies a layer picture onto the stage, one CSS pixel per `scale` device pixels. */
+/**
+ * Copies a layer picture onto the stage, one CSS pixel per `scale` device
+ * pixels: its tiles when it has them, else the whole picture. A copy of a
+ * whole picture on whole device pixels is a plain one; a part of a picture
+ * (a source rectangle) is copied at several times the cost per pixel, hence
+ * tiles of their own.
+ */
 export function copyLayer(ctx: CanvasRenderingContext2D, layer: Layer): void {
+  const s = layer.scale;
+  if (layer.tiles) {
+    for (const t of layer.tiles) ctx.drawImage(t.canvas as CanvasImageSource, t.x, t.y, t.canvas.width / s, t.canvas.height / s);
+    return;
+  }
   const c = layer.canvas;
-  ctx.drawImage(c as CanvasImageSource, layer.x, layer.y, c.width / layer.scale, c.height / layer.scale);
+  ctx.drawImage(c as CanvasImageSource, layer.x, layer.y, c.width / s, c.height / s);
 }
