@@ -22,7 +22,8 @@ const immersive = byText('.settings label.check', 'Full screen while playing').q
 if (!immersive.checked) immersive.click();
 await wait(100);
 byText('.settings button', 'Choose area…').click();
-await until(() => $('.zoom-frame'));
+// The settings are stored in an effect after the frame's render, so wait for both.
+await until(() => $('.zoom-frame') && areas()?.['button-accordion-b|front']);
 const r = {};
 r.panelClosed = !$('.settings');
 r.stored = areas()['button-accordion-b|front'];
