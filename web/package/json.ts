@@ -46,7 +46,11 @@ const markAt = (b: Uint8Array, at: number) => b[at] === 0xef && b[at + 1] === 0x
  * bytes below 0x80 and the decoder restarts at each such byte, so the items
  * are found in the bytes and decoded one by one to the same text.
  */
-export function parseListItems(bytes: Uint8Array): { values: unknown[]; depth: number } | undefined {
+export function parseListItems(
+  bytes: Uint8Array,
+  /** Must give what JSON.parse gives, or throw where it throws. */
+  parseItem: (text: string) => unknown = JSON.parse,
+): { values: unknown[]; depth: number } | undefined {
   const n = bytes.length;
   let i = 0;
   if (markAt(bytes, i)) i += 3;
@@ -58,7 +62,7 @@ export function parseListItems(bytes: Uint8Array): { values: unknown[]; depth: n
     // The decoder would drop a mark that the whole-text parse refuses.
     if (markAt(bytes, start)) return false;
     try {
-      values.push(JSON.parse(strFromU8(bytes.subarray(start, end))));
+      values.push(parseItem(strFromU8(bytes.subarray(start, end))));
       return true;
     } catch {
       return false; // an empty list lands here too

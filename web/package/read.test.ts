@@ -205,6 +205,26 @@ describe('reading', () => {
       expect(variantList(read)).toHaveLength(1);
     });
 
+    it('reads arrangements with built-in instruments written compactly as it reads them written otherwise', () => {
+      const list = [v(cGriff()), v(piano()), v(cGriff())];
+      const indented = readPackage(pack(good(), { 'variants.json': JSON.stringify(list, null, 1) })).doc.variants;
+      expect(readPackage(pack(good(), { 'variants.json': list })).doc.variants).toEqual(indented);
+      expect(indented!.map((x) => x.instrument.id)).toEqual(['button-accordion-c', 'piano-accordion', 'button-accordion-c']);
+    });
+
+    const c = JSON.stringify(makeButtonAccordion('C'));
+    const b = JSON.stringify(makeButtonAccordion('B'));
+    const cScore = JSON.stringify(cGriff().score);
+    const pianoText = JSON.stringify(v(piano()));
+    it.each([
+      ['a later instrument key wins', `{"instrument":${b},"score":${cScore},"instrument":${c}}`, ['button-accordion-c', 'piano-accordion']],
+      ['the instrument as the only member', `{"instrument":${c}}`, ['piano-accordion']],
+      ['a comma after the instrument and nothing more', `{"instrument":${c},}`, []],
+    ])('an arrangement with %s', (_w, text, ids) => {
+      const read = readPackage(pack(good(), { 'variants.json': `[${text},${pianoText}]` })).doc;
+      expect(read.variants!.map((x) => x.instrument.id)).toEqual(ids);
+    });
+
     it('drops a variant with an unplayable tempo', () => {
       const bad = v(piano());
       bad.score.tempo = [{ tick: 0, bpm: 0 }];

@@ -71,20 +71,45 @@ function parseEntry(files: Record<string, Uint8Array>, name: string): unknown {
   return parseText(name, entryText(files[name]));
 }
 
-// The editor and the demo tool write a built-in layout as the compact JSON of
-// the built-in instrument. Such a text is that instrument, key order and all:
-// it matches itself and remaps nothing, so it needs no parsing or comparing.
-// The texts never change and are made once.
+// A package usually stores a built-in layout as the compact JSON of the
+// built-in instrument (the demos do). Such a text is that instrument, key order
+// and all: it matches itself and remaps nothing, so it needs no parsing or
+// comparing. The texts never change and are made once.
 let builtinTexts: [BuiltinId, string][] | undefined;
+function builtinTextsOnce(): [BuiltinId, string][] {
+  return (builtinTexts ??= builtinIds.map((id) => [id, JSON.stringify(builtinInstruments[id]())]));
+}
+
 function builtinWithText(text: string): BuiltinId | undefined {
-  builtinTexts ??= builtinIds.map((id) => [id, JSON.stringify(builtinInstruments[id]())]);
-  for (const [id, t] of builtinTexts) if (t.length === text.length && t === text) return id;
+  for (const [id, t] of builtinTextsOnce()) if (t.length === text.length && t === text) return id;
   return undefined;
 }
 
+const variantHead = '{"instrument":';
+
+/**
+ * JSON.parse of one arrangement, except that an instrument written first as
+ * the compact text of a built-in one is built instead of parsed. The rest must
+ * start another member (`,"`): then it is valid as an object of its own exactly
+ * when the whole is, and a later "instrument" key still wins, as in JSON.parse.
+ */
+function parseVariant(text: string, built: Set<unknown>): unknown {
+  if (text.startsWith(variantHead)) {
+    for (const [id, t] of builtinTextsOnce()) {
+      const end = variantHead.length + t.length;
+      if (text.charCodeAt(end) === 0x2c && text.charCodeAt(end + 1) === 0x22 && text.startsWith(t, variantHead.length)) {
+        const instrument = builtinInstruments[id]();
+        built.add(instrument);
+        return { instrument, ...(JSON.parse(`{${text.slice(end + 1)}`) as object) };
+      }
+    }
+  }
+  return JSON.parse(text);
+}
+
 /** As parseEntry, for an entry that holds a list. */
-function parseListEntry(files: Record<string, Uint8Array>, name: string): unknown {
-  const list = parseListItems(files[name]);
+function parseListEntry(files: Record<string, Uint8Array>, name: string, parseItem?: (text: string) => unknown): unknown {
+  const list = parseListItems(files[name], parseItem);
   if (list === undefined) return parseEntry(files, name);
   if (list.depth > zipLimits.maxDepth) throw new Error(`${name} is nested too deeply`);
   return list.values;
@@ -215,13 +240,15 @@ function read(bytes: Uint8Array): ReadResult {
 
 function readVariants(files: Record<string, Uint8Array>, manifest: SongDocument['manifest'], lengthTicks: number): Variant[] {
   try {
-    const list = parseListEntry(files, variantsEntry);
+    const built = new Set<unknown>();
+    const list = parseListEntry(files, variantsEntry, (text) => parseVariant(text, built));
     if (!Array.isArray(list)) return [];
     const kept: Variant[] = [];
     for (const entry of list as Record<string, unknown>[]) {
       const loose: LooseDocument = { manifest, instrument: entry.instrument, score: entry.score };
       if (loose.instrument == null || !canonicalizable(loose)) continue;
-      const v = canonicalizeDocument(loose as SongDocument);
+      const d = loose as SongDocument;
+      const v = built.has(d.instrument) ? remapped(d, { instrument: d.instrument, remapButton: keep }) : canonicalizeDocument(d);
       if (validateScore(v).some((i) => i.level === 'error')) continue;
       try {
         assertPlayable(v, lengthTicks);
