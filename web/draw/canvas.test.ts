@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { drawFingerBadge, drawFittedLabel, intersectRects, roundedRectPath } from './canvas';
+import { drawFingerBadge, drawFittedLabel, intersectRects, roundedRectPath, textWidth } from './canvas';
 import { FakeContext, asContext } from './testing/fakeContext';
 
 describe('intersectRects', () => {
@@ -31,6 +31,25 @@ describe('roundedRectPath', () => {
     const names = ctx.calls.map((c) => c.name);
     expect(names).toEqual(['beginPath', 'moveTo', 'arcTo', 'arcTo', 'arcTo', 'arcTo', 'closePath']);
     expect(ctx.calls.filter((c) => c.name === 'arcTo').map((c) => c.args[4])).toEqual([used, used, used, used]);
+  });
+});
+
+describe('textWidth', () => {
+  it('measures a text once per font, and again in another font', () => {
+    const ctx = new FakeContext();
+    let measured = 0;
+    const measure = ctx.measureText.bind(ctx);
+    ctx.measureText = (t: string) => (measured++, measure(t));
+    const width = (font: string, text: string) => {
+      ctx.font = font;
+      return textWidth(asContext(ctx), font, text);
+    };
+    const small = width('600 10px x-test', 'C♯4');
+    expect(width('600 10px x-test', 'C♯4')).toBe(small);
+    expect(measured).toBe(1);
+    expect(width('600 20px x-test', 'C♯4')).toBe(2 * small);
+    expect(width('600 10px x-test', 'C♯')).toBeLessThan(small);
+    expect(measured).toBe(3);
   });
 });
 

@@ -40,6 +40,23 @@ export function intersectRects(a: Rect, b: Rect): Rect | undefined {
   return { x, y, w, h };
 }
 
+// Measuring a text costs about as much as drawing it, and the same few names
+// are measured every frame: widths are kept per font and text.
+const widths = new Map<string, number>();
+const maxWidths = 4096;
+
+/** The width of text in `font`, which must be the context's font. */
+export function textWidth(ctx: CanvasRenderingContext2D, font: string, text: string): number {
+  const key = `${font}\n${text}`;
+  let w = widths.get(key);
+  if (w === undefined) {
+    w = ctx.measureText(text).width;
+    if (widths.size >= maxWidths) widths.clear();
+    widths.set(key, w);
+  }
+  return w;
+}
+
 /**
  * Text centred on (x, y), shrunk to fit maxWidth; too small to read (under
  * 3 px) means not drawn at all.
@@ -57,8 +74,9 @@ export function drawFittedLabel(
   if (!text) return;
   let size = Math.min(0.34 * unit, maxSize);
   if (!(size >= 3) || !Number.isFinite(x) || !Number.isFinite(y)) return;
-  ctx.font = `600 ${size}px ${labelFamily}`;
-  const width = ctx.measureText(text).width;
+  const font = `600 ${size}px ${labelFamily}`;
+  ctx.font = font;
+  const width = textWidth(ctx, font, text);
   if (width > maxWidth) {
     size *= maxWidth / width;
     if (!(size >= 3)) return;

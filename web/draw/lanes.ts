@@ -4,7 +4,7 @@
 import type { Button, Hand, HandBoard, Instrument } from '../package';
 import type { Press } from '../plan';
 import { soundOf } from '../instrument';
-import { roundedRectPath } from './canvas';
+import { roundedRectPath, textWidth } from './canvas';
 import type { Rect } from './canvas';
 import { boardFlip, layoutBoard, layoutInstrument } from './geometry';
 import type { View } from './geometry';
@@ -157,7 +157,8 @@ export class LanesRenderer {
       ctx.beginPath();
       ctx.rect(x0, full.y, length, full.h);
       ctx.clip();
-      ctx.font = `600 ${Math.max(9, Math.min(13, 0.72 * bh))}px system-ui, sans-serif`;
+      const font = `600 ${Math.max(9, Math.min(13, 0.72 * bh))}px system-ui, sans-serif`;
+      ctx.font = font;
       ctx.textAlign = 'center';
       ctx.textBaseline = 'middle';
 
@@ -187,7 +188,7 @@ export class LanesRenderer {
           text = buttonLabel(soundOf(board, mode, p.button), options.octaves, options.names, options.chords);
         }
         if (!text) continue;
-        const w = ctx.measureText(text).width;
+        const w = textWidth(ctx, font, text);
         if (len < w + 6) continue;
         ctx.fillStyle = '#fff';
         ctx.fillText(text, goingLeft ? x + len - w / 2 - 4 : x + w / 2 + 4, cy + 0.5);
