@@ -90,10 +90,10 @@ export async function run(options: { demo?: string; frames?: number; scales?: nu
     const ctx = canvas.getContext('2d')!;
     const instrumentRenderer = new InstrumentRenderer();
     const lanes = new LanesRenderer();
-    const lanesOf = (now: number) =>
+    const lanesOf = (now: number, backdrop = true) =>
       lanes.draw(ctx, instrument, plan.presses, now, area, full, {
         ...look, hidden: { R: false, L: false }, window: laneWindow, maxPress: plan.maxPress,
-        leftModeAt: (t) => leftModeAtTime(plan, t, defaultLeft),
+        leftModeAt: (t) => leftModeAtTime(plan, t, defaultLeft), backdrop,
       });
     const statesAt = (now: number) =>
       buttonStates(plan, now, highlightWindow, { R: false, L: false }, { R: rightMode, L: leftModeAtTime(plan, now, defaultLeft) });
@@ -114,12 +114,20 @@ export async function run(options: { demo?: string; frames?: number; scales?: nu
         lanesOf(now);
         instrumentOf(now, dense);
       },
+      // The frame when the stage keeps the lanes' backdrop (tint and edge
+      // lines) in its background picture: the backdrop is then in place
+      // before the frame starts, as the background is.
+      frameBackdropKept: (now) => {
+        lanesOf(now, false);
+        instrumentOf(now, statesAt(now));
+      },
     };
-    const clear = () => {
+    const clear = (part = '') => {
       ctx.setTransform(1, 0, 0, 1, 0, 0);
       ctx.fillStyle = '#121110';
       ctx.fillRect(0, 0, canvas.width, canvas.height);
       ctx.setTransform(scale, 0, 0, scale, 0, 0);
+      if (part === 'frameBackdropKept') lanes.drawBackdrop(ctx, instrument, area, full, { ...look, hidden: { R: false, L: false } });
     };
     // Reading one pixel back waits for the drawing to be done, so the time
     // covers the painting and not only the recording of the calls.
@@ -135,7 +143,7 @@ export async function run(options: { demo?: string; frames?: number; scales?: nu
       for (let i = 0; i < frames; i++) {
         // A frame's worth of movement each time, back and forth around the moment.
         const now = moment.t + ((i % 10) - 5) / 600;
-        clear();
+        clear(name);
         flush();
         const t0 = performance.now();
         draw(now);

@@ -3,7 +3,9 @@
 # built page driver):  bash bench/draw/run.sh [DEMO]
 # Busiest moment of the demo (both hands sounding, presses ahead), labels
 # "note", a 1920x1080 CSS-pixel canvas at device scale 1 and 2, 600 frames.
-# Prints the figures as JSON; exit status 1 when a target is missed
+# "frameBackdropKept" is the same frame with the lanes' tint and edge lines
+# kept in the background picture (LanesRenderer.drawBackdrop) instead of
+# blended every frame. Prints the figures as JSON; exit status 1 when a target is missed
 # (scale 1: median <= 3 ms, p95 <= 6 ms; scale 2: median <= 8 ms).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"

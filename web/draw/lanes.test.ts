@@ -143,6 +143,29 @@ describe('LanesRenderer', () => {
     for (let i = 1; i < byX.length; i++) expect(alpha(byX[i]) - alpha(byX[i - 1])).toBeLessThan(0.004);
   });
 
+  it.each([
+    ['front', 1, { R: false, L: false }],
+    ['player', 2, { R: false, L: false }],
+    ['front', 1.5, { R: true, L: false }],
+  ] as const)('the backdrop apart and the lanes without it paint what the lanes paint (%s view, scale %s, hidden %j)', (view, scale, hidden) => {
+    const presses = [press('R', 'R-r2-c5', 9.5, 11), press('L', 'L-r2-c7', 10.5, 12), press('R', 'R-r3-c6', 11, 11.5)];
+    const more = { view, hidden, labels: 'note' };
+    const paint = (f: (ctx: FakeContext, r: LanesRenderer) => void) => {
+      const ctx = new FakeContext();
+      ctx.setTransform(scale, 0, 0, scale, 0, 0);
+      f(ctx, new LanesRenderer());
+      return ctx.ops.map((o) => JSON.stringify([o.op, o.args, o.fillStyle, o.clipped]));
+    };
+    const together = paint((ctx, r) => r.draw(asContext(ctx), inst, presses, 10, area, full, options(more)));
+    const backdrop = paint((ctx, r) => r.drawBackdrop(asContext(ctx), inst, area, full, options(more)));
+    const rest = paint((ctx, r) => r.draw(asContext(ctx), inst, presses, 10, area, full, options({ ...more, backdrop: false })));
+    expect(backdrop.length).toBe(hidden.R ? 33 : 66);
+    expect(rest.length).toBeGreaterThan(0);
+    // The same operations; lanes do not overlap, so the backdrops may all go first.
+    expect([...backdrop, ...rest].sort()).toEqual([...together].sort());
+    expect(rest.some((o) => backdrop.includes(o))).toBe(false);
+  });
+
   it('in the player view the right hand lane goes right', () => {
     const p = rightEdge('player');
     const er = p.bl.board.x + p.bl.board.w;

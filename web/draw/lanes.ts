@@ -7,7 +7,7 @@ import { soundOf } from '../instrument';
 import { roundedRectPath, textWidth } from './canvas';
 import type { Rect } from './canvas';
 import { boardFlip, layoutBoard, layoutInstrument } from './geometry';
-import type { View } from './geometry';
+import type { BoardLayout, View } from './geometry';
 import { buttonLabel } from './labels';
 import type { LabelStyle } from './buttons';
 import { laneColours } from './palette';
@@ -25,6 +25,26 @@ export interface LanesDrawOptions {
   maxPress: number;
   /** The left-hand mode in force at a time. */
   leftModeAt: (t: number) => string;
+  /**
+   * False leaves out the lanes' tint and edge lines, which do not change
+   * from frame to frame: the caller keeps them in a cached picture drawn
+   * with `drawBackdrop`, under the bars.
+   */
+  backdrop?: boolean;
+}
+
+export type LanesBackdropOptions = Pick<LanesDrawOptions, 'view' | 'hidden'>;
+
+/** One hand's lane: from the inner end e at the board to the outer end o at the stage edge. */
+interface Lane {
+  hand: Hand;
+  board: HandBoard;
+  layout: BoardLayout;
+  box: Rect;
+  goingLeft: boolean;
+  e: number;
+  o: number;
+  length: number;
 }
 
 type LanePress = Pick<Press, 'hand' | 'button' | 'finger' | 'fingerHidden' | 'start' | 'end'>;
@@ -84,7 +104,67 @@ function buttonIndex(board: HandBoard): Map<string, Button> {
 const fingerShown = (p: LanePress): boolean =>
   typeof p.finger === 'number' && p.finger !== 0 && Number.isFinite(p.finger) && !p.fingerHidden;
 
+function lanesOf(instrument: Instrument, area: Rect, full: Rect, options: LanesBackdropOptions): Lane[] {
+  const view = options.view === 'player' ? 'player' : 'front';
+  const right = instrument.rightHand ?? emptyBoard;
+  const left = instrument.leftHand ?? emptyBoard;
+  const layout = layoutInstrument(right, left, area, view);
+  const mid = area.x + area.w / 2;
+  const lanes: Lane[] = [];
+  for (const hand of hands) {
+    if (options.hidden?.[hand]) continue;
+    const board = hand === 'R' ? right : left;
+    const bl = layoutBoard(board, hand === 'R' ? layout.right : layout.left, boardFlip(hand, view));
+    const box = hand === 'R' ? layout.trebleCase : layout.bassCase;
+    const goingLeft = box.x + box.w / 2 < mid;
+    const e = goingLeft ? bl.board.x : bl.board.x + bl.board.w;
+    const o = goingLeft ? full.x : full.x + full.w;
+    const length = Math.abs(e - o);
+    if (!(length >= 24) || !Number.isFinite(length)) continue;
+    lanes.push({ hand, board, layout: bl, box, goingLeft, e, o, length });
+  }
+  return lanes;
+}
+
+/** The tint fading out from the board and the edge line beside it. */
+function paintBackdrop(ctx: CanvasRenderingContext2D, lane: Lane, scale: number): void {
+  const { e, o, box, length, goingLeft } = lane;
+  const dir = goingLeft ? -1 : 1;
+  const style = colours[lane.hand];
+  // Steps meet on whole device pixels, so no seam shows between them.
+  const step = length / tintSteps;
+  let from = e;
+  for (let s = 0; s < tintSteps; s++) {
+    const to = s === tintSteps - 1 ? o : Math.round((e + dir * (s + 1) * step) * scale) / scale;
+    ctx.fillStyle = style.tint[s];
+    ctx.fillRect(Math.min(from, to), box.y, Math.abs(to - from), box.h);
+    from = to;
+  }
+  ctx.fillStyle = style.edge;
+  ctx.fillRect(goingLeft ? e - 2 : e, box.y, 2, box.h);
+}
+
 export class LanesRenderer {
+  /**
+   * Only the part of the lanes that stays the same from frame to frame: the
+   * tint and the edge line of each shown hand. Blending the tint over the
+   * lanes' whole height costs more than the rest of the lanes together, so a
+   * caller that keeps the stage background as a picture can keep this in it
+   * and draw the lanes with `backdrop: false`.
+   */
+  drawBackdrop(ctx: CanvasRenderingContext2D, instrument: Instrument, area: Rect, full: Rect, options: LanesBackdropOptions): void {
+    if (!instrument) return;
+    ctx.save();
+    try {
+      const scale = deviceScale(ctx);
+      for (const lane of lanesOf(instrument, area, full, options)) paintBackdrop(ctx, lane, scale);
+    } catch {
+      // A record that cannot be drawn leaves what was drawn; the frame goes on.
+    } finally {
+      ctx.restore();
+    }
+  }
+
   draw(
     ctx: CanvasRenderingContext2D,
     instrument: Instrument,
@@ -116,42 +196,19 @@ export class LanesRenderer {
     options: LanesDrawOptions,
   ): void {
     const window = options.window;
-    const view = options.view === 'player' ? 'player' : 'front';
-    const right = instrument.rightHand ?? emptyBoard;
-    const left = instrument.leftHand ?? emptyBoard;
-    const layout = layoutInstrument(right, left, area, view);
-    const mid = area.x + area.w / 2;
     const scale = deviceScale(ctx);
+    const right = instrument.rightHand ?? emptyBoard;
     const rightMode = Array.isArray(right.modes) && right.modes[0] ? right.modes[0].id : '';
     const maxPress = Number.isFinite(options.maxPress) && options.maxPress > 0 ? options.maxPress : 0;
 
-    for (const hand of hands) {
-      if (options.hidden?.[hand]) continue;
-      const board = hand === 'R' ? right : left;
-      const bl = layoutBoard(board, hand === 'R' ? layout.right : layout.left, boardFlip(hand, view));
-      const box = hand === 'R' ? layout.trebleCase : layout.bassCase;
-      const goingLeft = box.x + box.w / 2 < mid;
-      const e = goingLeft ? bl.board.x : bl.board.x + bl.board.w;
-      const o = goingLeft ? full.x : full.x + full.w;
-      const length = Math.abs(e - o);
-      if (!(length >= 24) || !Number.isFinite(length)) continue;
+    for (const laneOf of lanesOf(instrument, area, full, options)) {
+      const { hand, board, layout: bl, goingLeft, e, o, length } = laneOf;
       const dir = goingLeft ? -1 : 1;
       const k = length / window;
       const bh = Math.max(4, 0.62 * bl.unit);
       const lane = colours[hand];
       const x0 = Math.min(e, o);
-
-      // Steps meet on whole device pixels, so no seam shows between them.
-      const step = length / tintSteps;
-      let from = e;
-      for (let s = 0; s < tintSteps; s++) {
-        const to = s === tintSteps - 1 ? o : Math.round((e + dir * (s + 1) * step) * scale) / scale;
-        ctx.fillStyle = lane.tint[s];
-        ctx.fillRect(Math.min(from, to), box.y, Math.abs(to - from), box.h);
-        from = to;
-      }
-      ctx.fillStyle = lane.edge;
-      ctx.fillRect(goingLeft ? e - 2 : e, box.y, 2, box.h);
+      if (options.backdrop !== false) paintBackdrop(ctx, laneOf, scale);
 
       ctx.save();
       ctx.beginPath();
