@@ -1,6 +1,6 @@
 export { InstrumentPalette, CaseColours, ChromeColours, laneColours, mixColour } from './palette';
 export type { InstrumentPaletteRecord, BodyColours } from './palette';
-export { roundedRectPath, intersectRects, drawFittedLabel, drawFingerBadge } from './canvas';
+export { roundedRectPath, intersectRects, drawFittedLabel, drawFingerBadge, textWidth } from './canvas';
 export type { Rect } from './canvas';
 export { boardSize, layoutBoard, boardFlip, keyRect, layoutInstrument, mirrorRect } from './geometry';
 export type { View, Flip, BoardSize, BoardLayout, InstrumentLayout, KeyRect } from './geometry';
@@ -15,7 +15,7 @@ export type { HandStates } from './highlights';
 export { LayerCache, maxLayersPerObject, piecesAround } from './layers';
 export type { CanvasFactory, LayerCanvas, Layer, LayerTile, PixelRect } from './layers';
 export { LanesRenderer, firstPressFrom } from './lanes';
-export type { LanesDrawOptions } from './lanes';
+export type { LanesDrawOptions, LanesBackdropOptions } from './lanes';
 export {
   stageLayout, composeStage, zoomFrame, zoomedArea, drawStageBackground, drawCaptionBand, drawWatermark,
   captionFontSize, captionBandHeight, watermarkBandHeight, staffStripHeight,
