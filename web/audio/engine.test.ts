@@ -34,10 +34,10 @@ async function rig(options: RigOptions = {}) {
 
 interface Voice { note: number; start: number; stop: number; peak: number; src: FakeSource; gain: FakeGain }
 
-/** Sampled voices as started so far: their note, span and peak gain. */
+/** Sampled voices as started so far: their note, span and peak gain. Nodes made ahead and not yet used are no voices. */
 function voices(ctx: FakeContext): Voice[] {
   return ctx.sources
-    .filter((s) => s.kind === 'buffer')
+    .filter((s) => s.kind === 'buffer' && s.startTime !== null)
     .map((src) => {
       const zone = loaded.zones.find((z) => z.buffer === (src.buffer as unknown))!;
       const gain = src.gainNode()!;
@@ -527,6 +527,104 @@ describe('voices while samples load or fail', () => {
   });
 });
 
+describe('nodes made ahead', () => {
+  // Two pitches in four reeds: eight voices a press.
+  const master = [{ offset: -12 }, { offset: 0 }, { offset: 0, detune: 14 }, { offset: 12 }];
+  const chord = (start: number) => press(start, start + 0.4, [60, 64], { reeds: master });
+
+  it.each([
+    // presses, rate, right-hand reeds, pairs kept: the most voices that start within 0.175 s × rate
+    [[0, 0.1, 0.3], 1, null, 16],
+    [[0, 0.1, 0.3], 2, null, 24],
+    [[0, 0.1, 0.3], 0.5, null, 8],
+    [[0, 0.1, 0.3], 2, [{ offset: 0 }], 6],
+    [[], 1, null, 0],
+  ])('presses at %j, rate %f, reeds %j: keeps %i pairs', async (starts, rate, reeds, kept) => {
+    const { engine, clock } = await rig();
+    engine.setRate(rate);
+    engine.setReeds('R', reeds);
+    engine.load(starts.map(chord), [], 2);
+    clock.advance(0);
+    expect(engine.stock.size).toBe(kept);
+  });
+
+  it('a pass at the densest point makes no node of its own, and later tasks make up the stock', async () => {
+    const { ctx, engine, clock, run } = await rig();
+    engine.metronome = true;
+    engine.load([chord(0), chord(0.05), chord(1), chord(1.05)], [], 2, [{ time: 0, accent: true }, { time: 1, accent: false }]);
+    clock.advance(0);
+    const made = ctx.nodes.length;
+    await engine.play();
+    expect(voices(ctx).length).toBe(16);
+    expect(clicks(ctx)).toEqual([[T0 + 0.05, true]]);
+    expect(ctx.nodes.length).toBe(made);
+    expect(engine.stock.size).toBe(0);
+    clock.advance(0);
+    expect(engine.stock.size).toBe(16);
+    run(1.1);
+    expect(voices(ctx).length).toBe(32);
+    expect(voices(ctx).map((v) => v.start - T0).filter((t, i, all) => all.indexOf(t) === i)).toEqual(
+      [0.05, 0.1, 1.05, 1.1].map((t) => expect.closeTo(t, 9)));
+  });
+
+  it('an empty stock still starts every voice, on nodes made in the pass', async () => {
+    const { ctx, engine } = await rig();
+    engine.load([chord(0), chord(0.05)], [], 2);
+    await engine.play(); // before any task could make the stock
+    expect(voices(ctx).length).toBe(16);
+    expect(new Set(voices(ctx).map((v) => v.gain)).size).toBe(16);
+  });
+
+  it('spare nodes never sound and are unhooked on close', async () => {
+    const { ctx, engine, clock, run } = await rig();
+    engine.load([chord(0), chord(0.05)], [], 2);
+    clock.advance(0);
+    await engine.play();
+    clock.advance(0);
+    run(1);
+    const spare = ctx.sources.filter((s) => s.startTime === null);
+    // sixteen voices' pairs and four clicks'
+    expect(spare.map((s) => s.kind).sort()).toEqual([...Array(16).fill('buffer'), ...Array(4).fill('osc')]);
+    expect(ctx.soundingBetween(0, 100).length).toBe(16);
+    await engine.close();
+    expect(spare.every((s) => s.disconnected && s.gainNode()!.disconnected)).toBe(true);
+  });
+
+  it('keeps none while the samples load, and none for good when they fail', async () => {
+    let finish: (s: Sampler) => void = () => {};
+    const pending = new Promise<Sampler>((resolve) => { finish = resolve; });
+    const waiting = await rig({ loader: () => pending, settle: false });
+    waiting.engine.load([chord(0)], [], 2);
+    waiting.clock.advance(0);
+    expect(waiting.engine.stock.size).toBe(0);
+    finish(loaded);
+    await waiting.engine.ready;
+    waiting.clock.advance(0);
+    expect(waiting.engine.stock.size).toBe(8);
+
+    const failed = await rig({ loader: async () => { throw new Error('404'); } });
+    failed.engine.load([chord(0)], [], 2);
+    failed.clock.advance(0);
+    expect(failed.engine.stock.size).toBe(0);
+  });
+});
+
+describe('report', () => {
+  it.each([
+    ['loaded', async () => loaded, { samples: 'loaded', sampledVoices: 3, synthVoices: 0 }],
+    ['failed', async () => { throw new Error('404'); }, { samples: 'failed', sampledVoices: 0, synthVoices: 3 }],
+    ['loading', () => new Promise<Sampler>(() => {}), { samples: 'loading', sampledVoices: 0, synthVoices: 3 }],
+  ] as const)('samples %s: %o after three voices', async (_label, loader, expected) => {
+    const { engine, run } = await rig({ loader, settle: false });
+    await Promise.race([engine.ready, flush()]);
+    expect(engine.report()).toEqual({ ...expected, sampledVoices: 0, synthVoices: 0 });
+    engine.load([press(0, 0.2, [60, 64]), press(0.5, 0.7, [67])], [], 1);
+    await engine.play();
+    run(1);
+    expect(engine.report()).toEqual(expected);
+  });
+});
+
 describe('context life', () => {
   it.each([
     ['running', 'run', true],
@@ -632,7 +730,7 @@ describe('bad input', () => {
   it('plays a piece of odd presses to its end, every source stopping in time', async () => {
     const { ctx, ended } = await playThrough(1.5);
     expect(ended).toHaveBeenCalledOnce();
-    for (const s of ctx.sources) {
+    for (const s of ctx.sources.filter((n) => n.startTime !== null)) {
       expect(Number.isFinite(s.stopTime)).toBe(true);
       expect(s.stopTime!).toBeLessThan(T0 + 2);
     }

@@ -2,7 +2,9 @@
 // 0.15 s ahead, and the drawn position follows what is actually heard.
 import { Sampler, type VoiceHandle } from './sampler';
 import { SynthVoice } from './synth';
-import { playClick } from './click';
+import { dropClickNodes, makeClickNodes, playClick, type ClickNodes } from './click';
+import { dropVoiceNodes, makeVoiceNodes, type VoiceNodes } from './sampler';
+import { NodeStock } from './stock';
 import { expressionAt, type CurvePoint } from './tempo';
 import type { Hand, Reed } from '../package';
 import type { CountInPlan, MetronomeBeat, Press } from '../plan';
@@ -16,6 +18,15 @@ export type EngineCountIn = CountInPlan;
 export interface LoopRange {
   start: number;
   end: number;
+}
+
+/** What the engine has sounded with so far, for the page to show or check. */
+export interface EngineReport {
+  /** The samples' load: under way, done (voices from then on are sampled) or failed for good. */
+  samples: 'loading' | 'loaded' | 'failed';
+  /** Voices started with the samples, and with the synthesised fallback. */
+  sampledVoices: number;
+  synthVoices: number;
 }
 
 /** The page's high-resolution clock and timers; tests give their own. */
@@ -51,6 +62,8 @@ const HELD_STEP_BACK = 0.05;
 const TIMESTAMP_AGE = 1;
 const WAKE_LIMIT_MS = 600;
 const PLAIN_REED: readonly EngineReed[] = [{ offset: 0 }];
+/** Clicks kept ready: a pass meets one or two beats; a count-in makes its own. */
+const CLICK_STOCK = 4;
 
 const finite = (x: unknown): x is number => typeof x === 'number' && Number.isFinite(x);
 
@@ -86,10 +99,16 @@ export class PlaybackEngine {
   onEnded: (() => void) | null = null;
   recording: MediaStreamAudioDestinationNode | null = null;
   heard = 0;
+  /** The sampled voices' and the clicks' nodes, made ahead of the passes that start them. */
+  readonly stock: NodeStock<VoiceNodes>;
+  readonly clickStock: NodeStock<ClickNodes>;
 
   private readonly clock: EngineClock;
   private starting = false;
   private closed = false;
+  private samples: EngineReport['samples'] = 'loading';
+  private sampledVoices = 0;
+  private synthVoices = 0;
 
   constructor(ctx?: AudioContext, clock: EngineClock = systemClock, loadSamples: SampleLoader = (c) => Sampler.load(c)) {
     this.ctx = ctx ?? new AudioContext({ latencyHint: 'interactive' });
@@ -99,15 +118,27 @@ export class PlaybackEngine {
     this.output = this.ctx.createDynamicsCompressor();
     this.expression.connect(this.output);
     this.output.connect(this.ctx.destination);
+    this.stock = new NodeStock(() => makeVoiceNodes(this.ctx, this.expression), dropVoiceNodes, clock);
+    this.clickStock = new NodeStock(() => makeClickNodes(this.ctx, this.output), dropClickNodes, clock);
+    this.clickStock.keep(CLICK_STOCK);
     this.ready = Promise.resolve()
       .then(() => loadSamples(this.ctx))
       .then(
         (sampler) => {
           this.sampler = sampler;
+          this.samples = 'loaded';
+          this.keepStock();
           return true;
         },
-        () => false,
+        () => {
+          this.samples = 'failed';
+          return false;
+        },
       );
+  }
+
+  report(): EngineReport {
+    return { samples: this.samples, sampledVoices: this.sampledVoices, synthVoices: this.synthVoices };
   }
 
   audioStream(): MediaStream {
@@ -130,6 +161,7 @@ export class PlaybackEngine {
     this.anchorPos = 0;
     this.nextIndex = 0;
     this.nextClick = 0;
+    this.keepStock();
   }
 
   setLoop(range: LoopRange | null | undefined): void {
@@ -174,6 +206,8 @@ export class PlaybackEngine {
   async close(): Promise<void> {
     this.pause();
     this.closed = true;
+    this.stock.clear();
+    this.clickStock.clear();
     try {
       await this.ctx.close();
     } catch {
@@ -232,11 +266,13 @@ export class PlaybackEngine {
     const wasPlaying = this.playing;
     this.pause();
     this.rate = factor;
+    this.keepStock();
     if (wasPlaying) void this.play();
   }
 
   setReeds(hand: Hand, reeds: readonly EngineReed[] | null | undefined): void {
     this.reedOverride[hand] = reeds && reeds.length > 0 ? reeds : null;
+    this.keepStock();
   }
 
   setMuted(hand: Hand, muted: boolean): void {
@@ -298,7 +334,7 @@ export class PlaybackEngine {
 
   addClick(time: number, accent: boolean): void {
     try {
-      const stop = playClick(this.ctx, this.output, time, accent);
+      const stop = playClick(this.ctx, this.output, time, accent, this.clickStock.take());
       this.clickStops.add(stop);
       const wait = Math.max(0, time - this.ctx.currentTime) * 1000 + CLICK_KEEP_MS;
       this.clock.setTimeout(() => this.clickStops.delete(stop), wait);
@@ -338,6 +374,32 @@ export class PlaybackEngine {
       this.anchorPos = this.duration;
       this.onEnded?.();
     }
+    // Tops the stocks up on a task of their own, after this pass.
+    this.stock.refill();
+    this.clickStock.refill();
+  }
+
+  /**
+   * Keeps ready the nodes of the most sampled voices that start within one
+   * look-ahead (and one period) anywhere in the piece: what a pass after play
+   * or seek there takes at once.
+   */
+  private keepStock(): void {
+    if (!this.sampler || this.closed) return;
+    const width = (LOOK_AHEAD + PERIOD_MS / 1000) * this.rate;
+    const notes = this.notes;
+    const count = (p: EnginePress) => {
+      const own = this.reedOverride[p.hand] ?? p.reeds;
+      return (p.pitches?.length ?? 0) * (own && own.length > 0 ? own.length : 1);
+    };
+    let most = 0;
+    let sum = 0;
+    for (let i = 0, j = 0; i < notes.length; i++) {
+      sum += count(notes[i]);
+      while (notes[j].start <= notes[i].start - width) sum -= count(notes[j++]);
+      if (sum > most) most = sum;
+    }
+    this.stock.keep(most);
   }
 
   schedule(now: number): void {
@@ -373,13 +435,18 @@ export class PlaybackEngine {
     }
   }
 
+  private readonly forget = (voice: VoiceHandle) => this.voices.delete(voice);
+
   private startVoice(hand: Hand, note: number, start: number, end: number, detune: number, level: number): void {
-    const ended = (h: VoiceHandle) => this.voices.delete(h);
+    const ended = this.forget;
     try {
-      const voice = this.sampler
-        ? this.sampler.start(this.ctx, this.expression, hand, note, start, end, ended, { detune, level })
-        : SynthVoice(this.ctx, this.expression, hand, note, start, end, ended, { detune, level });
-      this.voices.add(voice);
+      if (this.sampler) {
+        this.voices.add(this.sampler.start(this.ctx, this.expression, hand, note, start, end, ended, { detune, level, nodes: this.stock.take() }));
+        this.sampledVoices++;
+      } else {
+        this.voices.add(SynthVoice(this.ctx, this.expression, hand, note, start, end, ended, { detune, level }));
+        this.synthVoices++;
+      }
     } catch {
       // a closed context or an unplayable value: this voice stays silent
     }

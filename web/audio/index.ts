@@ -2,9 +2,12 @@ export {
   lastAtOrBefore, TempoMap, BarMap, barBeatOfTick, barStartTick, expressionAt, usablePpq, usableSignatures,
 } from './tempo';
 export type { BarBeat, TempoSegment, CurvePoint, KeyOf } from './tempo';
-export { Sampler, zones } from './sampler';
-export type { SampleZone, VoiceHandle, VoiceOptions } from './sampler';
+export { Sampler, zones, makeVoiceNodes, dropVoiceNodes } from './sampler';
+export type { SampleZone, VoiceHandle, VoiceOptions, VoiceNodes } from './sampler';
 export { SynthVoice } from './synth';
-export { playClick } from './click';
+export { playClick, makeClickNodes, dropClickNodes } from './click';
+export type { ClickNodes } from './click';
 export { PlaybackEngine, systemClock } from './engine';
-export type { EngineClock, EnginePress, EngineBeat, EngineCountIn, EngineReed, LoopRange, SampleLoader } from './engine';
+export { NodeStock, STOCK_BATCH, STOCK_LIMIT } from './stock';
+export type { StockClock } from './stock';
+export type { EngineClock, EngineReport, EnginePress, EngineBeat, EngineCountIn, EngineReed, LoopRange, SampleLoader } from './engine';

@@ -25,6 +25,41 @@ export interface VoiceOptions {
   detune?: number;
   /** Loudness factor. */
   level?: number;
+  /** A sampled voice's nodes made ahead (see `makeVoiceNodes`); made on the spot when absent. */
+  nodes?: VoiceNodes;
+}
+
+/** A sampled voice's buffer source wired into its own gain, made before its note is known. */
+export interface VoiceNodes {
+  source: AudioBufferSourceNode;
+  gain: GainNode;
+  /** What the source's end calls; set by the voice that takes the pair. */
+  ended: (() => void) | null;
+}
+
+/**
+ * Makes the two nodes of a sampled voice, connected into `destination` and
+ * silent until started. In WebKit making a node, and the first automation
+ * event of each parameter, cost several times all the rest of a voice, so a
+ * pair made ahead leaves little for the scheduler pass that starts it.
+ */
+export function makeVoiceNodes(context: BaseAudioContext, destination: AudioNode): VoiceNodes {
+  const source = context.createBufferSource();
+  const gain = context.createGain();
+  source.playbackRate.setValueAtTime(1, 0);
+  gain.gain.setValueAtTime(0, 0);
+  const nodes: VoiceNodes = { source, gain, ended: null };
+  source.onended = () => nodes.ended?.();
+  source.connect(gain);
+  gain.connect(destination);
+  return nodes;
+}
+
+/** Unhooks a pair that will not sound (or no longer does). */
+export function dropVoiceNodes(nodes: VoiceNodes): void {
+  nodes.ended = null;
+  nodes.source.disconnect();
+  nodes.gain.disconnect();
 }
 
 export type VoiceEnded = (handle: VoiceHandle) => void;
@@ -105,25 +140,29 @@ export class Sampler {
     const zone = this.zoneFor(note);
     const level = options.level ?? 1;
     const detune = options.detune ?? 0;
-    const source = context.createBufferSource();
-    source.buffer = zone.buffer ?? null;
-    source.loop = true;
-    source.loopStart = zone.loopStart;
-    source.loopEnd = zone.loopEnd;
-    // An event at time 0 fixes a value from the start; WebKit's value setter
-    // costs many times more, and a pass may start hundreds of voices.
-    source.playbackRate.setValueAtTime(2 ** ((note - zone.root) / 12 + (zone.tune + detune) / 1200), 0);
-
-    const gain = context.createGain();
+    const nodes = options.nodes ?? makeVoiceNodes(context, destination);
+    const { source, gain } = nodes;
     const peak = PEAK * level;
     const m = Math.max(startTime + ATTACK, endTime);
-    gain.gain.setValueAtTime(0, 0);
-    gain.gain.setValueAtTime(0, startTime);
-    gain.gain.linearRampToValueAtTime(peak, startTime + ATTACK);
-    gain.gain.setValueAtTime(peak, m);
-    gain.gain.linearRampToValueAtTime(0, m + RELEASE);
-    source.start(startTime);
-    source.stop(m + RELEASE + 0.01);
+    try {
+      source.buffer = zone.buffer ?? null;
+      source.loop = true;
+      source.loopStart = zone.loopStart;
+      source.loopEnd = zone.loopEnd;
+      // An event at time 0 fixes a value from the start; WebKit's value setter
+      // costs many times more, and a pass may start hundreds of voices.
+      source.playbackRate.setValueAtTime(2 ** ((note - zone.root) / 12 + (zone.tune + detune) / 1200), 0);
+      gain.gain.setValueAtTime(0, startTime);
+      gain.gain.linearRampToValueAtTime(peak, startTime + ATTACK);
+      gain.gain.setValueAtTime(peak, m);
+      gain.gain.linearRampToValueAtTime(0, m + RELEASE);
+      source.start(startTime);
+      source.stop(m + RELEASE + 0.01);
+    } catch (error) {
+      // an unplayable value: the pair would stay wired in, silent, for good
+      dropVoiceNodes(nodes);
+      throw error;
+    }
 
     const handle: VoiceHandle = {
       hand,
@@ -132,13 +171,10 @@ export class Sampler {
         stopQuietly(source, t + EARLY_STOP);
       },
     };
-    source.onended = () => {
-      source.disconnect();
-      gain.disconnect();
+    nodes.ended = () => {
+      dropVoiceNodes(nodes);
       ended(handle);
     };
-    source.connect(gain);
-    gain.connect(destination);
     return handle;
   }
 }
