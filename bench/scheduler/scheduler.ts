@@ -74,21 +74,30 @@ export function densestPoint(presses: readonly Press[], width = LOOK_AHEAD): num
   return bestAt;
 }
 
-const quietClock: EngineClock = {
-  now: () => performance.now(),
-  setInterval: () => 0,
-  clearInterval: () => {},
-  setTimeout: () => 0,
-  clearTimeout: () => {},
-};
-
 export interface PassFigures {
   medianMs: number;
   worstMs: number;
-  voicesAlive: number;
+  /** The tenth slowest pass: what the worst is when a few passes meet a pause of the machine's. */
+  p99Ms: number;
+  /** Voices the pass started. */
+  voicesStarted: number;
+  /** The nodes of the context after the pass: its voices, clicks, the spare voice nodes and the chain. */
   nodesAlive: number;
-  /** The median pass over its voices: what one voice's nodes cost to make. */
+  /** The median pass over its voices. */
   perVoiceUs: number;
+  /** The tasks that make voice nodes ahead, between passes: median and worst of one task. */
+  stockTaskMedianMs: number;
+  stockTaskWorstMs: number;
+}
+
+export interface AliveFigures {
+  /** Score seconds at which they were counted, while playing through the densest point. */
+  at: number;
+  voices: number;
+  sparePairs: number;
+  clicks: number;
+  /** Two nodes a sampled voice, spare pair and click, and the curve's gain and the compressor. */
+  nodes: number;
 }
 
 export interface BenchResult {
@@ -96,12 +105,14 @@ export interface BenchResult {
   maxReeds: number;
   densestAt: number;
   timerResolutionMs: number;
-  /** Passes timed together, when the clock is too coarse for one. */
-  passesPerReading: number;
+  /** How one pass is timed: directly, or from a step of a coarse clock by a calibrated spin. */
+  timing: string;
   /** A pass right after play or seek lands there: the whole look-ahead at once. */
   window: PassFigures;
   /** A pass while playing through it: the presses of one 25 ms period. */
   steady: PassFigures;
+  /** Playing through the densest point on a rendered context, as the page does. */
+  playing: AliveFigures;
   ok: boolean;
 }
 
@@ -121,31 +132,100 @@ function timerResolution(): number {
   return smallest;
 }
 
+type Timer = (fn: () => void) => number;
+
+/**
+ * Times one call. The web view's clock moves in 1 ms steps, too coarse for a
+ * pass of a fraction of that. There each call starts on a step, and the part
+ * of a step left after it is counted by spinning on the clock; the spins of
+ * the whole step just before give their rate, so a change in the machine's
+ * speed or the spin's compilation does not skew the result.
+ */
+function makeTimer(resolution: number): { time: Timer; how: string } {
+  if (resolution <= 0.01) {
+    return {
+      time: (fn) => {
+        const t0 = performance.now();
+        fn();
+        return performance.now() - t0;
+      },
+      how: 'direct',
+    };
+  }
+  const spinsToStep = (): [number, number] => {
+    const a = performance.now();
+    let b = a;
+    let k = 0;
+    while (b === a) {
+      b = performance.now();
+      k++;
+    }
+    return [b, k];
+  };
+  return {
+    time: (fn) => {
+      const [t0] = spinsToStep();
+      const [t1, whole] = spinsToStep();
+      fn();
+      const [t2, left] = spinsToStep();
+      return t2 - t1 - (left * (t1 - t0)) / whole;
+    },
+    how: 'from a clock step, the rest of the step counted by a spin',
+  };
+}
+
 /** Buffers of the samples' lengths, so that the sampled voice is what is measured. */
 export function silentSampler(ctx: BaseAudioContext): Sampler {
   return new Sampler(zones.map((z) => ({ ...z, buffer: ctx.createBuffer(1, Math.ceil((z.loopEnd + 0.01) * 22050), 22050) })));
 }
 
+/** A clock whose timeouts wait until the bench runs them, between passes. */
+function taskClock() {
+  const tasks: (() => void)[] = [];
+  const clock: EngineClock = {
+    now: () => performance.now(),
+    setInterval: () => 0,
+    clearInterval: () => {},
+    setTimeout: (fn) => tasks.push(fn),
+    clearTimeout: () => {},
+  };
+  return { clock, tasks };
+}
+
+const spare = (engine: PlaybackEngine): number => (engine as { stock?: { size: number } }).stock?.size ?? 0;
+
 /**
  * `makeContext` gives a context that is never rendered; a fresh one every
- * hundred passes, since nodes of a context that does not run are never let go.
+ * twenty passes, since nodes of a context that does not run are never let go,
+ * and a heap full of them (far more than a playing engine holds) slows the
+ * page's garbage collector.
+ * Between passes the engine's own tasks (making voice nodes ahead) run, each
+ * timed on its own, as they would between the page's 25 ms passes.
  */
-export async function runBench(makeContext: () => BaseAudioContext, passes = PASSES): Promise<BenchResult> {
+export async function runBench(makeContext: () => BaseAudioContext, passes = PASSES,
+  makeRendered?: (seconds: number) => OfflineAudioContext): Promise<BenchResult> {
   const plan = generatedPlan();
   const at = densestPoint(plan.presses);
   const resolution = timerResolution();
-  // A clock of 1 ms steps cannot time a pass of a fraction of that.
-  const perReading = resolution > 0.01 ? 10 : 1;
+  const { time, how } = makeTimer(resolution);
   const sampler = silentSampler(makeContext());
 
   const measure = async (steady: boolean): Promise<PassFigures> => {
     const times: number[] = [];
-    let voicesAlive = 0;
-    let clicks = 0;
-    const readingsPerContext = Math.max(1, 100 / perReading);
-    for (let c = 0; c < passes / perReading / readingsPerContext; c++) {
+    const taskTimes: number[] = [];
+    let voicesStarted = 0;
+    let nodesAlive = 0;
+    const perContext = 20;
+    for (let c = 0; c < passes / perContext; c++) {
       const ctx = makeContext();
-      const engine = new PlaybackEngine(ctx as AudioContext, quietClock, async () => sampler);
+      const { clock, tasks } = taskClock();
+      const runTasks = () => {
+        while (tasks.length > 0) {
+          const task = tasks.shift()!;
+          taskTimes.push(time(task));
+        }
+      };
+      const engine = new PlaybackEngine(ctx as AudioContext, clock, async () => sampler);
       await engine.ready;
       engine.metronome = true;
       engine.load(plan.presses, plan.curve, plan.duration, plan.beats);
@@ -166,25 +246,28 @@ export async function runBench(makeContext: () => BaseAudioContext, passes = PAS
         [engine.nextIndex, engine.nextClick] = cursors;
         engine.tick();
       };
-      pass(); // a fresh context does some work of its own on its first nodes
+      // A fresh context does some work of its own on its first nodes.
+      pass();
       engine.silence();
-      for (let r = -1; r < readingsPerContext; r++) {
-        const t0 = performance.now();
-        for (let j = 0; j < perReading; j++) pass();
-        const t1 = performance.now();
-        if (r >= 0) times.push((t1 - t0) / perReading);
-        voicesAlive = engine.voices.size / perReading;
-        clicks = engine.clickStops.size / perReading;
+      runTasks();
+      taskTimes.length = 0;
+      for (let r = 0; r < perContext; r++) {
+        times.push(time(pass));
+        voicesStarted = engine.voices.size;
+        // sampled voices and clicks are two nodes each; the chain is the curve's gain and the compressor
+        nodesAlive = 2 * (engine.voices.size + engine.clickStops.size + spare(engine)) + 2;
         engine.silence();
+        runTasks();
       }
       engine.playing = false;
     }
-    // a sampled voice is a buffer source and a gain; a click an oscillator and a gain;
-    // the chain adds the curve's gain and the compressor
     const medianMs = median(times);
+    const sorted = [...times].sort((a, b) => a - b);
     return {
-      medianMs, worstMs: Math.max(...times), voicesAlive, nodesAlive: voicesAlive * 2 + clicks * 2 + 2,
-      perVoiceUs: voicesAlive > 0 ? (medianMs * 1000) / voicesAlive : 0,
+      medianMs, worstMs: sorted[sorted.length - 1], p99Ms: sorted[Math.floor(sorted.length * 0.99) - 1], voicesStarted, nodesAlive,
+      perVoiceUs: voicesStarted > 0 ? (medianMs * 1000) / voicesStarted : 0,
+      stockTaskMedianMs: taskTimes.length ? median(taskTimes) : 0,
+      stockTaskWorstMs: taskTimes.length ? Math.max(...taskTimes) : 0,
     };
   };
 
@@ -192,14 +275,62 @@ export async function runBench(makeContext: () => BaseAudioContext, passes = PAS
   await measure(false);
   const window = await measure(false);
   const steady = await measure(true);
+  const playing = makeRendered ? await playThrough(plan, at, sampler, makeRendered) : { at, voices: 0, sparePairs: 0, clicks: 0, nodes: 0 };
   return {
     presses: plan.presses.length,
     maxReeds: Math.max(...plan.presses.map((p) => p.reeds?.length ?? 1)),
     densestAt: at,
     timerResolutionMs: resolution,
-    passesPerReading: perReading,
+    timing: how,
     window,
     steady,
+    playing,
     ok: window.medianMs <= TARGET_MEDIAN_MS && window.worstMs <= TARGET_WORST_MS,
   };
+}
+
+/**
+ * Plays from two seconds before the densest point on a rendered context,
+ * a pass every 25 ms of audio time, and counts what is alive when the
+ * scheduled position reaches it.
+ */
+async function playThrough(plan: PlaybackPlan, at: number, sampler: Sampler,
+  makeRendered: (seconds: number) => OfflineAudioContext): Promise<AliveFigures> {
+  const lead = Math.min(at, 2);
+  const seconds = lead + 0.1;
+  const ctx = makeRendered(seconds + 0.2);
+  let tick: (() => void) | null = null;
+  const clock: EngineClock = {
+    now: () => performance.now(),
+    setInterval: (fn) => { tick = fn; return 1; },
+    clearInterval: () => { tick = null; },
+    setTimeout: (fn, ms) => setTimeout(fn, ms),
+    clearTimeout: (id) => clearTimeout(id as number),
+  };
+  const engine = new PlaybackEngine(ctx as unknown as AudioContext, clock, async () => sampler);
+  await engine.ready;
+  engine.metronome = true;
+  engine.load(plan.presses, plan.curve, plan.duration, plan.beats);
+  engine.seek(at - lead);
+  // the stock's first fill, as after opening a piece
+  await new Promise((resolve) => setTimeout(resolve, 50));
+  await engine.play();
+  let counted: AliveFigures | null = null;
+  const step = PERIOD;
+  for (let t = step; t < seconds + 0.15; t += step) {
+    void ctx.suspend(Math.round(t * ctx.sampleRate) / ctx.sampleRate).then(async () => {
+      tick?.();
+      // the page runs its other tasks between passes
+      await new Promise((resolve) => setTimeout(resolve, 0));
+      if (!counted && engine.rawPosition() >= at) {
+        const voices = engine.voices.size;
+        const sparePairs = spare(engine);
+        const clicks = engine.clickStops.size;
+        counted = { at: engine.rawPosition(), voices, sparePairs, clicks, nodes: 2 * (voices + sparePairs + clicks) + 2 };
+      }
+      void ctx.resume();
+    });
+  }
+  await ctx.startRendering();
+  return counted ?? { at, voices: 0, sparePairs: 0, clicks: 0, nodes: 0 };
 }
