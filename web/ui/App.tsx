@@ -22,7 +22,7 @@ import { Countdown, EmptyText, RecordingBadge, StatusLine, canRecordVideo } from
 import { Stage } from './Stage';
 import type { ZoomArea } from './Stage';
 import { Footer } from './Footer';
-import { useTransport } from './transport';
+import { soundAttributes, useTransport } from './transport';
 import type { EngineFactory } from './transport';
 
 const libraryLinkPattern = /^#lib=(\d{1,9})(?:&lang=([a-z]{2}))?$/;
@@ -260,7 +260,7 @@ export function App({ createEngine }: AppProps = {}) {
         }}
       />
       <Messages loadError={loadError} warningCount={warningCount} toast={toast} onDismissToast={dismissToast} />
-      <main className="stage-wrap">
+      <main className="stage-wrap" {...soundAttributes(transport.engine)}>
         {shown && plan && transport.engine ? (
           <>
             <StatusLine

@@ -7,7 +7,7 @@ import type { PlaybackPlan } from '../plan';
 import { barBackTarget, barForwardTarget } from '../plan';
 import { PlaybackEngine } from '../audio';
 import type { EngineCountIn, EnginePress, EngineBeat, EngineReed, LoopRange as EngineLoop } from '../audio';
-import type { CurvePoint } from '../audio';
+import type { CurvePoint, EngineReport } from '../audio';
 import type { Settings } from './settings';
 import { setAppFullscreen } from './platform';
 
@@ -29,9 +29,17 @@ export interface TransportEngine {
   close(): Promise<void>;
   readonly ready: Promise<unknown>;
   audioStream(): MediaStream;
+  /** What it has sounded with so far. */
+  report?(): EngineReport;
 }
 
 export type EngineFactory = () => TransportEngine;
+
+/** The engine's report as data attributes, so that what the page sounds with can be read off it. */
+export function soundAttributes(engine: TransportEngine | null): Record<string, string> {
+  const r = engine?.report?.();
+  return r ? { 'data-samples': r.samples, 'data-sampled-voices': String(r.sampledVoices), 'data-synth-voices': String(r.synthVoices) } : {};
+}
 
 export const defaultEngineFactory: EngineFactory = () => new PlaybackEngine();
 

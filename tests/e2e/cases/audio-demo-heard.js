@@ -1,0 +1,42 @@
+// A demo played in the real window is heard: the page's engine reports its
+// samples loaded (not the synthesised fallback) and sampled voices started,
+// and the position moves.
+const wait = (ms) => new Promise((r) => setTimeout(r, ms));
+async function until(test, ms = 8000) {
+  for (const end = Date.now() + ms; Date.now() < end; await wait(50)) if (test()) return true;
+  return false;
+}
+const $ = (s) => document.querySelector(s);
+const stage = () => $('main.stage-wrap');
+const report = () => ({
+  samples: stage()?.dataset.samples,
+  sampled: Number(stage()?.dataset.sampledVoices),
+  synth: Number(stage()?.dataset.synthVoices),
+});
+await until(() => $('select.chip.demo'));
+const select = $('select.chip.demo');
+select.value = 'button-accordion-demo';
+select.dispatchEvent(new Event('change', { bubbles: true }));
+const opened = await until(() => $('h1').textContent === 'Evening Waltz' && $('.seek')?.value === '0');
+await wait(300);
+const before = report();
+const play = $('[data-action="play"]');
+play.click();
+const playing = await until(() => play.getAttribute('aria-label') === 'Pause', 3000);
+const heard = await until(() => report().samples === 'loaded' && report().sampled > 0);
+const first = report();
+await wait(1000);
+const during = { ...report(), seek: Number($('.seek').value) };
+play.click();
+await wait(200);
+const r = {
+  opened,
+  playing,
+  heard,
+  // nothing has sounded before play
+  silentBefore: before.sampled === 0 && before.synth === 0,
+  // sampled voices go on starting while it plays
+  more: during.sampled > first.sampled && during.samples === 'loaded',
+  moved: during.seek > 0.5,
+};
+return Object.values(r).every(Boolean) || { ...r, before, first, during };
