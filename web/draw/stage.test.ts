@@ -311,4 +311,30 @@ describe('composeStage', () => {
     composeStage(asContext(new FakeContext()), 1280, 600, 0.1, 'ready', params({ lanes: false }), r);
     expect(order).toEqual(['lanes', 'instrument', 'instrument']);
   });
+
+  it("the lanes' tint is painted into the background picture once, and each frame draws the bars without it", () => {
+    const r = renderers();
+    const backdrops: unknown[] = [];
+    const frames: unknown[] = [];
+    const drawBackdrop = r.lanes.drawBackdrop.bind(r.lanes);
+    const draw = r.lanes.draw.bind(r.lanes);
+    r.lanes.drawBackdrop = (bctx, ...rest) => (backdrops.push(bctx), drawBackdrop(bctx, ...rest));
+    r.lanes.draw = (c, i, p, n, a, f, o) => (frames.push(o.backdrop), draw(c, i, p, n, a, f, o));
+    const frame = (look: Partial<StageLook>, now: number) =>
+      composeStage(asContext(new FakeContext()), 1280, 600, now, 'ready', params({ lanes: true, ...look }), r);
+    frame({}, 0.1);
+    frame({}, 0.5);
+    frame({}, 0.9);
+    expect(r.background.builds).toBe(1);
+    expect(backdrops).toHaveLength(1);
+    expect((backdrops[0] as FakeContext).ops.some((o) => o.op === 'fillRect')).toBe(true);
+    expect(frames).toEqual([false, false, false]);
+    // A hand hidden or another view changes the tint, so the picture is made again.
+    frame({ hidden: { R: true, L: false } }, 0.1);
+    frame({ view: 'player' }, 0.1);
+    expect(r.background.builds).toBe(3);
+    // Without lanes the picture holds the background alone.
+    frame({ lanes: false }, 0.1);
+    expect(backdrops).toHaveLength(3);
+  });
 });

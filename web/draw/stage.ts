@@ -233,6 +233,13 @@ function deviceScale(ctx: CanvasRenderingContext2D): number {
 // Beyond any screen or video frame.
 const maxBackgroundPixels = 8192 * 8192;
 
+/** What else the background picture holds: a part of the frame that never moves. */
+export interface StageBackdrop {
+  /** Names everything the painting depends on. */
+  key: string;
+  paint(ctx: CanvasRenderingContext2D): void;
+}
+
 /**
  * The background as a cached picture: filling a full-screen radial gradient costs
  * several times more than copying it. Two entries: the screen and video frames.
@@ -243,9 +250,9 @@ export class StageBackground {
 
   constructor(private readonly makeCanvas: CanvasFactory = defaultCanvasFactory) {}
 
-  draw(ctx: CanvasRenderingContext2D, W: number, H: number): void {
+  draw(ctx: CanvasRenderingContext2D, W: number, H: number, backdrop?: StageBackdrop): void {
     const scale = deviceScale(ctx);
-    const key = `${W}|${H}|${scale}`;
+    const key = `${W}|${H}|${scale}|${backdrop?.key ?? ''}`;
     let entry = this.entries.find((e) => e.key === key);
     if (!entry) {
       const width = Math.ceil(W * scale);
@@ -254,10 +261,12 @@ export class StageBackground {
       const pctx = canvas?.getContext('2d') as CanvasRenderingContext2D | null | undefined;
       if (!canvas || !pctx) {
         drawStageBackground(ctx, W, H);
+        backdrop?.paint(ctx);
         return;
       }
       pctx.setTransform(width / W, 0, 0, height / H, 0, 0);
       drawStageBackground(pctx, W, H);
+      backdrop?.paint(pctx);
       this.builds++;
       entry = { key, canvas };
       this.entries.push(entry);
@@ -276,6 +285,16 @@ export interface StageRenderers {
 // One set for the page: their cached pictures hold one entry for the screen and one for video frames.
 const shared: StageRenderers = { background: new StageBackground(), instrument: new InstrumentRenderer(), lanes: new LanesRenderer() };
 
+// Instruments by identity, for the background picture's key.
+const objectIds = new WeakMap<object, number>();
+let nextObjectId = 1;
+function objectId(o: object): number {
+  let id = objectIds.get(o);
+  if (id === undefined) objectIds.set(o, (id = nextObjectId++));
+  return id;
+}
+const rectKey = (r: Rect): string => `${r.x},${r.y},${r.w},${r.h}`;
+
 const firstModeId = (modes: readonly { id: string }[] | undefined): string =>
   Array.isArray(modes) && modes[0] ? modes[0].id : '';
 
@@ -291,17 +310,27 @@ export function composeStage(
   const { doc, plan, look } = params;
   const instrument = doc.instrument;
   const defaultLeft = firstModeId(instrument.leftHand?.modes);
-  renderers.background.draw(ctx, W, H);
   const layout = stageLayout(W, H, params);
+  const { area, inst, full } = layout;
+  // The lanes' tint never moves: it lives in the background picture, under the bars.
+  const lanesShown = Boolean(look.lanes && area && inst);
+  const backdrop: StageBackdrop | undefined =
+    lanesShown && area
+      ? {
+          key: `${objectId(instrument)}|${rectKey(area)}|${rectKey(full)}|${look.view}|${look.hidden.R}|${look.hidden.L}`,
+          paint: (bctx) => renderers.lanes.drawBackdrop(bctx, instrument, area, full, { view: look.view, hidden: look.hidden }),
+        }
+      : undefined;
+  renderers.background.draw(ctx, W, H, backdrop);
 
   if (layout.staffH > 0) {
     drawStaff(ctx, params.notation, now, { x: 0, y: H - layout.bottom - layout.staffH, w: W, h: layout.staffH }, { hidden: look.hidden });
   }
 
-  const { area, inst, full } = layout;
   if (area && inst) {
-    if (look.lanes) {
+    if (lanesShown) {
       renderers.lanes.draw(ctx, instrument, plan.presses, now, area, full, {
+        backdrop: false,
         view: look.view,
         labels: look.labels,
         octaves: look.octaves,
