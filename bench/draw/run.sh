@@ -5,7 +5,8 @@
 # "note", a 1920x1080 CSS-pixel canvas at device scale 1 and 2, 600 frames.
 # "frameBackdropKept" is the same frame with the lanes' tint and edge lines
 # kept in the background picture (LanesRenderer.drawBackdrop) instead of
-# blended every frame. Prints the figures as JSON; exit status 1 when a target is missed
+# blended every frame: the frame the stage draws, so the targets are judged on it.
+# Prints the figures as JSON; exit status 1 when a target is missed
 # (scale 1: median <= 3 ms, p95 <= 6 ms; scale 2: median <= 8 ms).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -25,7 +26,7 @@ echo "$out"
 echo "load average: $load_before -> $(cut -d' ' -f1-3 /proc/loadavg)" >&2
 node -e '
 const r = JSON.parse(process.argv[1]);
-const at = (s) => r.results.find((x) => x.scale === s).frame;
+const at = (s) => r.results.find((x) => x.scale === s).frameBackdropKept;
 const ok = at(1).median <= 3 && at(1).p95 <= 6 && at(2).median <= 8;
 process.exit(ok ? 0 : 1);
 ' "$out"
