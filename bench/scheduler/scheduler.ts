@@ -6,6 +6,7 @@ import { makeButtonAccordion } from '../../web/instrument';
 import { buildPlan, type PlaybackPlan, type Press } from '../../web/plan';
 import { PlaybackEngine, Sampler, zones, type EngineClock } from '../../web/audio';
 import { seededRandom as random } from '../../web/testing/random';
+import { steppedClock } from '../../web/testing/steppedClock';
 
 export const PASSES = 1000;
 export const TARGET_MEDIAN_MS = 0.3;
@@ -299,14 +300,7 @@ async function playThrough(plan: PlaybackPlan, at: number, sampler: Sampler,
   const lead = Math.min(at, 2);
   const seconds = lead + 0.1;
   const ctx = makeRendered(seconds + 0.2);
-  let tick: (() => void) | null = null;
-  const clock: EngineClock = {
-    now: () => performance.now(),
-    setInterval: (fn) => { tick = fn; return 1; },
-    clearInterval: () => { tick = null; },
-    setTimeout: (fn, ms) => setTimeout(fn, ms),
-    clearTimeout: (id) => clearTimeout(id as number),
-  };
+  const { clock, step: stepClock } = steppedClock();
   const engine = new PlaybackEngine(ctx as unknown as AudioContext, clock, async () => sampler);
   await engine.ready;
   engine.metronome = true;
@@ -319,7 +313,7 @@ async function playThrough(plan: PlaybackPlan, at: number, sampler: Sampler,
   const step = PERIOD;
   for (let t = step; t < seconds + 0.15; t += step) {
     void ctx.suspend(Math.round(t * ctx.sampleRate) / ctx.sampleRate).then(async () => {
-      tick?.();
+      stepClock();
       // the page runs its other tasks between passes
       await new Promise((resolve) => setTimeout(resolve, 0));
       if (!counted && engine.rawPosition() >= at) {

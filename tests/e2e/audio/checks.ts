@@ -1,7 +1,8 @@
 // Sound checks that need the real web view: its FLAC decoder, its audio
 // nodes and an offline render. Bundled by bundle.mjs and run by the page
 // driver from the audio-*.sh cases; each check returns true or what it saw.
-import { PlaybackEngine, Sampler, zones, type EngineClock, type SampleLoader, type SampleZone } from '../../../web/audio';
+import { PlaybackEngine, Sampler, zones, type SampleLoader, type SampleZone } from '../../../web/audio';
+import { steppedClock } from '../../../web/testing/steppedClock';
 import { readPackage } from '../../../web/package';
 import { buildPlan, type PlaybackPlan } from '../../../web/plan';
 
@@ -68,14 +69,7 @@ interface Piece {
 async function render(piece: Piece, rate: number, sampler: SampleLoader, seconds: number,
   options: { tap?: boolean; setup?: (e: PlaybackEngine) => void } = {}) {
   const ctx = new OfflineAudioContext(1, Math.ceil(seconds * RATE), RATE);
-  let tick: (() => void) | null = null;
-  const clock: EngineClock = {
-    now: () => performance.now(),
-    setInterval: (fn) => { tick = fn; return 1; },
-    clearInterval: () => { tick = null; },
-    setTimeout: (fn, ms) => setTimeout(fn, ms),
-    clearTimeout: (id) => clearTimeout(id as number),
-  };
+  const { clock, step } = steppedClock();
   const engine = new PlaybackEngine(ctx as unknown as AudioContext, clock, sampler);
   if (options.tap) {
     engine.output.disconnect();
@@ -89,7 +83,7 @@ async function render(piece: Piece, rate: number, sampler: SampleLoader, seconds
   await engine.play();
   for (let t = 0.025; t < seconds - 0.01; t += 0.025) {
     void ctx.suspend(t).then(() => {
-      tick?.();
+      step();
       void ctx.resume();
     });
   }
