@@ -1,4 +1,4 @@
-# A file dragged onto the window must not replace the page (a real drag through XTest).
+# The drags the shell keeps from the web view (built with the toolkit, so run here).
 set -uo pipefail
 tests="$(dirname "$DRIVER")/brevino_drop_tests"
 [ -x "$tests" ] || { echo "not built: $tests"; exit 1; }
