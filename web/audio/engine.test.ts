@@ -66,6 +66,23 @@ const press = (start: number, end: number, pitches: number[] = [60], more: Parti
   hand: 'R', pitches, start, end, ...more,
 });
 
+describe('loading', () => {
+  it('plays presses and beats given out of order in time order, leaving the caller\'s lists as they were', async () => {
+    const { ctx, engine, run } = await rig();
+    engine.metronome = true;
+    const given = [press(0.4, 0.6, [64]), press(0, 0.2, [60]), press(0.2, 0.4, [62])];
+    const beats = [{ time: 0.5, accent: false }, { time: 0, accent: true }];
+    engine.load(given, [], 1, beats);
+    await engine.play();
+    run(1);
+    expect(voices(ctx).map((v) => [v.note, v.start - T0])).toEqual(
+      [[60, 0.05], [62, 0.25], [64, 0.45]].map(([n, t]) => [n, expect.closeTo(t, 9)]));
+    expect(clicks(ctx)).toEqual([[expect.closeTo(T0 + 0.05, 9), true], [expect.closeTo(T0 + 0.55, 9), false]]);
+    expect(given.map((p) => p.start)).toEqual([0.4, 0, 0.2]);
+    expect(beats.map((b) => b.time)).toEqual([0.5, 0]);
+  });
+});
+
 describe('starting', () => {
   it('sounds the first note 0.05 s after play without a count-in', async () => {
     const { ctx, engine } = await rig();
@@ -533,17 +550,23 @@ describe('nodes made ahead', () => {
   const chord = (start: number) => press(start, start + 0.4, [60, 64], { reeds: master });
 
   it.each([
-    // presses, rate, right-hand reeds, pairs kept: the most voices that start within 0.175 s × rate
-    [[0, 0.1, 0.3], 1, null, 16],
-    [[0, 0.1, 0.3], 2, null, 24],
-    [[0, 0.1, 0.3], 0.5, null, 8],
-    [[0, 0.1, 0.3], 2, [{ offset: 0 }], 6],
+    // presses [start, end], rate, right-hand reeds, pairs kept: the most voices a pass
+    // after a seek takes, those under way there and those starting within 0.175 s × rate
+    [[[0, 0.01], [0.1, 0.11], [0.3, 0.31]], 1, null, 16],
+    [[[0, 0.01], [0.1, 0.11], [0.3, 0.31]], 2, null, 24],
+    [[[0, 0.01], [0.1, 0.11], [0.3, 0.31]], 0.5, null, 8],
+    [[[0, 0.01], [0.1, 0.11], [0.3, 0.31]], 2, [{ offset: 0 }], 6],
+    // a chord held through a later one: a seek to the later takes both
+    [[[0, 2], [1, 1.01]], 1, null, 16],
+    [[[0, 0.5], [1, 1.5]], 1, null, 8],
+    // a press that ends before it starts is still taken at its start
+    [[[0, -1], [0.1, 0.1]], 1, null, 16],
     [[], 1, null, 0],
-  ])('presses at %j, rate %f, reeds %j: keeps %i pairs', async (starts, rate, reeds, kept) => {
+  ])('presses %j, rate %f, reeds %j: keeps %i pairs', async (spans, rate, reeds, kept) => {
     const { engine, clock } = await rig();
     engine.setRate(rate);
     engine.setReeds('R', reeds);
-    engine.load(starts.map(chord), [], 2);
+    engine.load(spans.map(([start, end]) => press(start, end, [60, 64], { reeds: master })), [], 2);
     clock.advance(0);
     expect(engine.stock.size).toBe(kept);
   });

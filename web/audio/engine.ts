@@ -62,6 +62,7 @@ const HELD_STEP_BACK = 0.05;
 const TIMESTAMP_AGE = 1;
 const WAKE_LIMIT_MS = 600;
 const PLAIN_REED: readonly EngineReed[] = [{ offset: 0 }];
+const NO_PITCHES: readonly number[] = [];
 /** Clicks kept ready: a pass meets one or two beats; a count-in makes its own. */
 const CLICK_STOCK = 4;
 
@@ -72,12 +73,28 @@ function clamp(x: number, lo: number, hi: number): number {
   return x > lo ? (x < hi ? x : hi) : lo;
 }
 
+/**
+ * The items with a usable time (`at` gives NaN for the others), sorted by it.
+ * A plan's lists come sorted and whole; they are kept as they are, since
+ * copying and sorting twenty thousand presses leaves megabytes for the
+ * garbage collector, whose pauses then land in the scheduler's passes.
+ */
+function inOrder<T>(items: readonly T[], at: (item: T) => number): readonly T[] {
+  let last = -Infinity;
+  for (const item of items) {
+    const t = at(item);
+    if (!(t >= last)) return items.filter((x) => !Number.isNaN(at(x))).sort((a, b) => at(a) - at(b));
+    last = t;
+  }
+  return items;
+}
+
 export class PlaybackEngine {
   readonly ctx: AudioContext;
   readonly expression: GainNode;
   readonly output: DynamicsCompressorNode;
-  notes: EnginePress[] = [];
-  clicks: EngineBeat[] = [];
+  notes: readonly EnginePress[] = [];
+  clicks: readonly EngineBeat[] = [];
   nextClick = 0;
   readonly clickStops = new Set<() => void>();
   loop: LoopRange | null = null;
@@ -152,8 +169,8 @@ export class PlaybackEngine {
   load(presses: readonly EnginePress[], curve: readonly CurvePoint[], duration: number, beats?: readonly EngineBeat[] | null): void {
     this.pause();
     // A press or beat without a usable time cannot be placed on the clock.
-    this.notes = presses.filter((p) => p && finite(p.start) && finite(p.end)).sort((a, b) => a.start - b.start);
-    this.clicks = (beats ?? []).filter((b) => b && finite(b.time)).sort((a, b) => a.time - b.time);
+    this.notes = inOrder(presses, (p) => p && finite(p.start) && finite(p.end) ? p.start : NaN);
+    this.clicks = inOrder(beats ?? [], (b) => b && finite(b.time) ? b.time : NaN);
     this.curve = Array.isArray(curve) ? curve : [];
     this.duration = finite(duration) && duration > 0 ? duration : 0;
     this.loop = null;
@@ -380,9 +397,9 @@ export class PlaybackEngine {
   }
 
   /**
-   * Keeps ready the nodes of the most sampled voices that start within one
-   * look-ahead (and one period) anywhere in the piece: what a pass after play
-   * or seek there takes at once.
+   * Keeps ready the nodes of the most sampled voices a pass after play or
+   * seek takes at once, anywhere in the piece: the presses under way at that
+   * point and those that begin within one look-ahead (and one period).
    */
   private keepStock(): void {
     if (!this.sampler || this.closed) return;
@@ -392,11 +409,17 @@ export class PlaybackEngine {
       const own = this.reedOverride[p.hand] ?? p.reeds;
       return (p.pitches?.length ?? 0) * (own && own.length > 0 ? own.length : 1);
     };
+    // A press is taken by a pass from a point p when p lies in
+    // (start − width, max(end, start)]; the most at once is found by sweeping
+    // the openings (in the notes' order) against the closings sorted.
+    const until = (i: number) => Math.max(notes[i].end, notes[i].start);
+    const closing = Uint32Array.from(notes.keys()).sort((a, b) => until(a) - until(b));
     let most = 0;
     let sum = 0;
-    for (let i = 0, j = 0; i < notes.length; i++) {
+    for (let i = 0, c = 0; i < notes.length; i++) {
+      const opens = notes[i].start - width;
+      while (c < closing.length && until(closing[c]) < opens) sum -= count(notes[closing[c++]]);
       sum += count(notes[i]);
-      while (notes[j].start <= notes[i].start - width) sum -= count(notes[j++]);
       if (sum > most) most = sum;
     }
     this.stock.keep(most);
@@ -419,7 +442,7 @@ export class PlaybackEngine {
       const reeds = own && own.length > 0 ? own : PLAIN_REED;
       const gain = finite(press.gain) && press.gain >= 0 ? press.gain : 1;
       const level = gain / Math.sqrt(reeds.length);
-      for (const pitch of press.pitches ?? []) {
+      for (const pitch of press.pitches ?? NO_PITCHES) {
         for (const reed of reeds) {
           const note = pitch + (reed?.offset ?? 0);
           if (!finite(note)) continue;
@@ -441,7 +464,7 @@ export class PlaybackEngine {
     const ended = this.forget;
     try {
       if (this.sampler) {
-        this.voices.add(this.sampler.start(this.ctx, this.expression, hand, note, start, end, ended, { detune, level, nodes: this.stock.take() }));
+        this.voices.add(this.sampler.play(this.stock.take(), hand, note, start, end, ended, detune, level));
         this.sampledVoices++;
       } else {
         this.voices.add(SynthVoice(this.ctx, this.expression, hand, note, start, end, ended, { detune, level }));

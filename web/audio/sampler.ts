@@ -29,12 +29,31 @@ export interface VoiceOptions {
   nodes?: VoiceNodes;
 }
 
-/** A sampled voice's buffer source wired into its own gain, made before its note is known. */
-export interface VoiceNodes {
-  source: AudioBufferSourceNode;
-  gain: GainNode;
+export type VoiceEnded = (handle: VoiceHandle) => void;
+
+/**
+ * A sampled voice's buffer source wired into its own gain, made before its
+ * note is known. Once started it is the voice's own handle, so that a pass
+ * starting hundreds of voices leaves nothing for the garbage collector.
+ */
+export class VoiceNodes implements VoiceHandle {
+  hand: Hand = 'R';
   /** What the source's end calls; set by the voice that takes the pair. */
-  ended: (() => void) | null;
+  ended: VoiceEnded | null = null;
+
+  constructor(readonly source: AudioBufferSourceNode, readonly gain: GainNode) {}
+
+  stop(t: number): void {
+    fadeOut(this.gain.gain, t);
+    stopQuietly(this.source, t + EARLY_STOP);
+  }
+
+  /** The source has ended: unhooks the pair and tells whoever started it. */
+  finish(): void {
+    const ended = this.ended;
+    dropVoiceNodes(this);
+    ended?.(this);
+  }
 }
 
 /**
@@ -46,10 +65,11 @@ export interface VoiceNodes {
 export function makeVoiceNodes(context: BaseAudioContext, destination: AudioNode): VoiceNodes {
   const source = context.createBufferSource();
   const gain = context.createGain();
+  source.loop = true;
   source.playbackRate.setValueAtTime(1, 0);
   gain.gain.setValueAtTime(0, 0);
-  const nodes: VoiceNodes = { source, gain, ended: null };
-  source.onended = () => nodes.ended?.();
+  const nodes = new VoiceNodes(source, gain);
+  source.onended = () => nodes.finish();
   source.connect(gain);
   gain.connect(destination);
   return nodes;
@@ -61,8 +81,6 @@ export function dropVoiceNodes(nodes: VoiceNodes): void {
   nodes.source.disconnect();
   nodes.gain.disconnect();
 }
-
-export type VoiceEnded = (handle: VoiceHandle) => void;
 
 // Written out one by one so that the bundler sees each address and emits the
 // file under its content-tagged name.
@@ -103,8 +121,16 @@ export function stopQuietly(source: AudioScheduledSourceNode, t?: number): void 
   }
 }
 
+/** Whole notes looked up in a table: a dense pass asks for hundreds. */
+const TABLED_NOTES = 128;
+
 export class Sampler {
-  constructor(readonly zones: readonly SampleZone[]) {}
+  private readonly byNote: SampleZone[];
+
+  constructor(readonly zones: readonly SampleZone[]) {
+    this.byNote = [];
+    if (zones.length > 0) for (let n = 0; n < TABLED_NOTES; n++) this.byNote.push(this.search(n));
+  }
 
   /** Fetches and decodes every zone's sample; any one failure fails the whole. */
   static async load(context: BaseAudioContext, zoneList: readonly SampleZone[] = zones): Promise<Sampler> {
@@ -120,6 +146,10 @@ export class Sampler {
   }
 
   zoneFor(note: number): SampleZone {
+    return this.byNote[note] ?? this.search(note);
+  }
+
+  private search(note: number): SampleZone {
     const holding = this.zones.find((z) => z.low <= note && note <= z.high);
     if (holding) return holding;
     let best = this.zones[0];
@@ -137,16 +167,19 @@ export class Sampler {
     ended: VoiceEnded,
     options: VoiceOptions = {},
   ): VoiceHandle {
+    return this.play(options.nodes ?? makeVoiceNodes(context, destination), hand, note, startTime, endTime, ended,
+      options.detune ?? 0, options.level ?? 1);
+  }
+
+  /** `start` on a pair made ahead, with the options spelled out: what the scheduler's pass calls. */
+  play(nodes: VoiceNodes, hand: Hand, note: number, startTime: number, endTime: number, ended: VoiceEnded,
+    detune: number, level: number): VoiceHandle {
     const zone = this.zoneFor(note);
-    const level = options.level ?? 1;
-    const detune = options.detune ?? 0;
-    const nodes = options.nodes ?? makeVoiceNodes(context, destination);
     const { source, gain } = nodes;
     const peak = PEAK * level;
     const m = Math.max(startTime + ATTACK, endTime);
     try {
       source.buffer = zone.buffer ?? null;
-      source.loop = true;
       source.loopStart = zone.loopStart;
       source.loopEnd = zone.loopEnd;
       // An event at time 0 fixes a value from the start; WebKit's value setter
@@ -163,18 +196,8 @@ export class Sampler {
       dropVoiceNodes(nodes);
       throw error;
     }
-
-    const handle: VoiceHandle = {
-      hand,
-      stop(t: number) {
-        fadeOut(gain.gain, t);
-        stopQuietly(source, t + EARLY_STOP);
-      },
-    };
-    nodes.ended = () => {
-      dropVoiceNodes(nodes);
-      ended(handle);
-    };
-    return handle;
+    nodes.hand = hand;
+    nodes.ended = ended;
+    return nodes;
   }
 }

@@ -70,6 +70,23 @@ describe('NodeStock', () => {
     expect(stock.size).toBe(2);
   });
 
+  it('keeps its order across a refill: what is left goes before what is made', () => {
+    const { stock, ctx, tasks } = rig();
+    stock.keep(4);
+    tasks();
+    const made = ctx.sources.slice();
+    stock.take();
+    stock.take();
+    stock.refill();
+    tasks();
+    expect(stock.size).toBe(4);
+    const order = [stock.take(), stock.take(), stock.take(), stock.take()].map((n) => n.source);
+    expect(order.slice(0, 2)).toEqual(made.slice(2));
+    expect(order.slice(2)).toEqual(ctx.sources.slice(4, 6));
+    stock.clear();
+    expect(stock.size).toBe(0);
+  });
+
   it('clear unhooks the spare pairs and stops making more', () => {
     const { stock, ctx, tasks } = rig();
     stock.keep(12);

@@ -14,7 +14,9 @@ export const STOCK_BATCH = 8;
 export const STOCK_LIMIT = 256;
 
 export class NodeStock<T> {
-  private readonly spare: T[] = [];
+  // Taken from `head` on, so that a pass takes its sets without moving the rest.
+  private readonly spare: (T | undefined)[] = [];
+  private head = 0;
   private wanted = 0;
   private timer: unknown = null;
 
@@ -27,7 +29,7 @@ export class NodeStock<T> {
 
   /** Sets ready now. */
   get size(): number {
-    return this.spare.length;
+    return this.spare.length - this.head;
   }
 
   /** How many sets to keep ready; making them begins on a later task. */
@@ -38,12 +40,15 @@ export class NodeStock<T> {
 
   /** The oldest set made ahead, or one made now when none is left. */
   take(): T {
-    return this.spare.shift() ?? this.make();
+    if (this.head === this.spare.length) return this.make();
+    const nodes = this.spare[this.head] as T;
+    this.spare[this.head++] = undefined;
+    return nodes;
   }
 
   /** Asks for a task that tops the stock up, unless one is pending or it is full. */
   refill(): void {
-    if (this.timer === null && this.spare.length < this.wanted) this.timer = this.clock.setTimeout(() => this.fill(), 0);
+    if (this.timer === null && this.size < this.wanted) this.timer = this.clock.setTimeout(this.fillTask, 0);
   }
 
   /** Drops every spare set and keeps none from now on. */
@@ -51,12 +56,18 @@ export class NodeStock<T> {
     if (this.timer !== null) this.clock.clearTimeout(this.timer);
     this.timer = null;
     this.wanted = 0;
-    for (const nodes of this.spare) this.drop(nodes);
+    for (let i = this.head; i < this.spare.length; i++) this.drop(this.spare[i] as T);
     this.spare.length = 0;
+    this.head = 0;
   }
+
+  // Made once: every scheduler pass asks for a fill.
+  private readonly fillTask = () => this.fill();
 
   private fill(): void {
     this.timer = null;
+    this.spare.splice(0, this.head);
+    this.head = 0;
     try {
       for (let i = 0; i < STOCK_BATCH && this.spare.length < this.wanted; i++) {
         this.spare.push(this.make());
