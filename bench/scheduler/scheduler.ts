@@ -57,19 +57,26 @@ export function generatedPlan(count = 20000): PlaybackPlan {
   });
 }
 
-/** The window start (score seconds) at which the most voices begin within one look-ahead. */
+/**
+ * The point (score seconds) from which a pass after play or seek starts the
+ * most voices: those of the presses under way there and of those that begin
+ * within one look-ahead. A press is taken from p when p lies in
+ * (start − look-ahead, max(end, start)].
+ */
 export function densestPoint(presses: readonly Press[], width = LOOK_AHEAD): number {
   const weight = (p: Press) => p.pitches.length * (p.reeds?.length || 1);
+  const until = (p: Press) => Math.max(p.end, p.start);
+  const closing = [...presses].sort((a, b) => until(a) - until(b));
   let best = 0;
   let bestAt = 0;
   let sum = 0;
-  let j = 0;
-  for (let i = 0; i < presses.length; i++) {
+  for (let i = 0, c = 0; i < presses.length; i++) {
+    const opens = presses[i].start - width;
+    while (c < closing.length && until(closing[c]) <= opens) sum -= weight(closing[c++]);
     sum += weight(presses[i]);
-    while (presses[j].start < presses[i].start - width) sum -= weight(presses[j++]);
     if (sum > best) {
       best = sum;
-      bestAt = Math.max(0, presses[i].start - width + 1e-9);
+      bestAt = Math.max(0, opens + 1e-9);
     }
   }
   return bestAt;
@@ -196,72 +203,100 @@ function taskClock() {
 const spare = (engine: PlaybackEngine): number => (engine as { stock?: { size: number } }).stock?.size ?? 0;
 
 /**
- * `makeContext` gives a context that is never rendered; a fresh one every
- * twenty passes, since nodes of a context that does not run are never let go,
- * and a heap full of them (far more than a playing engine holds) slows the
- * page's garbage collector.
- * Between passes the engine's own tasks (making voice nodes ahead) run, each
- * timed on its own, as they would between the page's 25 ms passes.
+ * Calls `step` `count` times, the audio clock of `ctx` moving one period
+ * between calls (a rendered context), or standing (a fake one).
  */
-export async function runBench(makeContext: () => BaseAudioContext, passes = PASSES,
-  makeRendered?: (seconds: number) => OfflineAudioContext): Promise<BenchResult> {
+export type Stepper = (ctx: BaseAudioContext, count: number, step: () => void) => Promise<void>;
+
+/** For a context that is not rendered: every step at once. */
+export const standingSteps: Stepper = async (_ctx, count, step) => {
+  for (let i = 0; i < count; i++) step();
+};
+
+/**
+ * For an offline context: rendered a period at a time, a step at each
+ * suspension, and the page's own tasks (the voices' end events) run before
+ * rendering goes on, so that stopped voices are let go as in play.
+ */
+export const renderedSteps: Stepper = async (ctx, count, step) => {
+  const offline = ctx as OfflineAudioContext;
+  for (let i = 1; i <= count; i++) {
+    void offline.suspend(Math.round(i * PERIOD * offline.sampleRate) / offline.sampleRate).then(async () => {
+      step();
+      await new Promise((resolve) => setTimeout(resolve, 0));
+      void offline.resume();
+    });
+  }
+  await offline.startRendering();
+};
+
+/**
+ * One engine on one context for all the passes of a measure, as in play.
+ * Each pass is timed on its own; after it the engine is silenced and its own
+ * tasks (making voice nodes ahead) run, each timed too, as they would between
+ * the page's 25 ms passes.
+ */
+export async function runBench(makeContext: (seconds: number) => BaseAudioContext, steps: Stepper = standingSteps,
+  passes = PASSES, makeRendered?: (seconds: number) => OfflineAudioContext): Promise<BenchResult> {
   const plan = generatedPlan();
   const at = densestPoint(plan.presses);
   const resolution = timerResolution();
   const { time, how } = makeTimer(resolution);
-  const sampler = silentSampler(makeContext());
+  // a period for each pass, and one for the first pass and the stock's first fill
+  const seconds = (passes + 2) * PERIOD + 0.5;
+  const sampler = silentSampler(makeContext(seconds));
 
   const measure = async (steady: boolean): Promise<PassFigures> => {
     const times: number[] = [];
     const taskTimes: number[] = [];
     let voicesStarted = 0;
     let nodesAlive = 0;
-    const perContext = 20;
-    for (let c = 0; c < passes / perContext; c++) {
-      const ctx = makeContext();
-      const { clock, tasks } = taskClock();
-      const runTasks = () => {
-        while (tasks.length > 0) {
-          const task = tasks.shift()!;
-          taskTimes.push(time(task));
-        }
-      };
-      const engine = new PlaybackEngine(ctx as AudioContext, clock, async () => sampler);
-      await engine.ready;
-      engine.metronome = true;
-      engine.load(plan.presses, plan.curve, plan.duration, plan.beats);
+    const ctx = makeContext(seconds);
+    const { clock, tasks } = taskClock();
+    const runTasks = () => {
+      while (tasks.length > 0) {
+        const task = tasks.shift()!;
+        taskTimes.push(time(task));
+      }
+    };
+    const engine = new PlaybackEngine(ctx as AudioContext, clock, async () => sampler);
+    await engine.ready;
+    engine.metronome = true;
+    engine.load(plan.presses, plan.curve, plan.duration, plan.beats);
+    engine.anchorPos = at;
+    engine.restartCursors();
+    if (steady) {
+      // Earlier passes have placed everything up to one period before the horizon.
+      const placed = at + LOOK_AHEAD - PERIOD;
+      while (engine.nextIndex < engine.notes.length && engine.notes[engine.nextIndex].start < placed) engine.nextIndex++;
+      while (engine.nextClick < engine.clicks.length && engine.clicks[engine.nextClick].time < placed) engine.nextClick++;
+    }
+    const cursors = [engine.nextIndex, engine.nextClick];
+    const pass = () => {
       // The clock as in play: the scheduled position is `at` now.
       engine.anchorPos = at;
       engine.anchorCtx = ctx.currentTime;
-      engine.restartCursors();
-      if (steady) {
-        // Earlier passes have placed everything up to one period before the horizon.
-        const placed = at + LOOK_AHEAD - PERIOD;
-        while (engine.nextIndex < engine.notes.length && engine.notes[engine.nextIndex].start < placed) engine.nextIndex++;
-        while (engine.nextClick < engine.clicks.length && engine.clicks[engine.nextClick].time < placed) engine.nextClick++;
-      }
-      const cursors = [engine.nextIndex, engine.nextClick];
-      const pass = () => {
-        engine.playing = true;
-        engine.previous = null;
-        [engine.nextIndex, engine.nextClick] = cursors;
-        engine.tick();
-      };
-      // A fresh context does some work of its own on its first nodes.
-      pass();
-      engine.silence();
-      runTasks();
-      taskTimes.length = 0;
-      for (let r = 0; r < perContext; r++) {
+      engine.playing = true;
+      engine.previous = null;
+      [engine.nextIndex, engine.nextClick] = cursors;
+      engine.tick();
+    };
+    let k = 0;
+    await steps(ctx, passes + 1, () => {
+      // the first pass: a fresh context does some work of its own on its first nodes
+      if (k++ === 0) {
+        pass();
+      } else {
         times.push(time(pass));
         voicesStarted = engine.voices.size;
         // sampled voices and clicks are two nodes each; the chain is the curve's gain and the compressor
         nodesAlive = 2 * (engine.voices.size + engine.clickStops.size + spare(engine)) + 2;
-        engine.silence();
-        runTasks();
       }
-      engine.playing = false;
-    }
+      engine.silence();
+      runTasks();
+      if (k === 1) taskTimes.length = 0;
+    });
+    engine.playing = false;
     const medianMs = median(times);
     const sorted = [...times].sort((a, b) => a - b);
     return {
