@@ -93,6 +93,11 @@ export interface PassFigures {
   nodesAlive: number;
   /** The median pass over its voices. */
   perVoiceUs: number;
+  /**
+   * A fixed piece of plain script of about a pass's length, timed the same
+   * way after each pass: how far the machine alone spreads the figures.
+   */
+  control: { medianMs: number; p99Ms: number; worstMs: number };
   /** The tasks that make voice nodes ahead, between passes: median and worst of one task. */
   stockTaskMedianMs: number;
   stockTaskWorstMs: number;
@@ -127,6 +132,19 @@ export interface BenchResult {
 function median(list: number[]): number {
   const s = [...list].sort((a, b) => a - b);
   return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
+}
+
+function spread(times: readonly number[]): { medianMs: number; p99Ms: number; worstMs: number } {
+  const sorted = [...times].sort((a, b) => a - b);
+  return { medianMs: median(sorted), p99Ms: sorted[Math.floor(sorted.length * 0.99) - 1], worstMs: sorted[sorted.length - 1] };
+}
+
+let controlSink = 0;
+/** About 0.15 ms of arithmetic in the web view. */
+function controlWork(): void {
+  let x = 0;
+  for (let i = 0; i < 60000; i++) x += Math.sqrt(i);
+  controlSink += x;
 }
 
 function timerResolution(): number {
@@ -248,6 +266,7 @@ export async function runBench(makeContext: (seconds: number) => BaseAudioContex
 
   const measure = async (steady: boolean): Promise<PassFigures> => {
     const times: number[] = [];
+    const controls: number[] = [];
     const taskTimes: number[] = [];
     let voicesStarted = 0;
     let nodesAlive = 0;
@@ -288,6 +307,7 @@ export async function runBench(makeContext: (seconds: number) => BaseAudioContex
         pass();
       } else {
         times.push(time(pass));
+        controls.push(time(controlWork));
         voicesStarted = engine.voices.size;
         // sampled voices and clicks are two nodes each; the chain is the curve's gain and the compressor
         nodesAlive = 2 * (engine.voices.size + engine.clickStops.size + spare(engine)) + 2;
@@ -297,11 +317,11 @@ export async function runBench(makeContext: (seconds: number) => BaseAudioContex
       if (k === 1) taskTimes.length = 0;
     });
     engine.playing = false;
-    const medianMs = median(times);
-    const sorted = [...times].sort((a, b) => a - b);
+    const { medianMs, p99Ms, worstMs } = spread(times);
     return {
-      medianMs, worstMs: sorted[sorted.length - 1], p99Ms: sorted[Math.floor(sorted.length * 0.99) - 1], voicesStarted, nodesAlive,
+      medianMs, worstMs, p99Ms, voicesStarted, nodesAlive,
       perVoiceUs: voicesStarted > 0 ? (medianMs * 1000) / voicesStarted : 0,
+      control: spread(controls),
       stockTaskMedianMs: taskTimes.length ? median(taskTimes) : 0,
       stockTaskWorstMs: taskTimes.length ? Math.max(...taskTimes) : 0,
     };
