@@ -75,9 +75,8 @@ function clamp(x: number, lo: number, hi: number): number {
 
 /**
  * The items with a usable time (`at` gives NaN for the others), sorted by it.
- * A plan's lists come sorted and whole; they are kept as they are, since
- * copying and sorting twenty thousand presses leaves megabytes for the
- * garbage collector, whose pauses then land in the scheduler's passes.
+ * A plan's lists come sorted and whole, and are kept as they are rather than
+ * copied and sorted again on every load.
  */
 function inOrder<T>(items: readonly T[], at: (item: T) => number): readonly T[] {
   let last = -Infinity;

@@ -33,8 +33,9 @@ export type VoiceEnded = (handle: VoiceHandle) => void;
 
 /**
  * A sampled voice's buffer source wired into its own gain, made before its
- * note is known. Once started it is the voice's own handle, so that a pass
- * starting hundreds of voices leaves nothing for the garbage collector.
+ * note is known. Once started it is the voice's own handle: a pass that
+ * starts many voices makes no objects of its own, so the collector's pauses,
+ * which fall where script allocates, land on the stock's tasks instead.
  */
 export class VoiceNodes implements VoiceHandle {
   hand: Hand = 'R';
