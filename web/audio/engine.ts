@@ -120,6 +120,9 @@ export class PlaybackEngine {
   readonly clickStock: NodeStock<ClickNodes>;
 
   private readonly clock: EngineClock;
+  /** The notes' indices by the time each is let go, for `keepStock`. */
+  private closing = new Uint32Array(0);
+  private closingFor: readonly EnginePress[] | null = null;
   private starting = false;
   private closed = false;
   private samples: EngineReport['samples'] = 'loading';
@@ -170,6 +173,7 @@ export class PlaybackEngine {
     // A press or beat without a usable time cannot be placed on the clock.
     this.notes = inOrder(presses, (p) => p && finite(p.start) && finite(p.end) ? p.start : NaN);
     this.clicks = inOrder(beats ?? [], (b) => b && finite(b.time) ? b.time : NaN);
+    this.closingFor = null;
     this.curve = Array.isArray(curve) ? curve : [];
     this.duration = finite(duration) && duration > 0 ? duration : 0;
     this.loop = null;
@@ -412,7 +416,12 @@ export class PlaybackEngine {
     // (start − width, max(end, start)]; the most at once is found by sweeping
     // the openings (in the notes' order) against the closings sorted.
     const until = (i: number) => Math.max(notes[i].end, notes[i].start);
-    const closing = Uint32Array.from(notes.keys()).sort((a, b) => until(a) - until(b));
+    // The closings depend on the notes alone: a tempo or reed change reuses them.
+    if (this.closingFor !== notes) {
+      this.closing = Uint32Array.from(notes.keys()).sort((a, b) => until(a) - until(b));
+      this.closingFor = notes;
+    }
+    const closing = this.closing;
     let most = 0;
     let sum = 0;
     for (let i = 0, c = 0; i < notes.length; i++) {
