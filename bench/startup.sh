@@ -9,7 +9,7 @@ if [ -z "${BREVINO_BENCH_INNER:-}" ]; then
   export BREVINO_BENCH_INNER=1
   exec xvfb-run -a -s "-screen 0 1920x1080x24" bash "$0" "$@"
 fi
-export LIBGL_ALWAYS_SOFTWARE=1 NO_AT_BRIDGE=1
+export FONTCONFIG_FILE="$root/tests/e2e/fonts/fonts.conf" LIBGL_ALWAYS_SOFTWARE=1 NO_AT_BRIDGE=1
 export HOME="$(mktemp -d /tmp/brevino-bench.XXXXXX)"
 trap 'rm -rf "$HOME"' EXIT
 b="$root/build/bench"

@@ -9,6 +9,7 @@ packages=(
   libgtest-dev
   xvfb xauth libgl1-mesa-dri dbus-daemon procps python3
   gstreamer1.0-plugins-good
+  fonts-dejavu-core fonts-dejavu-extra
 )
 
 missing=()

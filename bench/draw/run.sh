@@ -18,7 +18,7 @@ trap 'rm -rf "$work"' EXIT
 (cd "$root" && node tests/e2e/audio/bundle.mjs bench/draw/page.ts BrevinoDrawBench "$work/bench.js")
 { cat "$work/bench.js"; echo "return await BrevinoDrawBench.run({ demo: $(printf '%s' "$demo" | node -e 'process.stdout.write(JSON.stringify(require("fs").readFileSync(0, "utf8")))') });"; } >"$work/run.js"
 load_before="$(cut -d' ' -f1-3 /proc/loadavg)"
-out="$(HOME="$work" LIBGL_ALWAYS_SOFTWARE=1 NO_AT_BRIDGE=1 xvfb-run -a -s "-screen 0 1920x1080x24" \
+out="$(HOME="$work" FONTCONFIG_FILE="$root/tests/e2e/fonts/fonts.conf" LIBGL_ALWAYS_SOFTWARE=1 NO_AT_BRIDGE=1 xvfb-run -a -s "-screen 0 1920x1080x24" \
   "$driver" --script-timeout 300 "$work/run.js" 2>"$work/stderr")" || { tail -n 20 "$work/stderr" >&2; echo "$out"; exit 1; }
 echo "$out"
 # Times are per frame with the page's 1 ms timer; "mean" is the finer figure.

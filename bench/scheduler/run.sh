@@ -10,7 +10,7 @@ work="$(mktemp -d /tmp/brevino-bench.XXXXXX)"
 trap 'rm -rf "$work"' EXIT
 (cd "$root" && node tests/e2e/audio/bundle.mjs bench/scheduler/page.ts BrevinoSchedulerBench "$work/bench.js")
 { cat "$work/bench.js"; echo "return await BrevinoSchedulerBench.run();"; } >"$work/run.js"
-out="$(HOME="$work" LIBGL_ALWAYS_SOFTWARE=1 NO_AT_BRIDGE=1 xvfb-run -a "$driver" --script-timeout 300 "$work/run.js" 2>"$work/stderr")" \
+out="$(HOME="$work" FONTCONFIG_FILE="$root/tests/e2e/fonts/fonts.conf" LIBGL_ALWAYS_SOFTWARE=1 NO_AT_BRIDGE=1 xvfb-run -a "$driver" --script-timeout 300 "$work/run.js" 2>"$work/stderr")" \
   || { tail -n 20 "$work/stderr" >&2; echo "$out"; exit 1; }
 echo "$out"
 grep -q '"ok":true' <<<"$out"

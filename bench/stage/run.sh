@@ -49,7 +49,7 @@ wait \$pid
 SH
 # One run in the environment given as arguments (NAME=VALUE or -u NAME); prints its JSON.
 measure() {
-  HOME="$work" env "$@" LIBGL_ALWAYS_SOFTWARE=1 NO_AT_BRIDGE=1 xvfb-run -a -s "-screen 0 1920x1080x24" bash "$work/inner.sh" || {
+  HOME="$work" env "$@" FONTCONFIG_FILE="$root/tests/e2e/fonts/fonts.conf" LIBGL_ALWAYS_SOFTWARE=1 NO_AT_BRIDGE=1 xvfb-run -a -s "-screen 0 1920x1080x24" bash "$work/inner.sh" || {
     tail -n 20 "$work/stderr" >&2; cat "$work/out"; return 1; }
   local rss procs
   read -r rss procs <"$work/rss"

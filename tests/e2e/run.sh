@@ -17,6 +17,9 @@ if [ -z "${BREVINO_E2E_INNER:-}" ]; then
 fi
 
 export LIBGL_ALWAYS_SOFTWARE=1 NO_AT_BRIDGE=1
+# Text must draw the same on every machine: the program sees only the fonts the
+# install step brings, through the runner's own font configuration.
+export FONTCONFIG_FILE="$here/fonts/fonts.conf"
 export DRIVER="$root/build/tests/brevino-page-driver"
 export APP="$root/build/app/brevino"
 export E2E_DIR="$here"
