@@ -1,6 +1,6 @@
 // A generated long score for the engraving benchmark.
 import type { ScoreEvent, SongDocument } from '../web/package';
-import { L, R, fixtureDoc } from '../web/notation/fixtures';
+import { L, R, fixtureDoc } from '../web/testing/notation-fixtures';
 
 /** A waltz-like texture: a right-hand line with some chords and grace notes, bass and chords in the left. */
 export function generatedScore(count: number): SongDocument {

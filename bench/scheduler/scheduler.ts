@@ -6,7 +6,7 @@ import { makeButtonAccordion } from '../../web/instrument';
 import { buildPlan, type PlaybackPlan, type Press } from '../../web/plan';
 import { PlaybackEngine, Sampler, zones, type EngineClock } from '../../web/audio';
 import { seededRandom as random } from '../../web/testing/random';
-import { steppedClock } from '../../web/testing/steppedClock';
+import { steppedClock } from '../../web/testing/stepped-clock';
 
 export const PASSES = 1000;
 export const TARGET_MEDIAN_MS = 0.3;

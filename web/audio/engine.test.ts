@@ -1,9 +1,9 @@
 import { describe, expect, it, vi } from 'vitest';
-import { FakeBuffer, FakeClock, FakeContext, type FakeGain, type FakeOptions, type FakeSource } from './fakeAudio';
+import { FakeBuffer, FakeClock, FakeContext, type FakeGain, type FakeOptions, type FakeSource } from '../testing/fake-audio';
 import { Sampler, zones } from './sampler';
 import { PlaybackEngine, type EngineBeat, type EnginePress, type SampleLoader } from './engine';
 import { buildPlan } from '../plan';
-import { event, waltz } from '../plan/fixtures';
+import { event, waltz } from '../testing/plan-fixtures';
 
 const T0 = 1; // the audio clock when the test starts
 const eps = 1e-9;

@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { FakeBuffer, FakeContext, type FakeSource } from './fakeAudio';
+import { FakeBuffer, FakeContext, type FakeSource } from '../testing/fake-audio';
 import { Sampler, zones, type SampleZone } from './sampler';
 import { SynthVoice } from './synth';
 import { playClick } from './click';

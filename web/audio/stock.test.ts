@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
-import { FakeBuffer, FakeClock, FakeContext, type FakeNode } from './fakeAudio';
+import { FakeBuffer, FakeClock, FakeContext, type FakeNode } from '../testing/fake-audio';
 import { Sampler, dropVoiceNodes, makeVoiceNodes, zones } from './sampler';
 import { NodeStock, STOCK_BATCH, STOCK_LIMIT } from './stock';
 

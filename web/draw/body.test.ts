@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { drawBellows, drawCase, drawScrew } from './body';
-import { FakeContext, asContext } from './testing/fakeContext';
-import type { FakeGradient } from './testing/fakeContext';
+import { FakeContext, asContext } from '../testing/fake-context';
+import type { FakeGradient } from '../testing/fake-context';
 
 describe('drawBellows', () => {
   const folds = (ctx: FakeContext) =>

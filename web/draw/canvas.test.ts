@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { drawFingerBadge, drawFittedLabel, intersectRects, roundedRectPath, textWidth } from './canvas';
-import { FakeContext, asContext } from './testing/fakeContext';
+import { FakeContext, asContext } from '../testing/fake-context';
 
 describe('intersectRects', () => {
   const a = { x: 0, y: 0, w: 10, h: 10 };

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { drawButtonDisc } from './buttons';
 import { GlowSprites } from './glow';
-import { FakeCanvas, FakeContext, asContext } from './testing/fakeContext';
+import { FakeCanvas, FakeContext, asContext } from '../testing/fake-context';
 
 const colours = ['#ffffff', '#3d8fe0', '#000000'] as const;
 

@@ -32,5 +32,5 @@ export {
   playheadColour,
 } from './staff';
 export type { KeyTimeChange, StaffOptions, StaffGeometry } from './staff';
-export { chordLeftExtent } from './staffNotes';
+export { chordLeftExtent } from './staff-notes';
 export { StageBackground } from './stage';

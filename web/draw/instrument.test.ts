@@ -6,8 +6,8 @@ import { InstrumentRenderer } from './instrument';
 import { boardFlip, keyRect, layoutBoard, layoutInstrument } from './geometry';
 import { InstrumentPalette } from './palette';
 import { intersectRects } from './canvas';
-import { FakeCanvas, FakeContext, asContext } from './testing/fakeContext';
-import type { FakeGradient, PaintOp } from './testing/fakeContext';
+import { FakeCanvas, FakeContext, asContext } from '../testing/fake-context';
+import type { FakeGradient, PaintOp } from '../testing/fake-context';
 
 /**
  * A renderer on fake canvases. `made` lists the pictures it made, in order

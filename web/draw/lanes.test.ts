@@ -4,8 +4,8 @@ import { makeButtonAccordion } from '../instrument';
 import { LanesRenderer, firstPressFrom } from './lanes';
 import type { LanesDrawOptions } from './lanes';
 import { boardFlip, layoutBoard, layoutInstrument } from './geometry';
-import { FakeContext, asContext } from './testing/fakeContext';
-import type { PaintOp } from './testing/fakeContext';
+import { FakeContext, asContext } from '../testing/fake-context';
+import type { PaintOp } from '../testing/fake-context';
 
 describe('firstPressFrom', () => {
   const presses = [0, 1, 1, 2, 5].map((start) => ({ start }));

@@ -2,12 +2,12 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 // The instrument and plan first: they pull in the drawing modules in their own order.
 import { makeButtonAccordion } from '../instrument';
 import { buildPlan } from '../plan';
-import { doc as planDoc, event, score } from '../plan/fixtures';
+import { doc as planDoc, event, score } from '../testing/plan-fixtures';
 import type { EngravingModel } from '../notation';
-import { asContext, FakeContext, type PaintOp } from './testing/fakeContext';
+import { asContext, FakeContext, type PaintOp } from '../testing/fake-context';
 import { MusicGlyphs, timeDigit } from './glyphs';
 import { drawStaff, headerWidth, keyTimeChangeAt, playheadColour, StaffPalette, staffExtents, staffGeometry, staffSpace } from './staff';
-import { loadedFonts, PPQ, staffModel, type ModelSpec } from './staffFixtures';
+import { loadedFonts, PPQ, staffModel, type ModelSpec } from '../testing/staff-fixtures';
 import { composeStage, stageLayout, type StageParams } from './stage';
 
 const BAR = 4 * PPQ;

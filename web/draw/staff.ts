@@ -5,8 +5,8 @@ import type { Hand } from '../package';
 import { keyAt, type Bar, type EngravingModel } from '../notation';
 import type { Rect } from './canvas';
 import { MusicGlyphs, accidentalGlyphs, musicFont, musicFontReady, timeDigit } from './glyphs';
-import { drawHandNotes } from './staffNotes';
-import { drawStaffMarks } from './staffMarks';
+import { drawHandNotes } from './staff-notes';
+import { drawStaffMarks } from './staff-marks';
 import {
   StaffPalette,
   bottomLineStep,
@@ -16,9 +16,9 @@ import {
   topLineStep,
   yOf,
   type StaffFrame,
-} from './staffFrame';
+} from './staff-frame';
 
-export { StaffPalette, playheadColour } from './staffFrame';
+export { StaffPalette, playheadColour } from './staff-frame';
 
 export interface StaffExtents {
   /** Spaces above the treble top line. */

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { makeButtonAccordion, makePianoAccordion } from '../instrument';
 import { buildPlan } from '../plan';
-import { doc as planDoc, event, score } from '../plan/fixtures';
+import { doc as planDoc, event, score } from '../testing/plan-fixtures';
 import { siteDomain } from '../config';
 import {
   captionBandHeight,
@@ -19,8 +19,8 @@ import type { StageLook, StageParams, StageRenderers } from './stage';
 import { layoutInstrument } from './geometry';
 import { InstrumentRenderer } from './instrument';
 import { LanesRenderer } from './lanes';
-import { FakeCanvas, FakeContext, asContext } from './testing/fakeContext';
-import type { FakeGradient } from './testing/fakeContext';
+import { FakeCanvas, FakeContext, asContext } from '../testing/fake-context';
+import type { FakeGradient } from '../testing/fake-context';
 
 const button = makeButtonAccordion('B');
 const piano = makePianoAccordion();

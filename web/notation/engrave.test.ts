@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import type { Score, ScoreEvent, SongDocument, TextLabel } from '../package';
 import { barsOf } from './bars';
 import { buildEngraving, chordLabels, chordPitchClasses, engravedPitches, parseChordRole, soundAt } from './engrave';
-import { L, R, fixtureDoc, quarters } from './fixtures';
+import { L, R, fixtureDoc, quarters } from '../testing/notation-fixtures';
 import { keyAt } from './key';
 
 const headsOf = (doc: SongDocument, choice?: 'full' | 'single'): number[][] =>

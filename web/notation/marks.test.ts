@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { KeySignature, ScoreEvent, Score } from '../package';
 import { buildEngraving } from './engrave';
-import { L, R, fixtureDoc, quarters } from './fixtures';
+import { L, R, fixtureDoc, quarters } from '../testing/notation-fixtures';
 import type { EngravingModel, NoteSegment } from './model';
 
 function engrave(events: ScoreEvent[], extra: Partial<Score> = {}): EngravingModel {

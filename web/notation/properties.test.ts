@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { Hand, ScoreEvent, TimeSignature } from '../package';
 import { buildEngraving } from './engrave';
-import { L, R, fixtureDoc } from './fixtures';
+import { L, R, fixtureDoc } from '../testing/notation-fixtures';
 import { roundToGrid } from './values';
 import { barIndexAt } from './bars';
 import { beatLength } from './marks';

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { ScoreEvent, TimeSignature } from '../package';
 import { buildEngraving } from './engrave';
-import { L, R, fixtureDoc } from './fixtures';
+import { L, R, fixtureDoc } from '../testing/notation-fixtures';
 import type { EngravingModel, NoteSegment } from './model';
 
 const CODE: Record<number, string> = { 4: 'w', 2: 'h', 1: 'q', 0.5: 'e', 0.25: 's', 0.125: 't' };

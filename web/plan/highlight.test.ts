@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import type { Hand } from '../package';
 import { makeButtonAccordion } from '../instrument';
 import { buildPlan, buttonStates, leftModeAtTime, type HighlightEntry, type PlaybackPlan, type Press } from './index';
-import { doc, event, score, waltz } from './fixtures';
+import { doc, event, score, waltz } from '../testing/plan-fixtures';
 import { seededRandom as random } from '../testing/random';
 
 const shown = { R: false, L: false };

@@ -3,7 +3,7 @@ import type { HandBoard, Instrument, Register, TempoPoint, TimeSignature } from 
 import { makeButtonAccordion, makePianoAccordion, registersOf } from '../instrument';
 import { TempoMap, expressionAt } from '../audio';
 import { barBackTarget, barForwardTarget, buildPlan, duplicatesIndex, maxBeats } from './index';
-import { doc, event, ode, odeBpm, score, waltz } from './fixtures';
+import { doc, event, ode, odeBpm, score, waltz } from '../testing/plan-fixtures';
 import { seededRandom as random } from '../testing/random';
 
 const buttonSet = registersOf(makeButtonAccordion('B'));

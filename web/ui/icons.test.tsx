@@ -2,7 +2,7 @@
 import { cleanup, render } from '@testing-library/react';
 import { afterEach, describe, expect, it } from 'vitest';
 import { Icon, type IconName } from './icons';
-import { RegisterSymbol } from './RegisterSymbol';
+import { RegisterSymbol } from './register-symbol';
 
 afterEach(cleanup);
 

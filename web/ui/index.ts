@@ -19,8 +19,8 @@ export {
 export type { InvokeArgs, InvokeOptions, ShellBridge, PluginListener, AppEvent, UnlistenFn } from './platform';
 export { Icon } from './icons';
 export type { IconName, IconProps } from './icons';
-export { RegisterSymbol } from './RegisterSymbol';
-export type { RegisterSymbolProps, RegisterReeds } from './RegisterSymbol';
+export { RegisterSymbol } from './register-symbol';
+export type { RegisterSymbolProps, RegisterReeds } from './register-symbol';
 export { defaultSettings, isLargeScreen, useSettings, loadSettings, saveSettings, mergeStoredSettings, SETTINGS_STORAGE_KEY } from './settings';
 export type {
   Settings,
@@ -35,24 +35,24 @@ export type {
   ChordNotes,
   RecordFormat,
 } from './settings';
-export { App, libraryLink, titleFromFileName } from './App';
-export type { AppProps } from './App';
-export { Stage, redrawKey, normaliseZoomArea, editorAspect, defaultZoomArea, minZoomWidth } from './Stage';
-export type { StageProps, ZoomArea, RedrawInputs } from './Stage';
+export { App, libraryLink, titleFromFileName } from './app';
+export type { AppProps } from './app';
+export { Stage, redrawKey, normaliseZoomArea, editorAspect, defaultZoomArea, minZoomWidth } from './stage';
+export type { StageProps, ZoomArea, RedrawInputs } from './stage';
 export {
   useTransport, formatTime, engineLoop, defaultEngineFactory, rateSteps, minRate, maxRate, rateStep, reportsPerSecond, countdownTickMs,
-} from './transport';
-export type { Transport, TransportEngine, TransportInputs, EngineFactory, LoopRange } from './transport';
-export { TransportControls } from './Transport';
-export type { TransportControlsProps } from './Transport';
-export { Footer, Timeline } from './Footer';
-export type { FooterProps, TimelineProps } from './Footer';
-export { TopBar, demoNames, demoLabels } from './TopBar';
-export type { TopBarProps, DemoName } from './TopBar';
-export { SettingsPanel } from './SettingsPanel';
-export type { SettingsPanelProps } from './SettingsPanel';
-export { OpenDialog, siteUrl } from './OpenDialog';
-export type { OpenDialogProps } from './OpenDialog';
+} from './use-transport';
+export type { Transport, TransportEngine, TransportInputs, EngineFactory, LoopRange } from './use-transport';
+export { TransportControls } from './transport-controls';
+export type { TransportControlsProps } from './transport-controls';
+export { Footer, Timeline } from './footer';
+export type { FooterProps, TimelineProps } from './footer';
+export { TopBar, demoNames, demoLabels } from './top-bar';
+export type { TopBarProps, DemoName } from './top-bar';
+export { SettingsPanel } from './settings-panel';
+export type { SettingsPanelProps } from './settings-panel';
+export { OpenDialog, siteUrl } from './open-dialog';
+export type { OpenDialogProps } from './open-dialog';
 export { soundBankDocument, soundLicenseUrl, fontLicenseUrl } from './credits';
 export {
   loopAction, openLoopDialog, cancelLoopDialog, typeLoopBar, leaveLoopField, parseLoopBar, offeredEnd, loopBounds,
@@ -62,12 +62,12 @@ export type {
   LoopStep, LoopDialogState, CompleteLoop, LoopState, LoopContext, LoopEffect, LoopOutcome, LoopTransport, LoopDialogOffset,
   LoopControls,
 } from './loop';
-export { LoopDialog, LoopButton, dragOffset } from './LoopDialog';
-export type { LoopDialogProps, LoopButtonProps, DragStart } from './LoopDialog';
+export { LoopDialog, LoopButton, dragOffset } from './loop-dialog';
+export type { LoopDialogProps, LoopButtonProps, DragStart } from './loop-dialog';
 export { shortcutCodes, shortcutFor, isFormField, useShortcuts, useEscape } from './shortcuts';
 export type { ShortcutName, ShortcutActions, ShortcutGate } from './shortcuts';
-export { Messages, useToast, saveToast, toastLifetime, toastMs, errorToastMs, bannerWanted, pageAdsEnabled } from './Messages';
-export type { Toast, ToastControls, SaveOutcome, MessagesProps, BusyState } from './Messages';
-export { StatusLine, EmptyText, Countdown, RecordingBadge, canRecordVideo } from './StatusLine';
-export type { StatusLineProps } from './StatusLine';
-export { largestPackageBytes } from './App';
+export { Messages, useToast, saveToast, toastLifetime, toastMs, errorToastMs, bannerWanted, pageAdsEnabled } from './messages';
+export type { Toast, ToastControls, SaveOutcome, MessagesProps, BusyState } from './messages';
+export { StatusLine, EmptyText, Countdown, RecordingBadge, canRecordVideo } from './status-line';
+export type { StatusLineProps } from './status-line';
+export { largestPackageBytes } from './app';

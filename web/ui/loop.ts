@@ -4,8 +4,8 @@
 
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import type { PlaybackPlan } from '../plan';
-import type { LoopRange } from './transport';
-import { engineLoop } from './transport';
+import type { LoopRange } from './use-transport';
+import { engineLoop } from './use-transport';
 
 export type { LoopRange };
 

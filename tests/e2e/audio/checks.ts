@@ -2,7 +2,7 @@
 // nodes and an offline render. Bundled by bundle.mjs and run by the page
 // driver from the audio-*.sh cases; each check returns true or what it saw.
 import { PlaybackEngine, Sampler, zones, type SampleLoader, type SampleZone } from '../../../web/audio';
-import { steppedClock } from '../../../web/testing/steppedClock';
+import { steppedClock } from '../../../web/testing/stepped-clock';
 import { readPackage } from '../../../web/package';
 import { buildPlan, type PlaybackPlan } from '../../../web/plan';
 

@@ -5,7 +5,7 @@
 import { readPackage } from '../../../web/package';
 import { buildEngraving, type EngravingModel } from '../../../web/notation';
 import { drawStaff, staffExtents, staffGeometry, StaffPalette, type StaffGeometry } from '../../../web/draw/staff';
-import { PPQ, staffModel } from '../../../web/draw/staffFixtures';
+import { PPQ, staffModel } from '../../../web/testing/staff-fixtures';
 import { loadMusicFont, musicFontReady } from '../../../web/draw/glyphs';
 import { InstrumentPalette } from '../../../web/draw/palette';
 

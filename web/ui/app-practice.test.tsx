@@ -6,11 +6,11 @@ import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-libra
 import { i18n } from '../locales';
 import type { ScoreEvent } from '../package';
 import { makeButtonAccordion, soundOf } from '../instrument';
-import { manifest, pack, score } from '../package/test-fixtures';
-import { FakeContext, asContext } from '../draw/testing/fakeContext';
-import { App } from './App';
+import { manifest, pack, score } from '../testing/package-fixtures';
+import { FakeContext, asContext } from '../testing/fake-context';
+import { App } from './app';
 import { SETTINGS_STORAGE_KEY } from './settings';
-import { engineFactory } from './testing/fakeEngine';
+import { engineFactory } from '../testing/fake-engine';
 
 vi.mock('./platform', async (original) => ({
   ...(await original<typeof import('./platform')>()),

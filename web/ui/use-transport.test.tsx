@@ -3,12 +3,12 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { act, renderHook } from '@testing-library/react';
 import { buildPlan } from '../plan';
 import type { PlaybackPlan } from '../plan';
-import { doc as planDoc, event, score } from '../plan/fixtures';
+import { doc as planDoc, event, score } from '../testing/plan-fixtures';
 import { defaultSettings } from './settings';
 import type { Settings } from './settings';
-import { engineLoop, formatTime, useTransport } from './transport';
-import type { TransportInputs } from './transport';
-import { engineFactory, gate } from './testing/fakeEngine';
+import { engineLoop, formatTime, useTransport } from './use-transport';
+import type { TransportInputs } from './use-transport';
+import { engineFactory, gate } from '../testing/fake-engine';
 
 const fullscreen = vi.hoisted(() => vi.fn(async (_on: boolean) => {}));
 vi.mock('./platform', async (original) => ({ ...(await original<typeof import('./platform')>()), setAppFullscreen: fullscreen }));

@@ -2,9 +2,9 @@
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { i18n } from '../locales';
-import { Messages, bannerWanted, saveToast, useToast } from './Messages';
-import type { BusyState } from './Messages';
-import { StatusLine, RecordingBadge } from './StatusLine';
+import { Messages, bannerWanted, saveToast, useToast } from './messages';
+import type { BusyState } from './messages';
+import { StatusLine, RecordingBadge } from './status-line';
 import type { Register } from '../package';
 
 beforeAll(() => i18n.changeLanguage('en'));

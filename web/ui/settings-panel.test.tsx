@@ -2,8 +2,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import { i18n, LANGUAGE_STORAGE_KEY, LanguageTables } from '../locales';
-import { SettingsPanel } from './SettingsPanel';
-import type { SettingsPanelProps } from './SettingsPanel';
+import { SettingsPanel } from './settings-panel';
+import type { SettingsPanelProps } from './settings-panel';
 import { SETTINGS_STORAGE_KEY, defaultSettings, useSettings } from './settings';
 import { fontLicenseUrl, soundBankDocument, soundLicenseUrl } from './credits';
 

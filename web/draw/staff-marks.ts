@@ -3,8 +3,8 @@
 import { isHairpin, type BellowsMark, type DynamicMark, type Hand, type TextLabel } from '../package';
 import type { EngravedHint, EngravedSlur, EngravingModel, NoteSegment, RegisterMark } from '../notation';
 import { MusicGlyphs, dynamicText, headWidth, hintScale, musicFont } from './glyphs';
-import { chordLeftExtent, drawLedgers } from './staffNotes';
-import { StaffPalette, lowerBound, pastAlpha, topLineStep, xOf, yOf, type StaffFrame } from './staffFrame';
+import { chordLeftExtent, drawLedgers } from './staff-notes';
+import { StaffPalette, lowerBound, pastAlpha, topLineStep, xOf, yOf, type StaffFrame } from './staff-frame';
 
 export const labelFamily = 'Georgia, "Times New Roman", serif';
 

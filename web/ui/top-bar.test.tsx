@@ -2,9 +2,9 @@
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { i18n } from '../locales';
-import { TopBar } from './TopBar';
-import type { TopBarProps } from './TopBar';
-import { OpenDialog, siteUrl } from './OpenDialog';
+import { TopBar } from './top-bar';
+import type { TopBarProps } from './top-bar';
+import { OpenDialog, siteUrl } from './open-dialog';
 
 beforeAll(() => i18n.changeLanguage('en'));
 afterEach(() => {

@@ -1,10 +1,10 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { EngravingModel } from '../notation';
-import { asContext, FakeContext, type PaintOp } from './testing/fakeContext';
+import { asContext, FakeContext, type PaintOp } from '../testing/fake-context';
 import { MusicGlyphs, dynamicText } from './glyphs';
 import { drawStaff, staffExtents, staffGeometry, StaffPalette, type StaffGeometry } from './staff';
-import { hairpinSpan, registerDots, slurDepth } from './staffMarks';
-import { loadedFonts, PPQ, staffModel, type ModelSpec } from './staffFixtures';
+import { hairpinSpan, registerDots, slurDepth } from './staff-marks';
+import { loadedFonts, PPQ, staffModel, type ModelSpec } from '../testing/staff-fixtures';
 
 const rect = { x: 0, y: 0, w: 1060, h: 190 };
 

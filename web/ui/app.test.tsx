@@ -4,11 +4,11 @@ import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-libra
 import { i18n } from '../locales';
 import type { Instrument, ScoreEvent } from '../package';
 import { makeButtonAccordion, makePianoAccordion, soundOf } from '../instrument';
-import { manifest, pack, score, zip } from '../package/test-fixtures';
-import { FakeContext, asContext } from '../draw/testing/fakeContext';
-import { App, largestPackageBytes, titleFromFileName } from './App';
+import { manifest, pack, score, zip } from '../testing/package-fixtures';
+import { FakeContext, asContext } from '../testing/fake-context';
+import { App, largestPackageBytes, titleFromFileName } from './app';
 import { SETTINGS_STORAGE_KEY } from './settings';
-import { engineFactory } from './testing/fakeEngine';
+import { engineFactory } from '../testing/fake-engine';
 
 vi.mock('./platform', async (original) => ({
   ...(await original<typeof import('./platform')>()),

@@ -11,19 +11,19 @@ import { hideUnusedDuplicates, localizeName, pickLocalized } from '../instrument
 import { languageList, setLanguage } from '../locales';
 import { useSettings, isLargeScreen } from './settings';
 import { Icon } from './icons';
-import { TopBar } from './TopBar';
-import { SettingsPanel } from './SettingsPanel';
-import { OpenDialog } from './OpenDialog';
-import { LoopButton, LoopDialog } from './LoopDialog';
+import { TopBar } from './top-bar';
+import { SettingsPanel } from './settings-panel';
+import { OpenDialog } from './open-dialog';
+import { LoopButton, LoopDialog } from './loop-dialog';
 import { loopBounds, useLoop } from './loop';
 import { useShortcuts } from './shortcuts';
-import { Messages, bannerWanted, useToast } from './Messages';
-import { Countdown, EmptyText, RecordingBadge, StatusLine, canRecordVideo } from './StatusLine';
-import { Stage } from './Stage';
-import type { ZoomArea } from './Stage';
-import { Footer } from './Footer';
-import { soundAttributes, useTransport } from './transport';
-import type { EngineFactory } from './transport';
+import { Messages, bannerWanted, useToast } from './messages';
+import { Countdown, EmptyText, RecordingBadge, StatusLine, canRecordVideo } from './status-line';
+import { Stage } from './stage';
+import type { ZoomArea } from './stage';
+import { Footer } from './footer';
+import { soundAttributes, useTransport } from './use-transport';
+import type { EngineFactory } from './use-transport';
 
 const libraryLinkPattern = /^#lib=(\d{1,9})(?:&lang=([a-z]{2}))?$/;
 

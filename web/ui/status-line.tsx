@@ -5,7 +5,7 @@ import { useTranslation } from 'react-i18next';
 import type { Hand, Instrument } from '../package';
 import type { PlaybackPlan } from '../plan';
 import { findMode, localizeName } from '../instrument';
-import { RegisterSymbol } from './RegisterSymbol';
+import { RegisterSymbol } from './register-symbol';
 
 export interface StatusLineProps {
   plan: Pick<PlaybackPlan, 'barBeat' | 'registerAt'>;

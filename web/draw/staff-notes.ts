@@ -25,7 +25,7 @@ import {
   xOf,
   yOf,
   type StaffFrame,
-} from './staffFrame';
+} from './staff-frame';
 
 /** Beams (and flags) of a value: eighths 1, sixteenths 2, thirty-seconds 3. */
 export function beamCount(value: number): number {

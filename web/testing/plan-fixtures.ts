@@ -1,7 +1,7 @@
 // Small documents shaped like the demos, for the tests of this folder.
 import type { ExpressionPoint, Instrument, Score, ScoreEvent, TimeSignature } from '../package';
 import { makeButtonAccordion } from '../instrument';
-import type { PlanDocument } from './plan';
+import type { PlanDocument } from '../plan/plan';
 
 export const odeBpm = 109.99990833340972;
 

@@ -1,8 +1,8 @@
 // A stand-in for the playback engine: the page's tests have no audio context.
 // It keeps what it was told and plays on command; wake and play can be held.
 
-import type { TransportEngine } from '../transport';
-import type { EngineCountIn, LoopRange } from '../../audio';
+import type { TransportEngine } from '../ui/use-transport';
+import type { EngineCountIn, LoopRange } from '../audio';
 
 export class FakeEngine implements TransportEngine {
   metronome = false;

@@ -4,7 +4,7 @@ import { act, cleanup, fireEvent, render, screen } from '@testing-library/react'
 import { useState } from 'react';
 import { i18n } from '../locales';
 import type { PlaybackPlan } from '../plan';
-import { LoopButton, LoopDialog, dragOffset } from './LoopDialog';
+import { LoopButton, LoopDialog, dragOffset } from './loop-dialog';
 import { loopBounds, useLoop } from './loop';
 import type { LoopRange } from './loop';
 import { useShortcuts } from './shortcuts';

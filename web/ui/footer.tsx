@@ -2,9 +2,9 @@
 
 import type { CSSProperties, ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
-import { TransportControls } from './Transport';
-import type { TransportControlsProps } from './Transport';
-import { formatTime } from './transport';
+import { TransportControls } from './transport-controls';
+import type { TransportControlsProps } from './transport-controls';
+import { formatTime } from './use-transport';
 
 export interface TimelineProps {
   position: number;

@@ -3,7 +3,7 @@
 import type { ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import { Icon } from './icons';
-import { rateSteps } from './transport';
+import { rateSteps } from './use-transport';
 
 export interface TransportControlsProps {
   playing: boolean;

@@ -1,10 +1,10 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { asContext, FakeContext, type PaintOp } from './testing/fakeContext';
+import { asContext, FakeContext, type PaintOp } from '../testing/fake-context';
 import { MusicGlyphs, accidentalGlyphs, flagGlyph } from './glyphs';
 import { InstrumentPalette } from './palette';
 import { drawStaff, StaffPalette } from './staff';
-import { accidentalColumns, chordLeftExtent, headDisplacements } from './staffNotes';
-import { loadedFonts, PPQ, staffModel, type ModelSpec } from './staffFixtures';
+import { accidentalColumns, chordLeftExtent, headDisplacements } from './staff-notes';
+import { loadedFonts, PPQ, staffModel, type ModelSpec } from '../testing/staff-fixtures';
 import type { NoteHead, NoteSegment } from '../notation';
 
 // At a strip of 1060 × 190 px: a = 10, the music starts at x 82, a quarter is

@@ -2,13 +2,13 @@
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { act, cleanup, fireEvent, render } from '@testing-library/react';
 import { buildPlan } from '../plan';
-import { doc as planDoc, event, score } from '../plan/fixtures';
+import { doc as planDoc, event, score } from '../testing/plan-fixtures';
 import type { SongDocument } from '../package';
-import { manifest } from '../package/test-fixtures';
+import { manifest } from '../testing/package-fixtures';
 import { composeStage, stageLayout, zoomFrame } from '../draw';
-import { FakeContext, asContext } from '../draw/testing/fakeContext';
-import { Stage, editorAspect, normaliseZoomArea, redrawKey } from './Stage';
-import type { StageProps, ZoomArea } from './Stage';
+import { FakeContext, asContext } from '../testing/fake-context';
+import { Stage, editorAspect, normaliseZoomArea, redrawKey } from './stage';
+import type { StageProps, ZoomArea } from './stage';
 
 vi.mock('../draw', async (original) => {
   const real = await original<typeof import('../draw')>();
