@@ -1,7 +1,7 @@
 // Buttons, keys and the board plate. The plain board is drawn once into the
 // board layer; drawButtonDisc and drawKey are used again per frame for lit buttons.
 
-import type { HandBoard } from '../package';
+import type { HandBoard } from '../format';
 import { soundOf } from '../instrument';
 import { drawFittedLabel, roundedRectPath } from './canvas';
 import type { Rect } from './canvas';

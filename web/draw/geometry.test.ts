@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { Button, HandBoard } from '../package';
+import type { Button, HandBoard } from '../format';
 import { makeButtonAccordion, makePianoAccordion } from '../instrument';
 import { boardFlip, boardSize, keyRect, layoutBoard, layoutInstrument, mirrorRect } from './geometry';
 import type { View } from './geometry';

@@ -2,7 +2,7 @@
 // button (its picture, lane and highlight) is placed through these functions,
 // so all of them meet at the same point.
 
-import type { Button, HandBoard, Hand } from '../package';
+import type { Button, HandBoard, Hand } from '../format';
 import type { Rect } from './canvas';
 
 export type View = 'front' | 'player';

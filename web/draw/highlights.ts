@@ -2,7 +2,7 @@
 // buttons lit in their finger colour, coming ones ringed, duplicates dashed.
 // Nothing here is cached, so it is kept to the buttons that have a state.
 
-import type { HandBoard } from '../package';
+import type { HandBoard } from '../format';
 import type { HighlightEntry } from '../plan';
 import { soundOf } from '../instrument';
 import { drawFingerBadge, drawFittedLabel, roundedRectPath } from './canvas';

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { HandBoard, Instrument } from '../package';
+import type { HandBoard, Instrument } from '../format';
 import type { HighlightEntry, HighlightState } from '../plan';
 import { makeButtonAccordion, makePianoAccordion } from '../instrument';
 import { InstrumentRenderer } from './instrument';

@@ -1,7 +1,7 @@
 // The whole accordion on the stage. The body and each board are cached
 // pictures (see layers.ts); a frame copies them and draws only the highlights.
 
-import type { HandBoard, Instrument } from '../package';
+import type { HandBoard, Instrument } from '../format';
 import type { HighlightState } from '../plan';
 import { intersectRects } from './canvas';
 import type { Rect } from './canvas';

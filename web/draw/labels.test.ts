@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { ButtonSound } from '../package';
+import type { ButtonSound } from '../format';
 import { makeButtonAccordion } from '../instrument';
 import { buttonLabel, isDarkButton } from './labels';
 

@@ -1,6 +1,6 @@
 // What a button looks like and says: dark or light, and its label text.
 
-import type { Button, ButtonSound } from '../package';
+import type { Button, ButtonSound } from '../format';
 import { chordSymbol, noteName, noteNameWithOctave } from '../instrument';
 
 const blackClasses = new Set([1, 3, 6, 8, 10]);

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { Hand } from '../package';
+import type { Hand } from '../format';
 import { makeButtonAccordion } from '../instrument';
 import { LanesRenderer, firstPressFrom } from './lanes';
 import type { LanesDrawOptions } from './lanes';

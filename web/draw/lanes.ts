@@ -1,7 +1,7 @@
 // The notes ahead: one lane per shown hand from its board to the stage edge,
 // with a bar per press of the next seconds travelling towards the board.
 
-import type { Button, Hand, HandBoard, Instrument } from '../package';
+import type { Button, Hand, HandBoard, Instrument } from '../format';
 import type { Press } from '../plan';
 import { soundOf } from '../instrument';
 import { roundedRectPath, textWidth } from './canvas';

@@ -1,7 +1,7 @@
 // What one staff frame knows once its geometry is fixed: staff space, the
 // staves' lines, the time axis and the visible window. The note and mark
 // painters read it and never recompute any of it.
-import type { Hand } from '../package';
+import type { Hand } from '../format';
 import type { EngravingModel, NoteHead } from '../notation';
 import { InstrumentPalette } from './palette';
 

@@ -1,6 +1,6 @@
 // The marks drawn after the notes: slurs, hint notes, bellows signs, register
 // symbols, text labels and dynamics.
-import { isHairpin, type BellowsMark, type DynamicMark, type Hand, type TextLabel } from '../package';
+import { isHairpin, type BellowsMark, type DynamicMark, type Hand, type TextLabel } from '../format';
 import type { EngravedHint, EngravedSlur, EngravingModel, NoteSegment, RegisterMark } from '../notation';
 import { MusicGlyphs, dynamicText, headWidth, hintScale, musicFont } from './glyphs';
 import { chordLeftExtent, drawLedgers } from './staff-notes';

@@ -1,7 +1,7 @@
 // The voice of one hand: rests, noteheads with seconds beside the stem, ledger
 // lines, accidental columns, dots, ties, articulations, stems, flags, beams
 // and slashed grace notes.
-import type { Hand } from '../package';
+import type { Hand } from '../format';
 import type { GraceGroup, NoteHead, NoteSegment } from '../notation';
 import {
   MusicGlyphs,

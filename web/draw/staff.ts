@@ -1,7 +1,7 @@
 // The staff strip: a grand staff scrolling right to left under a fixed
 // playhead, with a fixed header (clefs, key and time of the current bar) that
 // the music passes under. Sizes are in staff spaces (a, px).
-import type { Hand } from '../package';
+import type { Hand } from '../format';
 import { keyAt, type Bar, type EngravingModel } from '../notation';
 import type { Rect } from './canvas';
 import { MusicGlyphs, accidentalGlyphs, musicFont, musicFontReady, timeDigit } from './glyphs';

@@ -2,7 +2,7 @@
 // staff strip, lanes, instrument and, in video frames, the watermark. The same
 // code draws the screen and every video frame, so both always agree.
 
-import type { Hand, SongDocument } from '../package';
+import type { Hand, SongDocument } from '../format';
 import type { PlaybackPlan } from '../plan';
 import { buttonStates, leftModeAtTime } from '../plan';
 import type { EngravingModel } from '../notation';

@@ -8,7 +8,7 @@ import {
   soundOf,
   findMode,
 } from './index';
-import type { HandBoard } from '../package';
+import type { HandBoard } from '../format';
 
 const ids = (board: HandBoard) => board.buttons.map((b) => b.id);
 const firstPitch = (board: HandBoard, mode: string, id: string) => soundOf(board, mode, id)?.pitches[0];

@@ -1,4 +1,4 @@
-import type { Button, ButtonSound, HandBoard, Instrument, Mode, SoundRole } from '../package';
+import type { Button, ButtonSound, HandBoard, Instrument, Mode, SoundRole } from '../format';
 import { buttonRegisterSet, pianoRegisterSet } from './registers';
 
 // Every builder returns a fresh value the caller owns. Key order is part of

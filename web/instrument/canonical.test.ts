@@ -9,7 +9,7 @@ import {
   pianoRegisterSet,
   registersOf,
 } from './index';
-import type { Instrument } from '../package';
+import type { Instrument } from '../format';
 
 /** A package's own copy of a built-in layout, as it comes out of JSON. */
 const asRead = (inst: Instrument): Instrument => JSON.parse(JSON.stringify(inst));

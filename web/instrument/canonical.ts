@@ -1,4 +1,4 @@
-import type { Instrument } from '../package';
+import type { Instrument } from '../format';
 import { builtinIds, builtinInstruments, isBuiltinId, type BuiltinId } from './builtins';
 import { buttonsSounding, findMode, soundOf } from './model';
 

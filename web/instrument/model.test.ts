@@ -8,7 +8,7 @@ import {
   makePianoAccordion,
   soundOf,
 } from './index';
-import type { ButtonSound, ModeChange } from '../package';
+import type { ButtonSound, ModeChange } from '../format';
 
 describe('leftModeAt', () => {
   const instrument = makeButtonAccordion('B');

@@ -1,4 +1,4 @@
-import type { Button, ButtonSound, HandBoard, Instrument, Mode, Score, ScoreEvent } from '../package';
+import type { Button, ButtonSound, HandBoard, Instrument, Mode, Score, ScoreEvent } from '../format';
 import { customaryFingers } from './builtins';
 
 const own = (o: object, k: string): boolean => Object.prototype.hasOwnProperty.call(o, k);

@@ -1,4 +1,4 @@
-import type { LocalizedText } from '../package';
+import type { LocalizedText } from '../format';
 
 const noteNames: Record<string, readonly string[]> = {
   letters: ['C', 'C♯', 'D', 'D♯', 'E', 'F', 'F♯', 'G', 'G♯', 'A', 'A♯', 'B'],

@@ -1,4 +1,4 @@
-import type { Instrument, Reed, Register, RegisterSet, LocalizedText } from '../package';
+import type { Instrument, Reed, Register, RegisterSet, LocalizedText } from '../format';
 
 // The reed ranks of the default sets; the detuned middle reed differs by family.
 const low = (): Reed => ({ offset: -12 });

@@ -1,5 +1,5 @@
 // The bar list of the staff, cut from the time signatures.
-import type { TimeSignature } from '../package';
+import type { TimeSignature } from '../format';
 import { lastAtOrBefore, usablePpq, usableSignatures } from '../audio';
 import type { Bar } from './model';
 

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { Score, ScoreEvent, SongDocument, TextLabel } from '../package';
+import type { Score, ScoreEvent, SongDocument, TextLabel } from '../format';
 import { barsOf } from './bars';
 import { buildEngraving, chordLabels, chordPitchClasses, engravedPitches, parseChordRole, soundAt } from './engrave';
 import { L, R, fixtureDoc, quarters } from '../testing/notation-fixtures';

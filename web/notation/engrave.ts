@@ -1,6 +1,6 @@
 // The top of the engraving: chord choice, engraved pitches, chord labels,
 // register marks and the per-document cache.
-import type { ButtonSound, Hand, ModeChange, RegisterChange, Score, SongDocument, TextLabel } from '../package';
+import type { ButtonSound, Hand, ModeChange, RegisterChange, Score, SongDocument, TextLabel } from '../format';
 import { findRegister, leftModeAt, registerSummary, registersOf, soundOf } from '../instrument';
 import { barIndexAt, barsOf } from './bars';
 import { layoutNotation } from './layout';

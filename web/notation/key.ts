@@ -1,5 +1,5 @@
 // Key estimation and pitch spelling: pure arithmetic on MIDI numbers.
-import type { KeySignature } from '../package';
+import type { KeySignature } from '../format';
 import { lastAtOrBefore } from '../audio';
 
 /** Natural pitch classes of the letters C, D, E, F, G, A, B. */

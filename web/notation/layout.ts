@@ -1,5 +1,5 @@
 // From engraved events to the finished model: voices first, then spelling and marks.
-import type { BellowsMark, DynamicMark, Hint, KeySignature, Score, Slur, TextLabel } from '../package';
+import type { BellowsMark, DynamicMark, Hint, KeySignature, Score, Slur, TextLabel } from '../format';
 import { TempoMap } from '../audio';
 import { barsOf } from './bars';
 import { estimateKey } from './key';

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { KeySignature, ScoreEvent, Score } from '../package';
+import type { KeySignature, ScoreEvent, Score } from '../format';
 import { buildEngraving } from './engrave';
 import { L, R, fixtureDoc, quarters } from '../testing/notation-fixtures';
 import type { EngravingModel, NoteSegment } from './model';

@@ -1,5 +1,5 @@
 // Keys, accidentals, beams, stems, slurs and hints of the engraved voices.
-import type { Hand, Hint, KeySignature, Slur } from '../package';
+import type { Hand, Hint, KeySignature, Slur } from '../format';
 import { BarCursor } from './bars';
 import { keyAlterations, keyAt, spellPitch, spellWithAlter, type Spelling } from './key';
 import { MIDDLE_STEP, type Bar, type EngravedEvent, type EngravedHint, type EngravedSlur, type GraceGroup, type NoteSegment } from './model';

@@ -1,6 +1,6 @@
 // Records of the engraving model: everything the staff draws, built once per
 // document and chord choice and never changed afterwards.
-import type { BellowsMark, DynamicMark, Hand, KeySignature, TextLabel } from '../package';
+import type { BellowsMark, DynamicMark, Hand, KeySignature, TextLabel } from '../format';
 import type { TempoMap } from '../audio';
 
 export type ChordChoice = 'full' | 'single';

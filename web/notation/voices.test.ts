@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { ScoreEvent, TimeSignature } from '../package';
+import type { ScoreEvent, TimeSignature } from '../format';
 import { buildEngraving } from './engrave';
 import { L, R, fixtureDoc } from '../testing/notation-fixtures';
 import type { EngravingModel, NoteSegment } from './model';

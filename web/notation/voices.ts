@@ -1,5 +1,5 @@
 // Rhythm and voices: performed ticks become one readable voice per hand.
-import type { Hand, ScoreEvent } from '../package';
+import type { Hand, ScoreEvent } from '../format';
 import { BarCursor, barIndexBefore } from './bars';
 import type { KeyNote } from './key';
 import type { Bar, EngravedEvent, GraceGroup, NoteHead, NoteSegment } from './model';

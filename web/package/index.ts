@@ -1,3 +1,6 @@
-export * from './format';
+// The records are the format's; re-exported so a reader of packages finds them here too.
+export * from '../format';
 export { samePitches, validateScore } from './validate';
+export type { IssueCode, IssueLevel, ValidationIssue } from './validate';
 export { PackageError, isPackageError, readPackage, canonicalizeDocument, variantList, zipLimits } from './read';
+export type { PackageErrorCode, ReadResult } from './read';

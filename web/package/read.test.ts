@@ -3,7 +3,7 @@ import { strToU8, unzipSync, zipSync } from 'fflate';
 import { PackageError, readPackage, variantList, zipLimits } from './index';
 import { builtinIds, makeBuiltin, makeButtonAccordion, makePianoAccordion, soundOf } from '../instrument';
 import { bassC, doc, ev, manifest, pack, rightC, score, zip } from '../testing/package-fixtures';
-import type { SongDocument } from './format';
+import type { SongDocument } from '../format';
 
 function refusal(bytes: Uint8Array): PackageError {
   try {

@@ -1,9 +1,18 @@
 import { unzipSync, type UnzipFileInfo } from 'fflate';
-import type { PackageErrorCode, ReadResult, Score, SongDocument, ValidationIssue, Variant } from './format';
-import { requiredEntries, supportedFormatVersion, variantsEntry } from './format';
+import type { Score, SongDocument, Variant } from '../format';
+import { requiredEntries, supportedFormatVersion, variantsEntry } from '../format';
 import { builtinIds, builtinInstruments, canonicalizeInstrument, leftModeAt, type BuiltinId, type CanonicalInstrument } from '../instrument';
 import { entryText, nestsTooDeep, parseListItems } from './json';
-import { validateScore } from './validate';
+import { validateScore, type ValidationIssue } from './validate';
+
+export type PackageErrorCode =
+  | 'not-zip' | 'missing-file' | 'bad-json' | 'not-brevpack' | 'too-new' | 'invalid';
+
+export interface ReadResult {
+  doc: SongDocument;
+  /** Warning-level issues of the main document, in the validator's order. */
+  warnings: ValidationIssue[];
+}
 
 /** The reader's coded refusal; any other thrown error is a general failure. */
 export class PackageError extends Error {

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { samePitches, validateScore } from './index';
 import { bassC, doc, ev, rightC } from '../testing/package-fixtures';
-import type { ScoreEvent } from './format';
+import type { ScoreEvent } from '../format';
 
 const codes = (events: ScoreEvent[], extra = {}) => validateScore(doc(events, extra)).map((i) => i.code);
 

@@ -1,5 +1,21 @@
-import type { Button, ButtonSound, HandBoard, IssueCode, IssueLevel, Mode, RegisterChange, SongDocument, ValidationIssue } from './format';
+import type { Button, ButtonSound, HandBoard, Mode, RegisterChange, SongDocument } from '../format';
 import { leftModeAt, registersOf } from '../instrument';
+
+export type IssueLevel = 'error' | 'warning';
+
+export type IssueCode =
+  | 'bad-ppq' | 'missing-start' | 'unknown-mode' | 'unknown-register'
+  | 'unsorted' | 'bad-duration' | 'bad-hand' | 'unknown-button'
+  | 'pitch-mismatch' | 'silent-button' | 'missing-finger' | 'bad-finger'
+  | 'button-overlap' | 'too-many-buttons' | 'finger-conflict';
+
+export interface ValidationIssue {
+  level: IssueLevel;
+  code: IssueCode;
+  message: string;
+  /** Only on the per-event checks. */
+  eventId?: number;
+}
 
 /** Same notes as a multiset; neither list is reordered. */
 export function samePitches(a: readonly number[], b: readonly number[]): boolean {

@@ -1,5 +1,5 @@
 // Small hand-made documents for the notation tests and benchmark.
-import type { ButtonSound, Instrument, Score, ScoreEvent, SongDocument } from '../package';
+import type { ButtonSound, Instrument, Score, ScoreEvent, SongDocument } from '../format';
 
 const exact = (p: number): ButtonSound => ({ pitches: [p], match: 'exact', role: 'note' });
 const pc = (role: string, root: number, pitches: number[]): ButtonSound => ({ pitches, match: 'pitchClass', role, root });

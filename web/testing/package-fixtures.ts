@@ -1,6 +1,6 @@
 // Small documents and archives for the package tests.
 import { strToU8, zipSync, type Zippable } from 'fflate';
-import type { Instrument, PackageManifest, Score, ScoreEvent, SongDocument } from '../package/format';
+import type { Instrument, PackageManifest, Score, ScoreEvent, SongDocument } from '../format';
 import { makeButtonAccordion } from '../instrument';
 
 export function manifest(extra: Partial<PackageManifest> = {}): PackageManifest {

@@ -1,5 +1,5 @@
 // Small documents shaped like the demos, for the tests of this folder.
-import type { ExpressionPoint, Instrument, Score, ScoreEvent, TimeSignature } from '../package';
+import type { ExpressionPoint, Instrument, Score, ScoreEvent, TimeSignature } from '../format';
 import { makeButtonAccordion } from '../instrument';
 import type { PlanDocument } from '../plan/plan';
 

@@ -1,7 +1,7 @@
 // Hand-made engraving models for the staff tests and benchmark: each segment
 // and mark written out, so a test shows exactly what the staff is given.
 import { TempoMap } from '../audio';
-import type { Hand } from '../package';
+import type { Hand } from '../format';
 import type { Bar, EngravedEvent, EngravingModel, GraceGroup, NoteHead, NoteSegment } from '../notation';
 
 export const PPQ = 960;

@@ -172,34 +172,7 @@ export interface SongDocument {
   variants?: Variant[];
 }
 
-// -------------------------------------------------------------- validation
-
-export type IssueLevel = 'error' | 'warning';
-
-export type IssueCode =
-  | 'bad-ppq' | 'missing-start' | 'unknown-mode' | 'unknown-register'
-  | 'unsorted' | 'bad-duration' | 'bad-hand' | 'unknown-button'
-  | 'pitch-mismatch' | 'silent-button' | 'missing-finger' | 'bad-finger'
-  | 'button-overlap' | 'too-many-buttons' | 'finger-conflict';
-
-export interface ValidationIssue {
-  level: IssueLevel;
-  code: IssueCode;
-  message: string;
-  /** Only on the per-event checks. */
-  eventId?: number;
-}
-
-// ------------------------------------------------------------------ reader
-
-export type PackageErrorCode =
-  | 'not-zip' | 'missing-file' | 'bad-json' | 'not-brevpack' | 'too-new' | 'invalid';
-
-export interface ReadResult {
-  doc: SongDocument;
-  /** Warning-level issues of the main document, in the validator's order. */
-  warnings: ValidationIssue[];
-}
+// --------------------------------------------------------------- container
 
 export const requiredEntries = ['manifest.json', 'instrument.json', 'score.json'] as const;
 export const variantsEntry = 'variants.json';
