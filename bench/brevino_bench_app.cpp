@@ -17,6 +17,7 @@
 #include "bench_frame.hpp"
 #include "shell/builder.hpp"
 #include "shell/gobject_ptr.hpp"
+#include "shell/link.hpp"
 
 using namespace brevino;
 
@@ -51,7 +52,7 @@ bool bench_handler(shell::Invocation& inv) {
 
 constexpr const char* kIpcScript = R"JS(
 const sizes = SIZES;
-const ipc = window.__BREVINO_IPC__;
+const ipc = window[BRIDGE];
 const out = [];
 for (const mib of sizes) {
   const buf = new Uint8Array(mib * 1048576);
@@ -100,6 +101,7 @@ int main(int argc, char** argv) {
       once = true;
       std::string js = kIpcScript;
       js.replace(js.find("SIZES"), 5, "[" + g_ipc_sizes + "]");
+      js.replace(js.find("BRIDGE"), 6, std::string("'") + shell::link::kBridgeGlobal + "'");
       webkit_web_view_call_async_javascript_function(
           view, js.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
           [](GObject* src, GAsyncResult* res, gpointer data) {

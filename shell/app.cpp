@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "config/build_settings.hpp"
 #include "config/endpoints.hpp"
 #include "shell/asset_scheme.hpp"
 #include "shell/bridge.hpp"
@@ -15,6 +16,7 @@
 #include "shell/dispatcher.hpp"
 #include "shell/gobject_ptr.hpp"
 #include "shell/ipc_channel.hpp"
+#include "shell/main_thread.hpp"
 #include "shell/plugins/published.hpp"
 #include "shell/task_pool.hpp"
 #include "shell/window.hpp"
@@ -24,17 +26,6 @@ namespace brevino::shell {
 namespace {
 constexpr std::array<std::string_view, 10> kReserved = {"core",      "app",  "event",   "image",  "menu",
                                                         "path",      "resources", "tray", "webview", "window"};
-
-void post_to_main(std::function<void()> fn) {
-  auto* boxed = new std::function<void()>(std::move(fn));
-  g_main_context_invoke_full(
-      nullptr, G_PRIORITY_DEFAULT,
-      [](gpointer p) -> gboolean {
-        (*static_cast<std::function<void()>*>(p))();
-        return G_SOURCE_REMOVE;
-      },
-      boxed, [](gpointer p) { delete static_cast<std::function<void()>*>(p); });
-}
 }  // namespace
 
 bool is_reserved_plugin_name(std::string_view name) {
@@ -147,9 +138,11 @@ Result<std::unique_ptr<App>> Builder::build(std::unique_ptr<config::AppContext> 
   register_ipc_scheme(im.web_context.get(), &im.channel);
 
   // The windows, with the bridge first, then the plugins' page scripts in order.
+  // The page's configuration comes from the build settings, as the policy's origins do.
+  const Json page_config = {{"accountServiceOrigin", config::build::kAccountServiceOrigin}};
   for (const auto& wc : cfg.app.windows) {
     if (!wc.create) continue;
-    std::vector<std::string> scripts{bridge_script(ipc_key_, wc.label)};
+    std::vector<std::string> scripts{bridge_script(ipc_key_, wc.label, page_config)};
     for (const auto& p : all)
       if (!p.page_script.empty()) scripts.push_back(p.page_script);
     for (const auto& s : init_scripts_) scripts.push_back(s);

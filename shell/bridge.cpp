@@ -1,16 +1,23 @@
 #include "shell/bridge.hpp"
 
-#include <nlohmann/json.hpp>
+#include <map>
+
+#include "config/endpoints.hpp"
+#include "shell/link.hpp"
 
 namespace brevino::shell {
 namespace {
 
 constexpr const char* kBridgeTemplate = R"JS((function () {
   'use strict';
-  if (Object.prototype.hasOwnProperty.call(window, '__BREVINO_IPC__')) return;
+  const GLOBAL = @GLOBAL@;
+  if (Object.prototype.hasOwnProperty.call(window, GLOBAL)) return;
   const KEY = @KEY@;
   const LABEL = @LABEL@;
-  const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.brevinoIpc;
+  const CONFIG = @CONFIG@;
+  const H = @HEADERS@;
+  const handlers = window.webkit && window.webkit.messageHandlers;
+  const handler = handlers && handlers[@HANDLER@];
   const isBytes = (v) => v instanceof ArrayBuffer || ArrayBuffer.isView(v);
   function plainHeaders(h) {
     const out = {};
@@ -41,7 +48,7 @@ constexpr const char* kBridgeTemplate = R"JS((function () {
   // upload (WebKit moves several medium requests far faster than one huge one).
   const CHUNK = 8 * 1048576, IN_FLIGHT = 4;
   async function post(path, body, headers) {
-    const res = await fetch('ipc://localhost/' + path, { method: 'POST', body, headers });
+    const res = await fetch(@IPC_ORIGIN@ + '/' + path, { method: 'POST', body, headers });
     return unwrap(await res.text());
   }
   function uploadId() {
@@ -52,11 +59,11 @@ constexpr const char* kBridgeTemplate = R"JS((function () {
   async function viaFetch(cmd, args, headers, body) {
     const bytes = body instanceof ArrayBuffer ? new Uint8Array(body) : new Uint8Array(body.buffer, body.byteOffset, body.byteLength);
     const h = new Headers(headers);
-    h.set('X-Brevino-Ipc-Key', KEY);
-    h.set('X-Brevino-Ipc-Args', encodeURIComponent(JSON.stringify(args)));
+    h.set(H.key, KEY);
+    h.set(H.args, encodeURIComponent(JSON.stringify(args)));
     if (!h.has('Content-Type')) h.set('Content-Type', 'application/octet-stream');
     if (bytes.byteLength <= CHUNK) {
-      h.set('X-Brevino-Ipc-Length', String(bytes.byteLength));
+      h.set(H.length, String(bytes.byteLength));
       return post(encodeURIComponent(cmd), bytes, h);
     }
     const id = uploadId();
@@ -68,15 +75,15 @@ constexpr const char* kBridgeTemplate = R"JS((function () {
         const part = bytes.subarray(at, at + CHUNK);
         try {
           await post('.upload', part, {
-            'X-Brevino-Ipc-Key': KEY, 'X-Brevino-Ipc-Upload': id, 'X-Brevino-Ipc-Offset': String(at),
-            'X-Brevino-Ipc-Total': String(bytes.byteLength), 'X-Brevino-Ipc-Length': String(part.byteLength),
+            [H.key]: KEY, [H.upload]: id, [H.offset]: String(at),
+            [H.total]: String(bytes.byteLength), [H.length]: String(part.byteLength),
             'Content-Type': 'application/octet-stream',
           });
         } catch (e) { failed = true; throw e; }
       }
     };
     await Promise.all(Array.from({ length: IN_FLIGHT }, worker));
-    h.set('X-Brevino-Ipc-Upload', id);
+    h.set(H.upload, id);
     return post(encodeURIComponent(cmd), null, h);
   }
   // Page functions that native code calls back by number (event listeners).
@@ -98,25 +105,60 @@ constexpr const char* kBridgeTemplate = R"JS((function () {
     currentWindow: Object.freeze({ label: LABEL }),
     currentWebview: Object.freeze({ label: LABEL, windowLabel: LABEL }),
   });
-  Object.defineProperty(window, '__BREVINO_IPC__', {
-    value: Object.freeze({ invoke, transformCallback, runCallback, metadata }),
+  Object.defineProperty(window, GLOBAL, {
+    value: Object.freeze({ invoke, transformCallback, runCallback, metadata, config: Object.freeze(CONFIG) }),
     writable: false, enumerable: false, configurable: false,
   });
 })();
 )JS";
 
-void replace(std::string& s, std::string_view what, const std::string& with) {
-  const auto at = s.find(what);
-  if (at != std::string::npos) s.replace(at, what.size(), with);
+constexpr const char* kPageScriptTemplate = R"JS((function (ipc) {
+  'use strict';
+  if (!ipc) return;
+@BODY@})(window[@GLOBAL@]);
+)JS";
+
+// Replaces each @NAME@ of `values` in one pass, so that no inserted value is read again.
+std::string fill(std::string_view text, const std::map<std::string_view, std::string>& values) {
+  std::string out;
+  std::size_t at = 0;
+  while (true) {
+    const auto open = text.find('@', at);
+    const auto close = open == std::string_view::npos ? open : text.find('@', open + 1);
+    if (close == std::string_view::npos) break;
+    const auto it = values.find(text.substr(open + 1, close - open - 1));
+    if (it == values.end()) {
+      out.append(text.substr(at, open + 1 - at));
+      at = open + 1;
+      continue;
+    }
+    out.append(text.substr(at, open - at)).append(it->second);
+    at = close + 1;
+  }
+  out.append(text.substr(at));
+  return out;
 }
+
+std::string literal(std::string_view text) { return nlohmann::json(std::string(text)).dump(); }
 
 }  // namespace
 
-std::string bridge_script(std::string_view ipc_key, std::string_view window_label) {
-  std::string s = kBridgeTemplate;
-  replace(s, "@KEY@", nlohmann::json(std::string(ipc_key)).dump());
-  replace(s, "@LABEL@", nlohmann::json(std::string(window_label)).dump());
-  return s;
+std::string bridge_script(std::string_view ipc_key, std::string_view window_label, const nlohmann::json& page_config) {
+  nlohmann::json headers = nlohmann::json::object();
+  for (const auto& [name, header] : link::kHeaders) headers[std::string(name)] = header;
+  // ASCII-only JSON is a valid script literal whatever the configuration holds.
+  const auto ascii = [](const nlohmann::json& j) { return j.dump(-1, ' ', true); };
+  return fill(kBridgeTemplate, {{"GLOBAL", literal(link::kBridgeGlobal)},
+                                {"HANDLER", literal(link::kMessageHandler)},
+                                {"HEADERS", ascii(headers)},
+                                {"IPC_ORIGIN", literal(config::kIpcLocalOrigin)},
+                                {"KEY", literal(ipc_key)},
+                                {"LABEL", literal(window_label)},
+                                {"CONFIG", ascii(page_config)}});
+}
+
+std::string bridge_page_script(std::string_view body) {
+  return fill(kPageScriptTemplate, {{"BODY", std::string(body)}, {"GLOBAL", literal(link::kBridgeGlobal)}});
 }
 
 }  // namespace brevino::shell

@@ -10,9 +10,10 @@
 #include <cstring>
 
 #include "config/endpoints.hpp"
-#include "shell/bridge.hpp"
+#include "shell/link.hpp"
 #include "shell/gobject_ptr.hpp"
 #include "shell/ipc_message.hpp"
+#include "shell/main_thread.hpp"
 
 namespace brevino::shell {
 namespace {
@@ -64,13 +65,13 @@ struct BodyBuffer {
 };
 
 // Reads the whole request body; one copy, from WebKit's stream into our buffer. The
-// bridge announces the size (X-Brevino-Ipc-Length), so the buffer is allocated once.
+// bridge announces the size (the length header), so the buffer is allocated once.
 Result<std::shared_ptr<const BodyBuffer>> read_body(WebKitURISchemeRequest* request, SoupMessageHeaders* headers) {
   auto stream = adopt(webkit_uri_scheme_request_get_http_body(request));
   auto body = std::make_shared<BodyBuffer>();
   if (!stream) return std::shared_ptr<const BodyBuffer>(body);
   std::size_t capacity = 0;
-  if (const char* announced = headers ? soup_message_headers_get_one(headers, "X-Brevino-Ipc-Length") : nullptr) {
+  if (const char* announced = headers ? soup_message_headers_get_one(headers, link::kLengthHeader) : nullptr) {
     char* end = nullptr;
     const unsigned long long n = std::strtoull(announced, &end, 10);
     if (end && *end == '\0' && n <= (1ull << 36)) capacity = static_cast<std::size_t>(n);
@@ -113,10 +114,10 @@ std::optional<std::size_t> size_header(SoupMessageHeaders* headers, const char* 
 // One chunk of a chunked body, read straight into its place in the upload's buffer.
 void serve_chunk(WebKitURISchemeRequest* raw, IpcChannel* channel, const std::string& owner,
                  SoupMessageHeaders* headers) {
-  const char* id_text = soup_message_headers_get_one(headers, "X-Brevino-Ipc-Upload");
-  const auto offset = size_header(headers, "X-Brevino-Ipc-Offset");
-  const auto total = size_header(headers, "X-Brevino-Ipc-Total");
-  const auto length = size_header(headers, "X-Brevino-Ipc-Length");
+  const char* id_text = soup_message_headers_get_one(headers, link::kUploadHeader);
+  const auto offset = size_header(headers, link::kOffsetHeader);
+  const auto total = size_header(headers, link::kTotalHeader);
+  const auto length = size_header(headers, link::kLengthHeader);
   if (!id_text || !offset || !total || !length) {
     finish_reply(raw, IpcReply::failure("invalid upload: missing chunk headers"));
     return;
@@ -164,7 +165,7 @@ void serve_ipc(WebKitURISchemeRequest* raw, gpointer data) {
   }
   WebKitWebView* view = webkit_uri_scheme_request_get_web_view(raw);
   const auto label = view ? channel->label_of(view) : std::nullopt;
-  const char* key = headers ? soup_message_headers_get_one(headers, "X-Brevino-Ipc-Key") : nullptr;
+  const char* key = headers ? soup_message_headers_get_one(headers, link::kKeyHeader) : nullptr;
   if (!label || !key || channel->key != key) {
     finish_reply(raw, IpcReply::failure("IPC request refused: unknown origin"));
     return;
@@ -180,7 +181,7 @@ void serve_ipc(WebKitURISchemeRequest* raw, gpointer data) {
     finish_reply(raw, IpcReply::failure("invalid IPC message: bad command"));
     return;
   }
-  const char* args = soup_message_headers_get_one(headers, "X-Brevino-Ipc-Args");
+  const char* args = soup_message_headers_get_one(headers, link::kArgsHeader);
   auto parsed = parse_ipc_args(args ? percent_decode(args) : std::string());
   if (!parsed) {
     finish_reply(raw, IpcReply::failure(parsed.error().message));
@@ -192,10 +193,10 @@ void serve_ipc(WebKitURISchemeRequest* raw, gpointer data) {
   const char *name = nullptr, *value = nullptr;
   while (soup_message_headers_iter_next(&it, &name, &value)) {
     std::string n = lower(name);
-    if (n.starts_with("x-brevino-ipc-")) continue;
+    if (n.starts_with(link::kHeaderPrefix)) continue;
     req.headers.emplace_back(std::move(n), value);
   }
-  if (const char* upload = soup_message_headers_get_one(headers, "X-Brevino-Ipc-Upload")) {
+  if (const char* upload = soup_message_headers_get_one(headers, link::kUploadHeader)) {
     auto taken = channel->uploads.take(*label, upload);  // a chunked body, complete
     if (!taken) {
       finish_reply(raw, IpcReply::failure(taken.error().message));
@@ -245,10 +246,7 @@ std::shared_ptr<const void> hold_on_main(JSCValue* value) {
   g_object_ref(value);
   return std::shared_ptr<const void>(value, [](const void* p) {
     auto* v = static_cast<JSCValue*>(const_cast<void*>(p));
-    g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, [](gpointer d) -> gboolean {
-      g_object_unref(d);
-      return G_SOURCE_REMOVE;
-    }, v, nullptr);
+    post_to_main([v] { g_object_unref(v); });
   });
 }
 
@@ -324,11 +322,11 @@ void register_ipc_scheme(WebKitWebContext* context, IpcChannel* channel) {
 
 void attach_script_channel(WebKitUserContentManager* manager, WebKitWebView* view, IpcChannel* channel) {
   auto* data = new ScriptChannelData{channel, view};
-  const std::string signal = std::string("script-message-with-reply-received::") + kMessageHandlerName;
+  const std::string signal = std::string("script-message-with-reply-received::") + link::kMessageHandler;
   g_signal_connect_data(manager, signal.c_str(), G_CALLBACK(on_script_message), data,
                         [](gpointer p, GClosure*) { delete static_cast<ScriptChannelData*>(p); },
                         static_cast<GConnectFlags>(0));
-  webkit_user_content_manager_register_script_message_handler_with_reply(manager, kMessageHandlerName, nullptr);
+  webkit_user_content_manager_register_script_message_handler_with_reply(manager, link::kMessageHandler, nullptr);
 }
 
 }  // namespace brevino::shell

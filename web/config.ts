@@ -2,6 +2,3 @@
 
 /** The site's domain name: the Open dialog's link and the video watermark. */
 export const siteDomain = 'brevino.app';
-
-/** The account service; the native content-security policy names the same origin. */
-export const accountServiceOrigin = 'https://account.brevino.app';

@@ -103,7 +103,7 @@ Plugin dialog() {
     app.state().manage(SaveDialogSlot(&gtk_save_dialog));
     return ok_status();
   };
-  return Plugin{"dialog", kDialogPageScript, std::move(handler), std::move(setup)};
+  return Plugin{"dialog", dialog_page_script(), std::move(handler), std::move(setup)};
 }
 
 }  // namespace brevino::shell::plugins

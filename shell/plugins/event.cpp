@@ -9,6 +9,8 @@
 #include <string>
 
 #include "shell/builder.hpp"
+#include "shell/link.hpp"
+#include "shell/main_thread.hpp"
 #include "shell/plugins/event_bus.hpp"
 #include "shell/plugins/published.hpp"
 
@@ -42,8 +44,9 @@ void deliver(App* app, const std::string& label, std::uint32_t handler, const Js
   WebKitWebView* view = app->webview(label);
   if (!view) return;
   // ASCII-only JSON is a valid script literal whatever the payload holds.
-  const std::string script = "window.__BREVINO_IPC__&&window.__BREVINO_IPC__.runCallback(" + std::to_string(handler) +
-                             "," + message.dump(-1, ' ', true, Json::error_handler_t::replace) + ")";
+  const std::string bridge = std::string("window.") + link::kBridgeGlobal;
+  const std::string script = bridge + "&&" + bridge + ".runCallback(" + std::to_string(handler) + "," +
+                             message.dump(-1, ' ', true, Json::error_handler_t::replace) + ")";
   webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
                                       nullptr, nullptr, nullptr);
 }
@@ -81,14 +84,7 @@ Plugin event_plugin(App& app) {
     const auto bus = handle.state().try_get<EventBus>();
     // Emitters may be on any thread; pages are reached on the main thread.
     bus->set_page_sink([raw](const std::string& label, std::uint32_t handler, const Json& message) {
-      auto* task = new std::function<void()>([raw, label, handler, message] { deliver(raw, label, handler, message); });
-      g_main_context_invoke_full(
-          nullptr, G_PRIORITY_DEFAULT,
-          [](gpointer p) -> gboolean {
-            (*static_cast<std::function<void()>*>(p))();
-            return G_SOURCE_REMOVE;
-          },
-          task, [](gpointer p) { delete static_cast<std::function<void()>*>(p); });
+      post_to_main([raw, label, handler, message] { deliver(raw, label, handler, message); });
     });
     return ok_status();
   };

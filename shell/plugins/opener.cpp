@@ -91,7 +91,7 @@ Plugin opener() {
     if (inv.command() == "open_url") return open_url(inv);
     return routed(inv);
   };
-  return Plugin{"opener", kOpenerPageScript, std::move(handler), {}};
+  return Plugin{"opener", opener_page_script(), std::move(handler), {}};
 }
 
 }  // namespace brevino::shell::plugins

@@ -1,26 +1,22 @@
 #include "shell/plugins/page_scripts.hpp"
 
+#include "shell/bridge.hpp"
+
 namespace brevino::shell::plugins {
 
-const char* const kDialogPageScript = R"JS((function () {
-  'use strict';
-  const ipc = window.__BREVINO_IPC__;
-  if (!ipc) return;
-  const text = (m) => (m === undefined ? '' : String(m));
+std::string dialog_page_script() {
+  return bridge_page_script(R"JS(  const text = (m) => (m === undefined ? '' : String(m));
   window.alert = function (message) {
     ipc.invoke('plugin:dialog|message', { message: text(message) }).catch(() => {});
   };
   window.confirm = function (message) {
     return ipc.invoke('plugin:dialog|message', { message: text(message), kind: 'info', buttons: 'OkCancel' });
   };
-})();
-)JS";
+)JS");
+}
 
-const char* const kOpenerPageScript = R"JS((function () {
-  'use strict';
-  const ipc = window.__BREVINO_IPC__;
-  if (!ipc) return;
-  const schemes = ['http:', 'https:', 'mailto:', 'tel:'];
+std::string opener_page_script() {
+  return bridge_page_script(R"JS(  const schemes = ['http:', 'https:', 'mailto:', 'tel:'];
   // On the window and in the bubbling phase: the page's own handlers have run by now,
   // and a link they cancelled (because they open it themselves) stays theirs.
   window.addEventListener('click', (e) => {
@@ -34,7 +30,7 @@ const char* const kOpenerPageScript = R"JS((function () {
     e.preventDefault();
     ipc.invoke('plugin:opener|open_url', { url: url.href }).catch(() => {});
   });
-})();
-)JS";
+)JS");
+}
 
 }  // namespace brevino::shell::plugins

@@ -1,5 +1,6 @@
 // @vitest-environment jsdom
 import { afterEach, describe, expect, it, vi } from 'vitest';
+import link from '../../shell/link.json';
 
 type Platform = typeof import('./platform');
 
@@ -17,7 +18,10 @@ interface Setup {
   bridge?: boolean;
   invoke?: (command: string, args: unknown, options?: unknown) => Promise<unknown>;
   label?: string;
+  config?: unknown;
 }
+
+const bridgeHolder = () => window as unknown as Record<string, unknown>;
 
 function define(target: object, key: string, value: unknown) {
   Object.defineProperty(target, key, { value, configurable: true, writable: true });
@@ -33,21 +37,21 @@ async function load(setup: Setup) {
   const bridge = {
     invoke,
     metadata: { currentWindow: { label: setup.label ?? 'main' } },
+    config: setup.config,
     transformCallback: (cb: (message: unknown) => void) => {
       handlers.set(++callbacks, cb);
       return callbacks;
     },
   };
-  const w = window as unknown as { __BREVINO_IPC__?: unknown };
-  if (setup.bridge) w.__BREVINO_IPC__ = bridge;
-  else delete w.__BREVINO_IPC__;
+  if (setup.bridge) bridgeHolder()[link.bridgeGlobal] = bridge;
+  else delete bridgeHolder()[link.bridgeGlobal];
   vi.resetModules();
   const platform: Platform = await import('./platform');
   return { platform, invoke, handlers };
 }
 
 afterEach(() => {
-  delete (window as unknown as { __BREVINO_IPC__?: unknown }).__BREVINO_IPC__;
+  delete bridgeHolder()[link.bridgeGlobal];
   vi.restoreAllMocks();
 });
 
@@ -80,9 +84,31 @@ describe('platform flags', () => {
 
   it('keeps its first answer when the bridge goes away later', async () => {
     const { platform } = await load({ ua: UA.linux, bridge: true });
-    delete (window as unknown as { __BREVINO_IPC__?: unknown }).__BREVINO_IPC__;
+    delete bridgeHolder()[link.bridgeGlobal];
     expect(platform.inShell).toBe(true);
     expect(platform.PlatformFlags.inShell).toBe(true);
+  });
+});
+
+describe('accountServiceOrigin', () => {
+  const shell = (config: unknown) => ({ ua: UA.linux, bridge: true, config });
+  it.each<[string, Setup, string]>([
+    ['the shell\'s origin as it is', shell({ accountServiceOrigin: 'https://account.example.org' }), 'https://account.example.org'],
+    ['with a port', shell({ accountServiceOrigin: 'https://account.example.org:8443' }), 'https://account.example.org:8443'],
+    ['one trailing "/" removed', shell({ accountServiceOrigin: 'https://account.example.org/' }), 'https://account.example.org'],
+    ['only one "/" removed', shell({ accountServiceOrigin: 'https://account.example.org//' }), 'https://account.example.org/'],
+    ['a shell without the setting', shell({}), ''],
+    ['a shell without a configuration', shell(undefined), ''],
+    ['a browser', { ua: UA.windows }, ''],
+  ])('%s', async (_name, setup, expected) => {
+    const { platform } = await load(setup);
+    expect(platform.accountServiceOrigin()).toBe(expected);
+  });
+
+  it('stays empty when a bridge appears after start-up', async () => {
+    const { platform } = await load({ ua: UA.windows });
+    bridgeHolder()[link.bridgeGlobal] = { invoke: vi.fn(), config: { accountServiceOrigin: 'https://account.example.org' } };
+    expect(platform.accountServiceOrigin()).toBe('');
   });
 });
 

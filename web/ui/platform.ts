@@ -1,4 +1,5 @@
 // Where the page runs and the few ways it reaches the native shell.
+import link from '../../shell/link.json';
 
 /** Argument of a shell command: a JSON object, or raw bytes sent as the request body. */
 export type InvokeArgs = Record<string, unknown> | ArrayBuffer | Uint8Array;
@@ -13,12 +14,14 @@ export interface ShellBridge {
   metadata?: { currentWindow?: { label?: string } };
   /** Turns a page function into an id that native code can call back; needed by listeners. */
   transformCallback?(callback: (message: unknown) => void, once?: boolean): number;
+  /** The page's configuration, compiled into the shell. */
+  config?: { accountServiceOrigin?: string };
 }
 
-// The one place that knows the bridge's global name.
+// The bridge's global name is shared with the shell through link.json.
 export function shellBridge(): ShellBridge | undefined {
   if (typeof window === 'undefined') return undefined;
-  return (window as unknown as { __BREVINO_IPC__?: ShellBridge }).__BREVINO_IPC__ ?? undefined;
+  return (window as unknown as Record<string, ShellBridge | undefined>)[link.bridgeGlobal] ?? undefined;
 }
 
 export interface PlatformFlags {
@@ -56,6 +59,13 @@ export function invoke<T = unknown>(command: string, args: InvokeArgs = {}, opti
   const bridge = shellBridge();
   if (!bridge) return Promise.reject(new Error(`No shell to run ${command}`));
   return bridge.invoke(command, args, options) as Promise<T>;
+}
+
+/** The account service's origin without a trailing "/"; empty in a browser, where requests stay on the page's origin. */
+export function accountServiceOrigin(): string {
+  if (!inShell) return '';
+  const origin = shellBridge()?.config?.accountServiceOrigin ?? '';
+  return origin.endsWith('/') ? origin.slice(0, -1) : origin;
 }
 
 function windowLabel(): string {
