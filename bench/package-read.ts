@@ -5,8 +5,9 @@ import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { performance } from 'node:perf_hooks';
 import { strToU8, zipSync } from 'fflate';
-import { readPackage, type ScoreEvent } from '../web/package';
+import { readPackage, type ScoreEvent, type SongDocument } from '../web/package';
 import { makeButtonAccordion, soundOf } from '../web/instrument';
+import { buildDocument, buildEvent, buildManifest, buildScore } from '../web/testing/score-builder';
 
 const runs = 40;
 const demoTargetMs = 3;
@@ -27,6 +28,14 @@ function median(f: () => void): number {
   return times[times.length >> 1];
 }
 
+function zipDocument(doc: SongDocument): Uint8Array {
+  return zipSync({
+    'manifest.json': strToU8(JSON.stringify(doc.manifest, null, 2)),
+    'instrument.json': strToU8(JSON.stringify(doc.instrument)),
+    'score.json': strToU8(JSON.stringify(doc.score)),
+  });
+}
+
 function largePackage(count: number): Uint8Array {
   const instrument = makeButtonAccordion('B');
   const right = instrument.rightHand.buttons.filter((b) => b.row <= 3).map((b) => b.id);
@@ -35,28 +44,16 @@ function largePackage(count: number): Uint8Array {
   for (let tick = 0, i = 0; events.length < count; tick += 480, i++) {
     const button = right[i % right.length];
     const pitches = soundOf(instrument.rightHand, 'main', button)!.pitches;
-    events.push({ id: events.length + 1, hand: 'R', tick, dur: 420, button, pitches, finger: (i % 5) + 1 });
+    events.push(buildEvent({ id: events.length + 1, hand: 'R', tick, dur: 420, button, pitches, finger: (i % 5) + 1 }));
     if (tick % 960 === 0 && events.length < count) {
       const bass = basses[(i >> 1) % basses.length];
-      events.push({ id: events.length + 1, hand: 'L', tick, dur: 900, button: bass, pitches: soundOf(instrument.leftHand, 'ready', bass)!.pitches, finger: 3 });
+      const sound = soundOf(instrument.leftHand, 'ready', bass)!;
+      events.push(buildEvent({ id: events.length + 1, hand: 'L', tick, dur: 900, button: bass, pitches: sound.pitches, finger: 3 }));
     }
   }
   const end = events[events.length - 1].tick + 960;
-  const manifest = { format: 'brevpack', formatVersion: 1, meta: { title: { en: 'Long' } }, lengthTicks: end, signature: null };
-  const score = {
-    ppq: 960,
-    tempo: [{ tick: 0, bpm: 120 }],
-    timeSignatures: [{ tick: 0, num: 4, den: 4 }],
-    expression: [{ tick: 0, value: 0.7, shape: 'step' }],
-    leftMode: [],
-    registers: { right: [], left: [] },
-    events,
-  };
-  return zipSync({
-    'manifest.json': strToU8(JSON.stringify(manifest, null, 2)),
-    'instrument.json': strToU8(JSON.stringify(instrument)),
-    'score.json': strToU8(JSON.stringify(score)),
-  });
+  const manifest = buildManifest({ meta: { title: { en: 'Long' } }, lengthTicks: end });
+  return zipDocument(buildDocument({ manifest, instrument, score: buildScore({ events }) }));
 }
 
 /** Every press held at once: refused as invalid, and must stay quick. */
@@ -67,23 +64,10 @@ function overlappingPackage(count: number): Uint8Array {
   for (let i = 0; i < count; i++) {
     const button = right[i % right.length];
     const pitches = soundOf(instrument.rightHand, 'main', button)!.pitches;
-    events.push({ id: i + 1, hand: 'R', tick: i, dur: 10_000_000, button, pitches, finger: (i % 5) + 1 });
+    events.push(buildEvent({ id: i + 1, hand: 'R', tick: i, dur: 10_000_000, button, pitches, finger: (i % 5) + 1 }));
   }
-  const manifest = { format: 'brevpack', meta: { title: { en: 'Held' } }, lengthTicks: 960 };
-  const score = {
-    ppq: 960,
-    tempo: [{ tick: 0, bpm: 120 }],
-    timeSignatures: [{ tick: 0, num: 4, den: 4 }],
-    expression: [{ tick: 0, value: 0.7, shape: 'step' }],
-    leftMode: [],
-    registers: { right: [], left: [] },
-    events,
-  };
-  return zipSync({
-    'manifest.json': strToU8(JSON.stringify(manifest)),
-    'instrument.json': strToU8(JSON.stringify(instrument)),
-    'score.json': strToU8(JSON.stringify(score)),
-  });
+  const manifest = buildManifest({ meta: { title: { en: 'Held' } }, lengthTicks: 960 });
+  return zipDocument(buildDocument({ manifest, instrument, score: buildScore({ events }) }));
 }
 
 function slowestDamaged(bytes: Uint8Array): number {

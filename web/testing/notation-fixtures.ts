@@ -1,5 +1,6 @@
 // Small hand-made documents for the notation tests and benchmark.
 import type { ButtonSound, Instrument, Score, ScoreEvent, SongDocument } from '../format';
+import { buildDocument, buildEvent, buildManifest, buildScore, idSequence } from './score-builder';
 
 const exact = (p: number): ButtonSound => ({ pitches: [p], match: 'exact', role: 'note' });
 const pc = (role: string, root: number, pitches: number[]): ButtonSound => ({ pitches, match: 'pitchClass', role, root });
@@ -48,42 +49,33 @@ export function fixtureInstrument(): Instrument {
   };
 }
 
-let nextId = 1;
+const nextId = idSequence();
 
 /** A right-hand note (or several notes on one press). */
 export function R(tick: number, dur: number, pitches: number | number[], extra: Partial<ScoreEvent> = {}): ScoreEvent {
   const list = Array.isArray(pitches) ? pitches : [pitches];
-  return { id: nextId++, hand: 'R', tick, dur, button: `R-k${list[0]}`, pitches: list, finger: null, ...extra };
+  return buildEvent({ id: nextId(), hand: 'R', tick, dur, button: `R-k${list[0]}`, pitches: list, ...extra });
 }
 
 /** A left-hand press of a fixture button (its sound's pitches), or of a free-bass note by number. */
 export function L(tick: number, dur: number, button: string | number, extra: Partial<ScoreEvent> = {}): ScoreEvent {
   if (typeof button === 'number') {
-    return { id: nextId++, hand: 'L', tick, dur, button: `L-k${button}`, pitches: [button], finger: null, ...extra };
+    return buildEvent({ id: nextId(), hand: 'L', tick, dur, button: `L-k${button}`, pitches: [button], ...extra });
   }
   const sound = LEFT_SOUNDS[button];
-  return { id: nextId++, hand: 'L', tick, dur, button, pitches: [...(sound?.pitches ?? [])], finger: null, ...extra };
+  return buildEvent({ id: nextId(), hand: 'L', tick, dur, button, pitches: [...(sound?.pitches ?? [])], ...extra });
 }
 
 export function fixtureScore(events: ScoreEvent[], extra: Partial<Score> = {}): Score {
-  return {
-    ppq: 960,
-    tempo: [{ tick: 0, bpm: 120 }],
-    timeSignatures: [{ tick: 0, num: 4, den: 4 }],
-    expression: [{ tick: 0, value: 0.7, shape: 'step' }],
-    leftMode: [],
-    registers: { right: [], left: [] },
-    events,
-    ...extra,
-  };
+  return buildScore({ events, ...extra });
 }
 
 export function fixtureDoc(events: ScoreEvent[], extra: Partial<Score> = {}): SongDocument {
-  return {
-    manifest: { format: 'brevpack', formatVersion: 1, meta: { title: { en: 'Fixture' } }, lengthTicks: 0 },
+  return buildDocument({
+    manifest: buildManifest({ meta: { title: { en: 'Fixture' } }, lengthTicks: 0 }),
     instrument: fixtureInstrument(),
     score: fixtureScore(events, extra),
-  };
+  });
 }
 
 /** A right-hand line of quarters in equal steps, for quick tests. */

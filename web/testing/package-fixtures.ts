@@ -1,40 +1,22 @@
 // Small documents and archives for the package tests.
 import { strToU8, zipSync, type Zippable } from 'fflate';
-import type { Instrument, PackageManifest, Score, ScoreEvent, SongDocument } from '../format';
+import type { Instrument, Score, ScoreEvent, SongDocument } from '../format';
 import { makeButtonAccordion } from '../instrument';
+import { buildDocument, buildEvent, buildManifest, buildScore, idSequence } from './score-builder';
 
-export function manifest(extra: Partial<PackageManifest> = {}): PackageManifest {
-  return {
-    format: 'brevpack',
-    formatVersion: 1,
-    createdWith: { app: 'test', version: '0' },
-    meta: { title: { en: 'Test' }, composer: '—' },
-    lengthTicks: 3840,
-    signature: null,
-    ...extra,
-  };
-}
+export const manifest = buildManifest;
 
-let nextId = 1;
+const nextId = idSequence();
 export function ev(hand: string, tick: number, button: string, pitches: number[], finger: number | null = 1, dur = 480): ScoreEvent {
-  return { id: nextId++, hand, tick, dur, button, pitches, finger };
+  return buildEvent({ id: nextId(), hand, tick, dur, button, pitches, finger });
 }
 
 export function score(events: ScoreEvent[] = [], extra: Partial<Score> = {}): Score {
-  return {
-    ppq: 960,
-    tempo: [{ tick: 0, bpm: 120 }],
-    timeSignatures: [{ tick: 0, num: 4, den: 4 }],
-    expression: [{ tick: 0, value: 0.8, shape: 'step' }],
-    leftMode: [],
-    registers: { right: [], left: [] },
-    events,
-    ...extra,
-  };
+  return buildScore({ events, ...extra });
 }
 
 export function doc(events: ScoreEvent[] = [], extra: Partial<Score> = {}, instrument: Instrument = makeButtonAccordion('B')): SongDocument {
-  return { manifest: manifest(), instrument, score: score(events, extra) };
+  return buildDocument({ instrument, score: score(events, extra) });
 }
 
 /** A C on the B-griff treble board and a C bass. */

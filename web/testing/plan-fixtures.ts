@@ -1,27 +1,17 @@
-// Small documents shaped like the demos, for the tests of this folder.
+// Documents shaped like the demos, for the plan, engine and stage tests.
 import type { ExpressionPoint, Instrument, Score, ScoreEvent, TimeSignature } from '../format';
 import { makeButtonAccordion } from '../instrument';
-import type { PlanDocument } from '../plan/plan';
+import type { PlanDocument } from '../plan';
+import { buildEvent, buildScore, idSequence } from './score-builder';
 
 export const odeBpm = 109.99990833340972;
 
-let nextId = 1;
+const nextId = idSequence();
 export function event(hand: 'R' | 'L', tick: number, button: string, more: Partial<ScoreEvent> = {}): ScoreEvent {
-  return { id: nextId++, hand, tick, dur: 960, button, pitches: [], finger: 1, ...more };
+  return buildEvent({ id: nextId(), hand, tick, button, finger: 1, ...more });
 }
 
-export function score(more: Partial<Score> = {}): Score {
-  return {
-    ppq: 960,
-    tempo: [{ tick: 0, bpm: 120 }],
-    timeSignatures: [{ tick: 0, num: 4, den: 4 }],
-    expression: [{ tick: 0, value: 0.7, shape: 'step' }],
-    leftMode: [],
-    registers: { right: [], left: [] },
-    events: [],
-    ...more,
-  };
-}
+export const score = buildScore;
 
 export function doc(s: Score, lengthTicks: number, instrument: Instrument = makeButtonAccordion('B')): PlanDocument {
   return { manifest: { lengthTicks }, instrument, score: s };
