@@ -1,22 +1,13 @@
 // A demo played in the real window is heard: the page's engine reports its
 // samples loaded (not the synthesised fallback) and sampled voices started,
 // and the position moves.
-const wait = (ms) => new Promise((r) => setTimeout(r, ms));
-async function until(test, ms = 8000) {
-  for (const end = Date.now() + ms; Date.now() < end; await wait(50)) if (test()) return true;
-  return false;
-}
-const $ = (s) => document.querySelector(s);
 const stage = () => $('main.stage-wrap');
 const report = () => ({
   samples: stage()?.dataset.samples,
   sampled: Number(stage()?.dataset.sampledVoices),
   synth: Number(stage()?.dataset.synthVoices),
 });
-await until(() => $('select.chip.demo'));
-const select = $('select.chip.demo');
-select.value = 'button-accordion-demo';
-select.dispatchEvent(new Event('change', { bubbles: true }));
+await chooseDemo('button-accordion-demo');
 const opened = await until(() => $('h1').textContent === 'Evening Waltz' && $('.seek')?.value === '0');
 await wait(300);
 const before = report();

@@ -2,16 +2,7 @@
 // package, an empty file, a package whose score is missing and a 200 MB file (refused by
 // its size, unread) each show their message, the open piece stays as it was, and the page
 // keeps answering.
-const wait = (ms) => new Promise((r) => setTimeout(r, ms));
-async function until(test, ms = 5000) {
-  for (const end = Date.now() + ms; Date.now() < end; await wait(50)) if (test()) return true;
-  return false;
-}
-const $ = (s) => document.querySelector(s);
-await until(() => $('select.chip.demo'));
-const select = $('select.chip.demo');
-select.value = 'ode-to-joy';
-select.dispatchEvent(new Event('change', { bubbles: true }));
+const select = await chooseDemo('ode-to-joy');
 await until(() => $('h1').textContent === 'Ode to Joy' && $('footer.transport'));
 
 // A package without its score: the demo's bytes with the score entry renamed.

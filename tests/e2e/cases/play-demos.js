@@ -1,11 +1,5 @@
 // Each demo from the Demo select: it opens with its title, plays, and after one second
 // the position, the drawn frame and the bar and beat text have moved; pause holds it.
-const wait = (ms) => new Promise((r) => setTimeout(r, ms));
-async function until(test, ms = 5000) {
-  for (const end = Date.now() + ms; Date.now() < end; await wait(50)) if (test()) return true;
-  return false;
-}
-const $ = (s) => document.querySelector(s);
 const frameHash = () => {
   const c = $('canvas.stage-canvas');
   const data = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
@@ -13,7 +7,6 @@ const frameHash = () => {
   for (let i = 0; i < data.length; i += 97) h = (h * 31 + data[i]) | 0;
   return h;
 };
-await until(() => $('select.chip.demo'));
 const shown = {
   'button-accordion-demo': ['Evening Waltz', 'Button accordion, B-griff'],
   'piano-accordion-demo': ['Evening Waltz', 'Piano accordion'],
@@ -21,9 +14,7 @@ const shown = {
 };
 const results = {};
 for (const [name, [title, instrument]] of Object.entries(shown)) {
-  const select = $('select.chip.demo');
-  select.value = name;
-  select.dispatchEvent(new Event('change', { bubbles: true }));
+  const select = await chooseDemo(name);
   const opened = await until(() => $('h1').textContent === title && $('.subtitle')?.textContent === instrument && $('.seek')?.value === '0');
   await wait(300);
   const play = $('[data-action="play"]');

@@ -15,17 +15,8 @@ return true;
 JS
 
 cat >"$CASE_TMP/play.js" <<'JS'
-const wait = (ms) => new Promise((r) => setTimeout(r, ms));
-async function until(test, ms = 5000) {
-  for (const end = Date.now() + ms; Date.now() < end; await wait(25)) if (await test()) return true;
-  return false;
-}
-const $ = (s) => document.querySelector(s);
 const hidden = (s) => !$(s) || getComputedStyle($(s)).display === 'none';
-await until(() => $('select.chip.demo'));
-const select = $('select.chip.demo');
-select.value = 'ode-to-joy';
-select.dispatchEvent(new Event('change', { bubbles: true }));
+await chooseDemo('ode-to-joy');
 await until(() => $('h1').textContent === 'Ode to Joy' && $('footer.transport'));
 await wait(300);
 
@@ -44,7 +35,7 @@ const immersed = $('.app').classList.contains('immersed');
 const playing = Number($('.seek').value) > 0.3;
 const pauseButton = $('.immersed-pause');
 pauseButton?.click();
-const left = await until(() => !$('.app').classList.contains('immersed') && !hidden('.topbar'), 3000);
+const left = await until(() => !$('.app').classList.contains('immersed') && !hidden('.topbar'), 3000, 25);
 const stopped = $('[data-action="play"]')?.getAttribute('aria-label') === 'Play';
 // Before the press has rendered, no number shows yet.
 const numbers = seen.map((s) => s.n).filter((n, i) => i > 0 || n !== null);
@@ -67,6 +58,6 @@ JS
 
 out1="$("$DRIVER" --profile "$profile" "$CASE_TMP/store.js" 2>"$CASE_TMP/driver1.log")"
 [ "$out1" = "true" ] || { echo "storing the setting: $out1"; exit 1; }
-out2="$("$DRIVER" --profile "$profile" --init-script "$E2E_DIR/ipc-recorder.js" "$CASE_TMP/play.js" 2>"$CASE_TMP/driver2.log")"
+out2="$("$DRIVER" --profile "$profile" --init-script "$E2E_DIR/lib/page.js" --init-script "$E2E_DIR/lib/ipc-recorder.js" "$CASE_TMP/play.js" 2>"$CASE_TMP/driver2.log")"
 echo "$out2"
 [ "$out2" = "true" ]

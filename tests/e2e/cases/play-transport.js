@@ -1,21 +1,12 @@
 // The footer's controls on a demo: bar forward and back, to the start, the seek bar,
 // tempo 50 % (the rate button and half the speed), the rate reset, the two toggles.
-const wait = (ms) => new Promise((r) => setTimeout(r, ms));
-async function until(test, ms = 5000) {
-  for (const end = Date.now() + ms; Date.now() < end; await wait(50)) if (test()) return true;
-  return false;
-}
-const $ = (s) => document.querySelector(s);
 const pill = () => $('.status .pill').textContent;
 const seek = () => Number($('.seek').value);
 const click = async (el) => {
   el.click();
   await wait(150);
 };
-await until(() => $('select.chip.demo'));
-const select = $('select.chip.demo');
-select.value = 'ode-to-joy';
-select.dispatchEvent(new Event('change', { bubbles: true }));
+await chooseDemo('ode-to-joy');
 await until(() => $('h1').textContent === 'Ode to Joy' && $('footer.transport'));
 await wait(300);
 const [toStart, back, play, forward] = document.querySelectorAll('.buttons .round');

@@ -1,18 +1,9 @@
 // The zoom editor: with full-screen play on and no stored area, choosing the area
 // stores {x 0.5, y 0.5, w 0.4} for the instrument and view at once and shows the frame
 // over the instrument; dragging the handle widens it; Reset removes the stored area.
-const wait = (ms) => new Promise((r) => setTimeout(r, ms));
-async function until(test, ms = 5000) {
-  for (const end = Date.now() + ms; Date.now() < end; await wait(50)) if (test()) return true;
-  return false;
-}
-const $ = (s) => document.querySelector(s);
 const byText = (sel, text) => [...document.querySelectorAll(sel)].find((e) => e.textContent.trim() === text);
 const areas = () => JSON.parse(localStorage.getItem('brevino.settings') || '{}').zoomAreas;
-await until(() => $('select.chip.demo'));
-const select = $('select.chip.demo');
-select.value = 'button-accordion-demo';
-select.dispatchEvent(new Event('change', { bubbles: true }));
+await chooseDemo('button-accordion-demo');
 await until(() => $('footer.transport'));
 await wait(300);
 

@@ -3,27 +3,10 @@
 # document-start script that records what goes down the IPC channel. Bad arguments of
 # the window's full-screen commands are refused.
 set -uo pipefail
-cat >"$CASE_TMP/record.js" <<'JS'
-(() => {
-  const h = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.brevinoIpc;
-  if (!h) return;
-  const sent = [];
-  Object.defineProperty(window, '__sentIpc', { value: sent });
-  const post = h.postMessage.bind(h);
-  h.postMessage = (message) => {
-    try {
-      const text = typeof message === 'string' ? message : message && message.m;
-      const { cmd, args } = JSON.parse(text);
-      sent.push({ cmd, args });
-    } catch (_) { /* not ours to judge */ }
-    return post(message);
-  };
-})();
-JS
 cat >"$CASE_TMP/check.js" <<'JS'
 await new Promise((r) => setTimeout(r, 1000));  // the App's mount effects
 const ipc = window.__BREVINO_IPC__;
-const sent = window.__sentIpc.filter((m) => /fullscreen/.test(m.cmd));
+const sent = window.__ipcLog.filter((m) => /fullscreen/.test(m.cmd));
 const refused = async (args) => { try { await ipc.invoke('plugin:window|set_fullscreen', args); return false; } catch (e) { return /^invalid args/.test(String(e)); } };
 const bad = [await refused({ label: 'main' }), await refused({ label: 'main', value: 'false' }), await refused({ value: false }),
   await refused({ label: 5, value: false }), await refused({ label: 'main', value: null })];
@@ -34,6 +17,6 @@ const ok = sent.length === 1 && sent[0].cmd === 'plugin:window|set_fullscreen' &
   JSON.stringify(sent[0].args) === JSON.stringify({ label: 'main', value: false }) && bad.every(Boolean) && badQuery && isFull === false;
 return ok || { sent, bad, badQuery, isFull };
 JS
-res="$("$DRIVER" --init-script "$CASE_TMP/record.js" "$CASE_TMP/check.js")"; rc=$?
+res="$("$DRIVER" --init-script "$E2E_DIR/lib/ipc-recorder.js" "$CASE_TMP/check.js")"; rc=$?
 echo "$res (exit $rc)"
 [ "$rc" -eq 0 ] && [ "$res" == true ]

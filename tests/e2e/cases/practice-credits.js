@@ -1,9 +1,7 @@
 // The credits at the foot of the settings panel: the sound bank's readme and
 // licence as a Markdown data URL, and the font licence, an asset beside the
 // font, linked by its absolute URL; both open in a new context without a referrer.
-const wait = (ms) => new Promise((r) => setTimeout(r, ms));
-const $ = (s) => document.querySelector(s);
-for (let i = 0; i < 200 && !$('.topbar .icon-button'); i++) await wait(50);
+await until(() => $('.topbar .icon-button'), 10000);
 $('.topbar .icon-button').click();
 await wait(300);
 const links = [...document.querySelectorAll('.settings-credits .credits a')];

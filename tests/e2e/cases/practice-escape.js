@@ -2,35 +2,21 @@
 // half-made loop) while the settings panel stays open, the Open dialog; the
 // panel itself has no Escape. The shortcuts stand aside while the Open dialog
 // is open and while the focus is in one of the panel's fields.
-const wait = (ms) => new Promise((r) => setTimeout(r, ms));
-async function until(test, ms = 8000) {
-  for (const end = Date.now() + ms; Date.now() < end; await wait(50)) if (test()) return true;
-  return false;
-}
-const $ = (s) => document.querySelector(s);
-const key = (code, name = '', target = window) => {
-  const e = new KeyboardEvent('keydown', { code, key: name, bubbles: true, cancelable: true });
-  target.dispatchEvent(e);
-  return e.defaultPrevented;
-};
-await until(() => $('select.chip.demo'));
-const demo = $('select.chip.demo');
-demo.value = 'button-accordion-demo';
-demo.dispatchEvent(new Event('change', { bubbles: true }));
+await chooseDemo('button-accordion-demo');
 await until(() => $('footer.transport'));
 await wait(300);
 const r = {};
 $('.topbar .icon-button').click();
 await wait(150);
-key('KeyL', 'l');
+press('KeyL', 'l');
 await wait(100);
-key('KeyL', 'l');
+press('KeyL', 'l');
 await wait(100);
 r.before = [!!$('.loop-dialog'), $('.practice .toggle').textContent];
-r.escapePrevented = key('Escape', 'Escape');
+r.escapePrevented = press('Escape', 'Escape');
 await wait(150);
 r.afterLoop = [!!$('.loop-dialog'), $('.practice .toggle').textContent, !!$('section.settings')];
-key('Escape', 'Escape');
+press('Escape', 'Escape');
 await wait(150);
 r.panelStays = !!$('section.settings');
 
@@ -38,11 +24,11 @@ r.panelStays = !!$('section.settings');
 const lanes = [...document.querySelectorAll('section.settings input[type=checkbox]')].find((c) => c.parentElement.textContent.includes('(N)'));
 const lanesBefore = lanes.checked;
 lanes.focus();
-key('KeyN', 'n', lanes);
+press('KeyN', 'n', lanes);
 await wait(100);
 r.focusKeeps = lanes.checked === lanesBefore;
 lanes.blur();
-key('KeyN', 'n');
+press('KeyN', 'n');
 await wait(100);
 r.keyFlips = lanes.checked !== lanesBefore;
 
@@ -50,9 +36,9 @@ r.keyFlips = lanes.checked !== lanesBefore;
 $('.chips button.chip').click();
 await wait(150);
 r.open = !!$('section.open-dialog');
-r.spaceKept = key('Space', ' ') === false;
+r.spaceKept = press('Space', ' ') === false;
 r.notPlaying = $('button[data-action="play"]').getAttribute('aria-label') === 'Play';
-key('Escape', 'Escape');
+press('Escape', 'Escape');
 await wait(150);
 r.closed = [!$('section.open-dialog'), !!$('section.settings')];
 const ok =

@@ -2,16 +2,7 @@
 // visible text of the page changes at once (only the chord-style samples, the
 // close cross and texts without words are the same in every language), the
 // document language follows and the choice is stored.
-const wait = (ms) => new Promise((r) => setTimeout(r, ms));
-async function until(test, ms = 8000) {
-  for (const end = Date.now() + ms; Date.now() < end; await wait(50)) if (test()) return true;
-  return false;
-}
-const $ = (s) => document.querySelector(s);
-await until(() => $('select.chip.demo'));
-const demo = $('select.chip.demo');
-demo.value = 'ode-to-joy';
-demo.dispatchEvent(new Event('change', { bubbles: true }));
+await chooseDemo('ode-to-joy');
 await until(() => $('footer.transport'));
 await wait(300);
 $('.topbar .icon-button').click();

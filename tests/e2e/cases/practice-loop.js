@@ -2,34 +2,21 @@
 // bar 3, it repeats bars 2–3. The shown position wraps from the loop's end to
 // its start within one scheduler look-ahead (0.15 s) plus one position report
 // (1/12 s), and never runs past the end.
-const wait = (ms) => new Promise((r) => setTimeout(r, ms));
-async function until(test, ms = 8000) {
-  for (const end = Date.now() + ms; Date.now() < end; await wait(20)) if (test()) return true;
-  return false;
-}
-const $ = (s) => document.querySelector(s);
 const pillTexts = () => [...document.querySelectorAll('.status .pill')].map((p) => p.textContent);
 const barNow = () => Number(/(\d+)/.exec(pillTexts()[0])[1]);
-const pressL = () => {
-  const e = new KeyboardEvent('keydown', { code: 'KeyL', key: 'l', bubbles: true, cancelable: true });
-  window.dispatchEvent(e);
-  return e.defaultPrevented;
-};
-await until(() => $('select.chip.demo'));
-const demo = $('select.chip.demo');
-demo.value = 'ode-to-joy';
-demo.dispatchEvent(new Event('change', { bubbles: true }));
+const pressL = () => press('KeyL', 'l');
+await chooseDemo('ode-to-joy');
 await until(() => $('footer.transport'));
 await wait(300);
 const play = $('button[data-action="play"]');
 play.click();
 if (!(await until(() => play.getAttribute('aria-label') === 'Pause', 5000))) return { error: 'did not start playing' };
 const r = {};
-await until(() => barNow() === 2, 8000);
+await until(() => barNow() === 2, 8000, 20);
 r.marked = pressL();
 await wait(100);
 r.waiting = [$('.practice .toggle').textContent, pillTexts()[1]];
-await until(() => barNow() === 3, 8000);
+await until(() => barNow() === 3, 8000, 20);
 pressL();
 await wait(100);
 r.looping = [$('.practice .toggle').textContent, pillTexts()[1]];

@@ -1,17 +1,7 @@
-// Shared by the practice cases: the player in a frame of a chosen size and
-// language (the window itself cannot be made narrower than 720 px), and checks
+// Init script for the look cases, after lib/page.js: the player in a frame of a chosen
+// size and language (the window itself cannot be made narrower than 720 px), and checks
 // that nothing in a box is cut off or overlaps.
-const wait = (ms) => new Promise((r) => setTimeout(r, ms));
-async function until(test, ms = 8000) {
-  for (const end = Date.now() + ms; Date.now() < end; await wait(50)) {
-    try {
-      if (test()) return true;
-    } catch {
-      // Not there yet.
-    }
-  }
-  return false;
-}
+/* global wait, until, chooseDemo */
 
 /** Loads the page in a frame of width × height with the interface language `lang`. */
 async function openFrame(width, height, lang) {
@@ -22,23 +12,14 @@ async function openFrame(width, height, lang) {
   frame.src = 'index.html';
   frame.style.cssText = `position:fixed;left:0;top:0;width:${width}px;height:${height}px;border:0;z-index:99999`;
   document.body.appendChild(frame);
-  if (!(await until(() => frame.contentDocument.querySelector('select.chip.demo')))) throw new Error('the framed page did not start');
+  if (!(await until(() => frame.contentDocument?.querySelector('select.chip.demo')))) throw new Error('the framed page did not start');
   return frame.contentWindow;
 }
 
 async function openDemo(win, name) {
-  const d = win.document;
-  const select = d.querySelector('select.chip.demo');
-  select.value = name;
-  select.dispatchEvent(new win.Event('change', { bubbles: true }));
-  if (!(await until(() => d.querySelector('footer.transport')))) throw new Error(`the demo ${name} did not open`);
+  await chooseDemo(name, win);
+  if (!(await until(() => win.document.querySelector('footer.transport')))) throw new Error(`the demo ${name} did not open`);
   await wait(300);
-}
-
-function key(win, code, keyName = '') {
-  const e = new win.KeyboardEvent('keydown', { code, key: keyName, bubbles: true, cancelable: true });
-  win.dispatchEvent(e);
-  return e.defaultPrevented;
 }
 
 /** Problems of layout in a box: text wider than its control, rows that overlap, sideways overflow. */
@@ -87,3 +68,5 @@ function layoutProblems(win, box, ignore = []) {
   }
   return [...new Set(problems)];
 }
+
+Object.assign(window, { openFrame, openDemo, layoutProblems });

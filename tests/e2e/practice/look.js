@@ -1,4 +1,5 @@
-// Appended to frame.js by the look cases, after a line that sets LOOK = {lang, width, what, scroll}.
+// Run by the look cases after a line that sets LOOK = {lang, width, what, scroll}.
+/* global wait, press, openFrame, openDemo, layoutProblems, LOOK */
 const win = await openFrame(LOOK.width, 800, LOOK.lang);
 const d = win.document;
 await openDemo(win, 'ode-to-joy');
@@ -17,9 +18,9 @@ if (LOOK.what === 'settings') {
   await wait(300);
   box = d.querySelector('section.open-dialog');
 } else {
-  key(win, 'KeyL', 'l');
+  press('KeyL', 'l', win);
   await wait(200);
-  key(win, 'KeyL', 'l');
+  press('KeyL', 'l', win);
   await wait(300);
   box = d.querySelector('.loop-dialog');
 }

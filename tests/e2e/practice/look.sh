@@ -8,9 +8,9 @@ status=0
 look() {
   local name=$1 lang=$2 width=$3 what=$4 scroll=${5:-top} compare=${6:-}
   local script="$CASE_TMP/$name.js"
-  { cat "$practice/frame.js"; echo "const LOOK = { lang: '$lang', width: $width, what: '$what', scroll: '$scroll' };"; cat "$practice/look.js"; } >"$script"
+  { echo "const LOOK = { lang: '$lang', width: $width, what: '$what', scroll: '$scroll' };"; cat "$practice/look.js"; } >"$script"
   local out
-  out="$("$DRIVER" --snapshot "$CASE_TMP/$name.png" "$script" 2>"$CASE_TMP/$name.log")" || { echo "$name: $out"; status=1; return; }
+  out="$("$DRIVER" --init-script "$E2E_DIR/lib/page.js" --init-script "$practice/frame.js" --snapshot "$CASE_TMP/$name.png" "$script" 2>"$CASE_TMP/$name.log")" || { echo "$name: $out"; status=1; return; }
   [ "$out" = true ] || { echo "$name: $out"; status=1; }
   [ -n "$compare" ] || return 0
   if [ -n "${BREVINO_UPDATE_PRACTICE_REFS:-}" ]; then

@@ -1,10 +1,5 @@
 // First run of the restart case: changes every setting through the panel's own controls.
-const wait = (ms) => new Promise((r) => setTimeout(r, ms));
-async function until(test, ms = 8000) {
-  for (const end = Date.now() + ms; Date.now() < end; await wait(50)) if (test()) return true;
-  return false;
-}
-const $ = (s) => document.querySelector(s);
+/* global wait, until, $ */
 await until(() => $('.topbar .icon-button'));
 $('.topbar .icon-button').click();
 await until(() => $('section.settings'));

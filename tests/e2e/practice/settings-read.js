@@ -1,10 +1,5 @@
 // Second run of the restart case: the panel shows what the first run chose.
-const wait = (ms) => new Promise((r) => setTimeout(r, ms));
-async function until(test, ms = 8000) {
-  for (const end = Date.now() + ms; Date.now() < end; await wait(50)) if (test()) return true;
-  return false;
-}
-const $ = (s) => document.querySelector(s);
+/* global until, $ */
 await until(() => $('.topbar .icon-button'));
 $('.topbar .icon-button').click();
 await until(() => $('section.settings'));
