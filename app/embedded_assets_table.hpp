@@ -9,10 +9,10 @@
 namespace brevino::app {
 
 struct AssetEntry {
-  std::string_view key;        // "/" + path relative to dist
-  const unsigned char* data;   // brotli-compressed bytes
-  std::size_t size;            // compressed size
-  std::size_t plain_size;      // size after decompression
+  std::string_view key;       // "/" + path relative to dist
+  const unsigned char* data;  // brotli-compressed bytes
+  std::size_t size;           // compressed size
+  std::size_t plain_size;     // size after decompression
 };
 
 struct PageHashEntry {

@@ -16,8 +16,8 @@ Status prepare_environment() {
   constexpr const char* kName = "WEBKIT_DISABLE_DMABUF_RENDERER";
   if (std::getenv(kName) != nullptr) return ok_status();
   if (::setenv(kName, "1", 1) != 0)
-    return make_error(std::string("failed to set environment variable `") + kName + "` to `1`: " +
-                      std::strerror(errno));
+    return make_error(std::string("failed to set environment variable `") + kName +
+                      "` to `1`: " + std::strerror(errno));
   return ok_status();
 }
 

@@ -68,7 +68,7 @@ long stripped_size(const std::string& exe) {
   const std::string out = "/tmp/brevino-stripped-" + std::to_string(getpid());
   const std::string cmd = "strip -o '" + out + "' '" + exe + "'";
   if (std::system(cmd.c_str()) != 0) return -1;
-  struct stat st{};
+  struct stat st {};
   const long size = stat(out.c_str(), &st) == 0 ? static_cast<long>(st.st_size) : -1;
   unlink(out.c_str());
   return size;
@@ -98,8 +98,9 @@ int main(int argc, char** argv) {
     std::printf("run %2d: brevino %7.1f ms   bare WebKitGTK %7.1f ms\n", i + 1, x, y);
   }
   const double ma = median(a), mb = median(b);
-  std::printf("median start-up to first animation frame (%d runs): brevino %.1f ms, bare WebKitGTK %.1f ms, ratio %.3f\n",
-              runs, ma, mb, ma / mb);
+  std::printf(
+      "median start-up to first animation frame (%d runs): brevino %.1f ms, bare WebKitGTK %.1f ms, ratio %.3f\n", runs,
+      ma, mb, ma / mb);
   const long size = stripped_size(argv[4]);
   std::printf("stripped executable: %ld bytes (%.2f MiB)\n", size, static_cast<double>(size) / 1048576.0);
   return 0;

@@ -22,8 +22,8 @@ Result<AppContext> build_app_context(std::unique_ptr<AssetSource> assets) {
   authority.capability = std::move(capability).value();
   authority.app_has_manifest = false;
   // 6. The assembly.
-  return AppContext{std::move(config).value(), std::move(assets), default_window_icon(),
-                    std::move(package).value(), std::move(authority)};
+  return AppContext{std::move(config).value(), std::move(assets), default_window_icon(), std::move(package).value(),
+                    std::move(authority)};
 }
 
 Result<AppContext> context_thread_main(std::unique_ptr<AssetSource> assets) {
@@ -56,9 +56,9 @@ ContextThreadOutcome build_context_on_thread(std::unique_ptr<AssetSource> assets
   ThreadCall call{std::move(assets), nullptr, std::nullopt};
   pthread_attr_t attr;
   auto spawn_error = [](int code) {
-    return ContextThreadOutcome{nullptr, ContextThreadError{ContextThreadError::Kind::SpawnFailed,
-                                                            std::string("unable to create thread with 8MiB stack: ") +
-                                                                std::strerror(code)}};
+    return ContextThreadOutcome{
+        nullptr, ContextThreadError{ContextThreadError::Kind::SpawnFailed,
+                                    std::string("unable to create thread with 8MiB stack: ") + std::strerror(code)}};
   };
   if (int rc = pthread_attr_init(&attr); rc != 0) return spawn_error(rc);
   int rc = pthread_attr_setstacksize(&attr, stack_size);

@@ -12,11 +12,11 @@
 namespace brevino::config {
 
 struct AppContext {
-  ApplicationConfig config;                // 1
-  std::unique_ptr<AssetSource> assets;     // 2: the boxed EmbeddedAssets table
-  WindowIcon default_window_icon;          // 3: refers to the compiled-in bytes
-  PackageInfo package_info;                // 4
-  PermissionAuthority authority;           // 5
+  ApplicationConfig config;             // 1
+  std::unique_ptr<AssetSource> assets;  // 2: the boxed EmbeddedAssets table
+  WindowIcon default_window_icon;       // 3: refers to the compiled-in bytes
+  PackageInfo package_info;             // 4
+  PermissionAuthority authority;        // 5
 };
 
 // Builds every member from the program's constants and the given asset table.

@@ -16,20 +16,19 @@ const std::array<std::string_view, 124> kAllowedCommandKeys = {
     // fs (3)
     "plugin:fs|open", "plugin:fs|write", "plugin:fs|write_file",
     // image (5)
-    "plugin:image|from_bytes", "plugin:image|from_path", "plugin:image|new", "plugin:image|rgba",
-    "plugin:image|size",
+    "plugin:image|from_bytes", "plugin:image|from_path", "plugin:image|new", "plugin:image|rgba", "plugin:image|size",
     // menu (22)
     "plugin:menu|append", "plugin:menu|create_default", "plugin:menu|get", "plugin:menu|insert",
-    "plugin:menu|is_checked", "plugin:menu|is_enabled", "plugin:menu|items", "plugin:menu|new",
-    "plugin:menu|popup", "plugin:menu|prepend", "plugin:menu|remove", "plugin:menu|remove_at",
-    "plugin:menu|set_accelerator", "plugin:menu|set_as_app_menu", "plugin:menu|set_as_help_menu_for_nsapp",
-    "plugin:menu|set_as_window_menu", "plugin:menu|set_as_windows_menu_for_nsapp", "plugin:menu|set_checked",
-    "plugin:menu|set_enabled", "plugin:menu|set_icon", "plugin:menu|set_text", "plugin:menu|text",
+    "plugin:menu|is_checked", "plugin:menu|is_enabled", "plugin:menu|items", "plugin:menu|new", "plugin:menu|popup",
+    "plugin:menu|prepend", "plugin:menu|remove", "plugin:menu|remove_at", "plugin:menu|set_accelerator",
+    "plugin:menu|set_as_app_menu", "plugin:menu|set_as_help_menu_for_nsapp", "plugin:menu|set_as_window_menu",
+    "plugin:menu|set_as_windows_menu_for_nsapp", "plugin:menu|set_checked", "plugin:menu|set_enabled",
+    "plugin:menu|set_icon", "plugin:menu|set_text", "plugin:menu|text",
     // opener (2)
     "plugin:opener|open_url", "plugin:opener|reveal_item_in_dir",
     // path (8)
-    "plugin:path|basename", "plugin:path|dirname", "plugin:path|extname", "plugin:path|is_absolute",
-    "plugin:path|join", "plugin:path|normalize", "plugin:path|resolve", "plugin:path|resolve_directory",
+    "plugin:path|basename", "plugin:path|dirname", "plugin:path|extname", "plugin:path|is_absolute", "plugin:path|join",
+    "plugin:path|normalize", "plugin:path|resolve", "plugin:path|resolve_directory",
     // placard (24)
     "plugin:placard|configure", "plugin:placard|destroy", "plugin:placard|destroy_banner",
     "plugin:placard|destroy_interstitial", "plugin:placard|destroy_rewarded", "plugin:placard|get_consent_status",
@@ -54,14 +53,13 @@ const std::array<std::string_view, 124> kAllowedCommandKeys = {
     "plugin:window|activity_name", "plugin:window|available_monitors", "plugin:window|current_monitor",
     "plugin:window|cursor_position", "plugin:window|get_all_windows", "plugin:window|inner_position",
     "plugin:window|inner_size", "plugin:window|internal_toggle_maximize", "plugin:window|is_always_on_top",
-    "plugin:window|is_closable", "plugin:window|is_decorated", "plugin:window|is_enabled",
-    "plugin:window|is_focused", "plugin:window|is_fullscreen", "plugin:window|is_maximizable",
-    "plugin:window|is_maximized", "plugin:window|is_minimizable", "plugin:window|is_minimized",
-    "plugin:window|is_resizable", "plugin:window|is_visible", "plugin:window|monitor_from_point",
-    "plugin:window|outer_position", "plugin:window|outer_size", "plugin:window|primary_monitor",
-    "plugin:window|scale_factor", "plugin:window|scene_identifier", "plugin:window|set_fullscreen",
-    "plugin:window|set_simple_fullscreen", "plugin:window|theme", "plugin:window|title",
-};
+    "plugin:window|is_closable", "plugin:window|is_decorated", "plugin:window|is_enabled", "plugin:window|is_focused",
+    "plugin:window|is_fullscreen", "plugin:window|is_maximizable", "plugin:window|is_maximized",
+    "plugin:window|is_minimizable", "plugin:window|is_minimized", "plugin:window|is_resizable",
+    "plugin:window|is_visible", "plugin:window|monitor_from_point", "plugin:window|outer_position",
+    "plugin:window|outer_size", "plugin:window|primary_monitor", "plugin:window|scale_factor",
+    "plugin:window|scene_identifier", "plugin:window|set_fullscreen", "plugin:window|set_simple_fullscreen",
+    "plugin:window|theme", "plugin:window|title"};
 
 namespace {
 

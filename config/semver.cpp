@@ -6,9 +6,7 @@ namespace brevino::config {
 namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_ident_char(char c) {
-  return is_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-';
-}
+bool is_ident_char(char c) { return is_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-'; }
 
 Result<std::uint64_t> parse_number(std::string_view part, std::string_view what) {
   if (part.empty()) return make_error("invalid semantic version: empty " + std::string(what));
@@ -16,8 +14,7 @@ Result<std::uint64_t> parse_number(std::string_view part, std::string_view what)
     return make_error("invalid semantic version: leading zero in " + std::string(what));
   std::uint64_t value = 0;
   for (char c : part) {
-    if (!is_digit(c))
-      return make_error("invalid semantic version: unexpected character in " + std::string(what));
+    if (!is_digit(c)) return make_error("invalid semantic version: unexpected character in " + std::string(what));
     const auto digit = static_cast<std::uint64_t>(c - '0');
     if (value > (std::numeric_limits<std::uint64_t>::max() - digit) / 10)
       return make_error("invalid semantic version: " + std::string(what) + " too large");

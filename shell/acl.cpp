@@ -23,8 +23,8 @@ bool grant_matches(const config::Grant& g, std::string_view window, bool local) 
 
 }  // namespace
 
-AclDecision check_command(const config::PermissionAuthority& authority, std::string_view key,
-                          std::string_view window, bool local) {
+AclDecision check_command(const config::PermissionAuthority& authority, std::string_view key, std::string_view window,
+                          bool local) {
   constexpr std::string_view kPrefix = "plugin:";
   if (!key.starts_with(kPrefix)) return AclDecision{AclDecision::Kind::AppCommand, "", std::string(key), nullptr, ""};
   const auto rest = key.substr(kPrefix.size());

@@ -24,8 +24,8 @@
 namespace brevino::shell {
 
 namespace {
-constexpr std::array<std::string_view, 10> kReserved = {"core",      "app",  "event",   "image",  "menu",
-                                                        "path",      "resources", "tray", "webview", "window"};
+constexpr std::array<std::string_view, 10> kReserved = {"core", "app",       "event", "image",   "menu",
+                                                        "path", "resources", "tray",  "webview", "window"};
 }  // namespace
 
 bool is_reserved_plugin_name(std::string_view name) {

@@ -12,8 +12,10 @@ std::optional<ResolvedAsset> resolve_asset(const config::AssetSource& assets, st
     request_path = request_path.substr(0, cut);
   std::string path = percent_decode(request_path);
   if (!path.empty() && path.back() == '/') path.pop_back();
-  if (path.empty()) path = "index.html";
-  else if (path.front() == '/') path.erase(0, 1);
+  if (path.empty())
+    path = "index.html";
+  else if (path.front() == '/')
+    path.erase(0, 1);
   for (std::string key : {"/" + path, "/" + path + ".html", "/" + path + "/index.html", std::string("/index.html")}) {
     if (auto bytes = assets.get(key)) return ResolvedAsset{std::move(key), *bytes};
   }
@@ -24,14 +26,17 @@ bool is_html_key(std::string_view key) { return key.ends_with(".html") || key.en
 
 std::string content_type_for(std::string_view key, std::span<const std::uint8_t> content) {
   static constexpr std::array<std::pair<std::string_view, std::string_view>, 22> kTypes = {{
-      {".html", "text/html"},       {".htm", "text/html"},          {".js", "text/javascript"},
-      {".mjs", "text/javascript"},  {".css", "text/css"},           {".json", "application/json"},
-      {".txt", "text/plain"},       {".svg", "image/svg+xml"},      {".png", "image/png"},
-      {".jpg", "image/jpeg"},       {".jpeg", "image/jpeg"},        {".webp", "image/webp"},
-      {".ico", "image/x-icon"},     {".otf", "font/otf"},           {".ttf", "font/ttf"},
-      {".woff", "font/woff"},       {".woff2", "font/woff2"},       {".flac", "audio/flac"},
-      {".wav", "audio/wav"},        {".mp3", "audio/mpeg"},         {".wasm", "application/wasm"},
-      {".brevpack", "application/zip"},
+      {".html", "text/html"},        {".htm", "text/html"},
+      {".js", "text/javascript"},    {".mjs", "text/javascript"},
+      {".css", "text/css"},          {".json", "application/json"},
+      {".txt", "text/plain"},        {".svg", "image/svg+xml"},
+      {".png", "image/png"},         {".jpg", "image/jpeg"},
+      {".jpeg", "image/jpeg"},       {".webp", "image/webp"},
+      {".ico", "image/x-icon"},      {".otf", "font/otf"},
+      {".ttf", "font/ttf"},          {".woff", "font/woff"},
+      {".woff2", "font/woff2"},      {".flac", "audio/flac"},
+      {".wav", "audio/wav"},         {".mp3", "audio/mpeg"},
+      {".wasm", "application/wasm"}, {".brevpack", "application/zip"},
   }};
   const auto slash = key.rfind('/');
   const auto dot = key.rfind('.');

@@ -34,9 +34,8 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
   const std::string type = content_type_for(asset->key, *plain);
   // Hand the decompressed bytes to GIO without copying them.
   auto* owned = new std::vector<std::uint8_t>(std::move(plain).value());
-  GBytesPtr bytes(g_bytes_new_with_free_func(owned->data(), owned->size(),
-                                             [](gpointer p) { delete static_cast<std::vector<std::uint8_t>*>(p); },
-                                             owned));
+  GBytesPtr bytes(g_bytes_new_with_free_func(
+      owned->data(), owned->size(), [](gpointer p) { delete static_cast<std::vector<std::uint8_t>*>(p); }, owned));
   const auto size = static_cast<gint64>(g_bytes_get_size(bytes.get()));
   auto stream = adopt(g_memory_input_stream_new_from_bytes(bytes.get()));
   auto response = adopt(webkit_uri_scheme_response_new(stream.get(), size));

@@ -9,7 +9,6 @@
 
 namespace brevino::shell {
 
-Result<std::vector<std::uint8_t>> brotli_decompress(std::span<const std::uint8_t> compressed,
-                                                    std::size_t plain_size);
+Result<std::vector<std::uint8_t>> brotli_decompress(std::span<const std::uint8_t> compressed, std::size_t plain_size);
 
 }  // namespace brevino::shell

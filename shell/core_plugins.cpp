@@ -40,13 +40,17 @@ Plugin core_window_plugin(App& app) {
   };
   auto fullscreen = [find](Invocation& inv) {
     const auto label = inv.args().find("label");
-    if (label == inv.args().end() || !label->is_string()) return IpcReply::failure("invalid args: label must be a string");
+    if (label == inv.args().end() || !label->is_string())
+      return IpcReply::failure("invalid args: label must be a string");
     GtkWindow* w = find(inv);
     if (!w) return IpcReply::failure("window not found");
     const auto value = inv.args().find("value");
-    if (value == inv.args().end() || !value->is_boolean()) return IpcReply::failure("invalid args: value must be a boolean");
-    if (value->get<bool>()) gtk_window_fullscreen(w);
-    else gtk_window_unfullscreen(w);
+    if (value == inv.args().end() || !value->is_boolean())
+      return IpcReply::failure("invalid args: value must be a boolean");
+    if (value->get<bool>())
+      gtk_window_fullscreen(w);
+    else
+      gtk_window_unfullscreen(w);
     return IpcReply::success(nullptr);
   };
   auto is_state = [](GdkWindowState flag) {
@@ -56,21 +60,22 @@ Plugin core_window_plugin(App& app) {
     };
   };
   CommandRouter r;
-  r.sync("title", query([](GtkWindow* w) { return std::string(gtk_window_get_title(w) ? gtk_window_get_title(w) : ""); }));
+  r.sync("title",
+         query([](GtkWindow* w) { return std::string(gtk_window_get_title(w) ? gtk_window_get_title(w) : ""); }));
   r.sync("scale_factor", query([](GtkWindow* w) { return gtk_widget_get_scale_factor(GTK_WIDGET(w)); }));
   r.sync("inner_size", query([](GtkWindow* w) {
-    const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(w));
-    GtkWidget* child = gtk_bin_get_child(GTK_BIN(w));
-    GtkAllocation a{};
-    gtk_widget_get_allocation(child ? child : GTK_WIDGET(w), &a);
-    return Json{{"width", a.width * scale}, {"height", a.height * scale}};
-  }));
+           const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(w));
+           GtkWidget* child = gtk_bin_get_child(GTK_BIN(w));
+           GtkAllocation a{};
+           gtk_widget_get_allocation(child ? child : GTK_WIDGET(w), &a);
+           return Json{{"width", a.width * scale}, {"height", a.height * scale}};
+         }));
   r.sync("outer_size", query([](GtkWindow* w) {
-    const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(w));
-    int width = 0, height = 0;
-    gtk_window_get_size(w, &width, &height);
-    return Json{{"width", width * scale}, {"height", height * scale}};
-  }));
+           const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(w));
+           int width = 0, height = 0;
+           gtk_window_get_size(w, &width, &height);
+           return Json{{"width", width * scale}, {"height", height * scale}};
+         }));
   r.sync("is_fullscreen", query(is_state(GDK_WINDOW_STATE_FULLSCREEN)));
   r.sync("is_maximized", query(is_state(GDK_WINDOW_STATE_MAXIMIZED)));
   r.sync("is_minimized", query(is_state(GDK_WINDOW_STATE_ICONIFIED)));

@@ -8,9 +8,7 @@ void Dispatcher::dispatch(IpcRequest request, Responder::Sink sink) {
   Responder responder(std::move(sink), poster_);
   const auto decision = check_command(authority_, request.command, request.window_label, request.local);
   switch (decision.kind) {
-    case AclDecision::Kind::Refused:
-      responder.reject(decision.message);
-      return;
+    case AclDecision::Kind::Refused: responder.reject(decision.message); return;
     case AclDecision::Kind::AppCommand: {
       const std::string name = request.command;
       if (!app_handler_) {

@@ -10,9 +10,9 @@
 #include <cstring>
 
 #include "config/endpoints.hpp"
-#include "shell/link.hpp"
 #include "shell/gobject_ptr.hpp"
 #include "shell/ipc_message.hpp"
+#include "shell/link.hpp"
 #include "shell/main_thread.hpp"
 
 namespace brevino::shell {
@@ -41,8 +41,8 @@ void set_cors_headers(SoupMessageHeaders* headers) {
 
 void finish_text(WebKitURISchemeRequest* request, int status, const std::string& text) {
   auto* owned = new std::string(text);
-  GBytesPtr bytes(g_bytes_new_with_free_func(owned->data(), owned->size(),
-                                             [](gpointer p) { delete static_cast<std::string*>(p); }, owned));
+  GBytesPtr bytes(g_bytes_new_with_free_func(
+      owned->data(), owned->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, owned));
   auto stream = adopt(g_memory_input_stream_new_from_bytes(bytes.get()));
   auto response = adopt(webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(owned->size())));
   webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(status), status == 200 ? "OK" : nullptr);
@@ -224,7 +224,8 @@ void serve_ipc(WebKitURISchemeRequest* raw, gpointer data) {
 struct ReplyHolder {
   WebKitScriptMessageReply* reply;
   GObjectPtr<JSCContext> context;
-  ReplyHolder(WebKitScriptMessageReply* r, JSCContext* c) : reply(webkit_script_message_reply_ref(r)), context(retain(c)) {}
+  ReplyHolder(WebKitScriptMessageReply* r, JSCContext* c)
+      : reply(webkit_script_message_reply_ref(r)), context(retain(c)) {}
   ~ReplyHolder() { webkit_script_message_reply_unref(reply); }
   ReplyHolder(const ReplyHolder&) = delete;
   ReplyHolder& operator=(const ReplyHolder&) = delete;
@@ -265,8 +266,7 @@ std::optional<std::span<const std::uint8_t>> bytes_of(JSCValue* v) {
   return std::nullopt;
 }
 
-gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
-                           gpointer data) {
+gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
   auto* d = static_cast<ScriptChannelData*>(data);
   auto holder = std::make_shared<ReplyHolder>(reply, jsc_value_get_context(value));
   // Either the message text itself, or {m: text, b: bytes} for a command with a raw body.
@@ -323,9 +323,9 @@ void register_ipc_scheme(WebKitWebContext* context, IpcChannel* channel) {
 void attach_script_channel(WebKitUserContentManager* manager, WebKitWebView* view, IpcChannel* channel) {
   auto* data = new ScriptChannelData{channel, view};
   const std::string signal = std::string("script-message-with-reply-received::") + link::kMessageHandler;
-  g_signal_connect_data(manager, signal.c_str(), G_CALLBACK(on_script_message), data,
-                        [](gpointer p, GClosure*) { delete static_cast<ScriptChannelData*>(p); },
-                        static_cast<GConnectFlags>(0));
+  g_signal_connect_data(
+      manager, signal.c_str(), G_CALLBACK(on_script_message), data,
+      [](gpointer p, GClosure*) { delete static_cast<ScriptChannelData*>(p); }, static_cast<GConnectFlags>(0));
   webkit_user_content_manager_register_script_message_handler_with_reply(manager, link::kMessageHandler, nullptr);
 }
 

@@ -6,8 +6,10 @@ namespace brevino::shell {
 
 void UploadTable::expire(std::int64_t now_ms) {
   for (auto it = uploads_.begin(); it != uploads_.end();) {
-    if (now_ms - it->second.touched_ms > kExpiryMs) it = uploads_.erase(it);
-    else ++it;
+    if (now_ms - it->second.touched_ms > kExpiryMs)
+      it = uploads_.erase(it);
+    else
+      ++it;
   }
 }
 
@@ -16,7 +18,8 @@ Result<std::span<std::uint8_t>> UploadTable::chunk_target(const std::string& own
                                                           std::int64_t now_ms) {
   if (id.empty() || id.size() > 64) return make_error("invalid upload: bad id");
   if (total == 0 || total > kMaxTotal) return make_error("invalid upload: bad total size");
-  if (length == 0 || offset >= total || length > total - offset) return make_error("invalid upload: chunk out of range");
+  if (length == 0 || offset >= total || length > total - offset)
+    return make_error("invalid upload: chunk out of range");
   const auto key = std::make_pair(owner, id);
   auto it = uploads_.find(key);
   if (it == uploads_.end()) {

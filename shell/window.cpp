@@ -22,9 +22,8 @@ std::unique_ptr<NativeWindow> NativeWindow::create(const config::WindowConfig& c
 
   w->content_ = adopt(webkit_user_content_manager_new());
   for (const auto& js : scripts) {
-    WebKitUserScript* script =
-        webkit_user_script_new(js.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    WebKitUserScript* script = webkit_user_script_new(js.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(w->content_.get(), script);
     webkit_user_script_unref(script);
   }
@@ -63,8 +62,8 @@ std::unique_ptr<NativeWindow> NativeWindow::create(const config::WindowConfig& c
                                    GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   }
 
-  w->view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
-                                          w->content_.get(), nullptr));
+  w->view_ = WEBKIT_WEB_VIEW(
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", w->content_.get(), nullptr));
   if (cfg.background_color) {
     // The web view draws its background colour only in a window with an RGBA visual
     // that lets its children paint (WebKitGTK's documented condition).

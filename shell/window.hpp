@@ -37,7 +37,7 @@ class NativeWindow {
   NativeWindow() = default;
   std::string label_;
   std::string start_url_;
-  GtkWidget* window_ = nullptr;   // a toplevel, owned by the toolkit until destroyed
+  GtkWidget* window_ = nullptr;    // a toplevel, owned by the toolkit until destroyed
   WebKitWebView* view_ = nullptr;  // child of window_
   GObjectPtr<WebKitUserContentManager> content_;
   GObjectPtr<GdkPixbuf> icon_;

@@ -111,7 +111,8 @@ Status write_file_atomically(const std::string& path, std::span<const std::uint8
   TempName guard(dir.get(), tmp);
 
   // Overwriting a chosen file keeps its permissions.
-  if (exists && ::fchmod(file.get(), existing.st_mode & 07777) != 0) return failure(path, "cannot set the permissions", errno);
+  if (exists && ::fchmod(file.get(), existing.st_mode & 07777) != 0)
+    return failure(path, "cannot set the permissions", errno);
 
   const std::uint8_t* at = bytes.data();
   std::size_t left = bytes.size();

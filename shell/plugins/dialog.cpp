@@ -42,9 +42,9 @@ void on_response(GtkDialog* dialog, gint response, gpointer data) {
 }  // namespace
 
 void gtk_save_dialog(const SaveDialogRequest& request, GtkWindow* parent, SaveAnswer answer) {
-  GtkWidget* widget = gtk_file_chooser_dialog_new(request.title ? request.title->c_str() : "Save", parent,
-                                                  GTK_FILE_CHOOSER_ACTION_SAVE, "_Cancel", GTK_RESPONSE_CANCEL,
-                                                  "_Save", GTK_RESPONSE_ACCEPT, nullptr);
+  GtkWidget* widget =
+      gtk_file_chooser_dialog_new(request.title ? request.title->c_str() : "Save", parent, GTK_FILE_CHOOSER_ACTION_SAVE,
+                                  "_Cancel", GTK_RESPONSE_CANCEL, "_Save", GTK_RESPONSE_ACCEPT, nullptr);
   auto* chooser = GTK_FILE_CHOOSER(widget);
   gtk_dialog_set_default_response(GTK_DIALOG(widget), GTK_RESPONSE_ACCEPT);
   gtk_window_set_modal(GTK_WINDOW(widget), TRUE);
@@ -59,9 +59,9 @@ void gtk_save_dialog(const SaveDialogRequest& request, GtkWindow* parent, SaveAn
     gtk_file_chooser_add_filter(chooser, filter);
   }
   // The answer lives as long as the dialog; the response hands it on exactly once.
-  g_signal_connect_data(widget, "response", G_CALLBACK(on_response), new SaveAnswer(std::move(answer)),
-                        [](gpointer p, GClosure*) { delete static_cast<SaveAnswer*>(p); },
-                        static_cast<GConnectFlags>(0));
+  g_signal_connect_data(
+      widget, "response", G_CALLBACK(on_response), new SaveAnswer(std::move(answer)),
+      [](gpointer p, GClosure*) { delete static_cast<SaveAnswer*>(p); }, static_cast<GConnectFlags>(0));
   gtk_widget_show(widget);
 }
 

@@ -40,9 +40,9 @@ class EventBus {
   struct Listener {
     std::uint32_t id;
     std::string event;
-    std::string label;        // page listeners
+    std::string label;  // page listeners
     std::uint32_t handler = 0;
-    NativeListener native;    // native listeners
+    NativeListener native;  // native listeners
   };
   std::uint32_t add(Listener l);
 

@@ -23,8 +23,10 @@ void launched(GObject*, GAsyncResult* result, gpointer data) {
   GError* raw = nullptr;
   const gboolean ok = g_app_info_launch_default_for_uri_finish(result, &raw);
   GErrorPtr error(raw);
-  if (ok) responder->resolve(nullptr);
-  else responder->reject(std::string("Failed to open url: ") + (error ? error->message : "unknown error"));
+  if (ok)
+    responder->resolve(nullptr);
+  else
+    responder->reject(std::string("Failed to open url: ") + (error ? error->message : "unknown error"));
 }
 
 bool open_url(Invocation& inv) {
@@ -68,7 +70,8 @@ Result<std::vector<std::string>> reveal_paths(const Json& args) {
   }
   for (const auto& p : out) {
     if (!normalise_path(p)) return make_error("cannot reveal \"" + p + "\": not an absolute path");
-    if (!g_file_test(p.c_str(), G_FILE_TEST_EXISTS)) return make_error("cannot reveal \"" + p + "\": it does not exist");
+    if (!g_file_test(p.c_str(), G_FILE_TEST_EXISTS))
+      return make_error("cannot reveal \"" + p + "\": it does not exist");
   }
   return out;
 }

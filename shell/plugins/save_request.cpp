@@ -13,7 +13,8 @@ Result<std::optional<std::string>> optional_text(const Json& obj, const char* ke
   if (it == obj.end() || it->is_null()) return std::optional<std::string>();
   if (!it->is_string()) return invalid(std::string("`") + key + "` must be a string");
   auto s = it->get<std::string>();
-  if (s.size() > kMaxText || s.find('\0') != std::string::npos) return invalid(std::string("`") + key + "` is not usable");
+  if (s.size() > kMaxText || s.find('\0') != std::string::npos)
+    return invalid(std::string("`") + key + "` is not usable");
   return std::optional<std::string>(std::move(s));
 }
 

@@ -50,7 +50,8 @@ Status check_open_url(std::string_view url, const config::Scope* scope) {
   if (scheme == "http" || scheme == "https") {
     if (!rest.starts_with("//")) return refuse(url, "the address is malformed");
     const std::string_view authority = rest.substr(2, rest.substr(2).find_first_of("/?#"));
-    const std::string_view host = authority.substr(authority.find('@') == std::string_view::npos ? 0 : authority.rfind('@') + 1);
+    const std::string_view host =
+        authority.substr(authority.find('@') == std::string_view::npos ? 0 : authority.rfind('@') + 1);
     if (host.empty() || host.front() == ':') return refuse(url, "the address has no host");
   }
   if (!scope) return refuse(url, "no scope allows it");

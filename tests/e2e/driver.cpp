@@ -242,7 +242,8 @@ void save_snapshot_then_finish() {
         cairo_surface_t* surface = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), res, &raw);
         shell::GErrorPtr error(raw);
         if (!surface) {
-          print_line("{\"error\":" + json_string(std::string("snapshot failed: ") + (error ? error->message : "")) + "}");
+          print_line("{\"error\":" + json_string(std::string("snapshot failed: ") + (error ? error->message : "")) +
+                     "}");
           finish(1);
           return;
         }
@@ -262,11 +263,14 @@ void after_scripts() {
     return;
   }
   // Let the toolkit draw a few frames first, so the screen shows the page's last state.
-  g_timeout_add(300, [](gpointer) -> gboolean {
-    print_probes();
-    save_snapshot_then_finish();
-    return G_SOURCE_REMOVE;
-  }, nullptr);
+  g_timeout_add(
+      300,
+      [](gpointer) -> gboolean {
+        print_probes();
+        save_snapshot_then_finish();
+        return G_SOURCE_REMOVE;
+      },
+      nullptr);
 }
 
 // This process's resident and peak memory in kB (VmRSS, VmHWM).
@@ -307,12 +311,15 @@ void run_next_script() {
   }
   const std::string body((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (g.timer) g_source_remove(g.timer);
-  g.timer = g_timeout_add_seconds(static_cast<guint>(g.opt.script_timeout_s), [](gpointer) -> gboolean {
-    g.timer = 0;
-    print_line("{\"error\":\"script timed out\"}");
-    finish(3);
-    return G_SOURCE_REMOVE;
-  }, nullptr);
+  g.timer = g_timeout_add_seconds(
+      static_cast<guint>(g.opt.script_timeout_s),
+      [](gpointer) -> gboolean {
+        g.timer = 0;
+        print_line("{\"error\":\"script timed out\"}");
+        finish(3);
+        return G_SOURCE_REMOVE;
+      },
+      nullptr);
   const std::string uri = "file://" + fs::absolute(path).string();
   memory_before_script();
   webkit_web_view_call_async_javascript_function(
@@ -422,11 +429,14 @@ int main(int argc, char** argv) {
       done(answer.empty() ? std::nullopt : std::optional<std::string>(answer));
     });
   }
-  g.timer = g_timeout_add_seconds(static_cast<guint>(g.opt.load_timeout_s), [](gpointer) -> gboolean {
-    g.timer = 0;
-    print_line("{\"error\":\"the page did not load in time\"}");
-    finish(2);
-    return G_SOURCE_REMOVE;
-  }, nullptr);
+  g.timer = g_timeout_add_seconds(
+      static_cast<guint>(g.opt.load_timeout_s),
+      [](gpointer) -> gboolean {
+        g.timer = 0;
+        print_line("{\"error\":\"the page did not load in time\"}");
+        finish(2);
+        return G_SOURCE_REMOVE;
+      },
+      nullptr);
   (*app)->run();
 }

@@ -16,12 +16,9 @@ TEST(FileDrop, TheTargetsThatCarryAddresses) {
     bool addresses;
   };
   const Case cases[] = {
-      {{"text/uri-list"}, true},
-      {{"UTF8_STRING", "text/plain", "text/x-moz-url"}, true},
-      {{"_NETSCAPE_URL"}, true},
-      {{"UTF8_STRING", "text/plain"}, false},
-      {{"text/html"}, false},
-      {{}, false},
+      {{"text/uri-list"}, true}, {{"UTF8_STRING", "text/plain", "text/x-moz-url"}, true},
+      {{"_NETSCAPE_URL"}, true}, {{"UTF8_STRING", "text/plain"}, false},
+      {{"text/html"}, false},    {{}, false},
   };
   for (const auto& c : cases) EXPECT_EQ(offers_addresses(c.targets), c.addresses) << c.targets.size();
 }

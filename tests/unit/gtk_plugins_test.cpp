@@ -32,7 +32,8 @@ std::vector<GtkWidget*> chooser_dialogs() {
   std::vector<GtkWidget*> out;
   GList* tops = gtk_window_list_toplevels();
   for (GList* l = tops; l; l = l->next)
-    if (GTK_IS_FILE_CHOOSER_DIALOG(l->data) && gtk_widget_get_visible(GTK_WIDGET(l->data))) out.push_back(GTK_WIDGET(l->data));
+    if (GTK_IS_FILE_CHOOSER_DIALOG(l->data) && gtk_widget_get_visible(GTK_WIDGET(l->data)))
+      out.push_back(GTK_WIDGET(l->data));
   g_list_free(tops);
   return out;
 }
@@ -110,8 +111,10 @@ TEST_F(SaveDialog, CancelAndClosingTheWindowAnswerNoneOnce) {
     ASSERT_EQ(dialogs.size(), 1u);
     GCharPtr name(gtk_file_chooser_get_current_name(GTK_FILE_CHOOSER(dialogs[0])));
     EXPECT_STREQ(name.get(), "name only.webm");
-    if (close_window) gtk_window_close(GTK_WINDOW(dialogs[0]));
-    else gtk_dialog_response(GTK_DIALOG(dialogs[0]), GTK_RESPONSE_CANCEL);
+    if (close_window)
+      gtk_window_close(GTK_WINDOW(dialogs[0]));
+    else
+      gtk_dialog_response(GTK_DIALOG(dialogs[0]), GTK_RESPONSE_CANCEL);
     pump();
     EXPECT_EQ(answers, 1) << close_window;
     EXPECT_EQ(got, std::nullopt) << close_window;

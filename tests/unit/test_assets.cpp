@@ -1,7 +1,6 @@
-#include <gtest/gtest.h>
-
 #include <brotli/decode.h>
 #include <glib.h>
+#include <gtest/gtest.h>
 
 #include <fstream>
 #include <set>
@@ -18,7 +17,7 @@ namespace {
 // A fake table: keys only, one byte each.
 const unsigned char kByte[] = {0};
 constexpr app::AssetEntry kFake[] = {
-    {"/about.html", kByte, 1, 1},       {"/assets/a.js", kByte, 1, 1}, {"/demo/index.html", kByte, 1, 1},
+    {"/about.html", kByte, 1, 1},      {"/assets/a.js", kByte, 1, 1}, {"/demo/index.html", kByte, 1, 1},
     {"/demo/x.brevpack", kByte, 1, 1}, {"/index.html", kByte, 1, 1},
 };
 constexpr std::string_view kHashes[] = {"'sha256-A'", "'sha256-B'"};

@@ -33,10 +33,9 @@ TEST(ResolvedCapability, CommandsPerPlugin) {
     ASSERT_NE(bar, std::string_view::npos);
     ++per_plugin[std::string(key.substr(7, bar - 7))];
   }
-  const std::map<std::string, int> expected = {{"placard", 24}, {"app", 8},  {"event", 4},     {"image", 5},
-                                               {"menu", 22},    {"path", 8}, {"resources", 1}, {"tray", 12},
-                                               {"webview", 4},  {"window", 30}, {"dialog", 1}, {"fs", 3},
-                                               {"opener", 2}};
+  const std::map<std::string, int> expected = {
+      {"placard", 24}, {"app", 8},     {"event", 4},   {"image", 5},  {"menu", 22}, {"path", 8},  {"resources", 1},
+      {"tray", 12},    {"webview", 4}, {"window", 30}, {"dialog", 1}, {"fs", 3},    {"opener", 2}};
   EXPECT_EQ(per_plugin, expected);
   const std::set<std::string_view> keys(kAllowedCommandKeys.begin(), kAllowedCommandKeys.end());
   EXPECT_EQ(keys.size(), 124u);

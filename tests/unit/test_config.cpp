@@ -78,10 +78,10 @@ TEST(WindowIcon, SizeCornersAndColours) {
   EXPECT_EQ(icon.height, 32);
   auto px = [&](int x, int y) { return &icon.rgba[static_cast<std::size_t>((y * 32 + x) * 4)]; };
   for (auto [x, y] : {std::pair{0, 0}, {31, 0}, {0, 31}, {31, 31}}) EXPECT_EQ(px(x, y)[3], 0) << x << "," << y;
-  EXPECT_EQ(px(16, 2)[3], 255);            // the red square
+  EXPECT_EQ(px(16, 2)[3], 255);  // the red square
   EXPECT_GT(px(16, 2)[0], 150);
   EXPECT_LT(px(16, 2)[1], 80);
-  EXPECT_LT(px(15, 15)[0], 60);            // the dark bellows strip
+  EXPECT_LT(px(15, 15)[0], 60);  // the dark bellows strip
   int orange = 0, blue = 0, light = 0;
   for (int i = 0; i < 1024; ++i) {
     const auto* p = &icon.rgba[static_cast<std::size_t>(i * 4)];

@@ -19,7 +19,8 @@ TEST(ContextThread, SpawnFailureMessage) {
   auto outcome = config::build_context_on_thread(app::make_embedded_assets(), static_cast<std::size_t>(1) << 62);
   ASSERT_TRUE(outcome.error.has_value());
   EXPECT_EQ(outcome.error->kind, config::ContextThreadError::Kind::SpawnFailed);
-  EXPECT_TRUE(outcome.error->message.starts_with("unable to create thread with 8MiB stack: ")) << outcome.error->message;
+  EXPECT_TRUE(outcome.error->message.starts_with("unable to create thread with 8MiB stack: "))
+      << outcome.error->message;
 }
 
 TEST(ContextThread, StackSizeIs8MiB) { EXPECT_EQ(config::kContextThreadStackSize, 8388608u); }

@@ -31,7 +31,8 @@ struct Fixture : ::testing::Test {
 
   void SetUp() override {
     authority.capability = std::move(config::build_resolved_capability()).value();
-    dispatcher = std::make_unique<shell::Dispatcher>(authority, &app, [this](std::function<void()> f) { posted.push_back(std::move(f)); });
+    dispatcher = std::make_unique<shell::Dispatcher>(
+        authority, &app, [this](std::function<void()> f) { posted.push_back(std::move(f)); });
     dispatcher->set_app_handler(&app::quit_handler_shim);
     shell::CommandRouter dialog;
     dialog.sync("save", [this](shell::Invocation& inv) {
@@ -84,7 +85,8 @@ TEST_F(Fixture, QuitIsNotCheckedForTheWindow) {
 }
 
 TEST_F(Fixture, OnlyTheExactNameQuits) {
-  for (std::string name : std::vector<std::string>{"Quit", "quit ", " quit", "QUIT", "quit\n", "qui", "quitt", std::string("quit\0", 5)}) {
+  for (std::string name :
+       std::vector<std::string>{"Quit", "quit ", " quit", "QUIT", "quit\n", "qui", "quitt", std::string("quit\0", 5)}) {
     const auto r = call(name);
     EXPECT_FALSE(r.ok) << name;
     EXPECT_EQ(r.value, "Command " + name + " not found") << name;
@@ -122,7 +124,8 @@ TEST_F(Fixture, RefusedPluginCommandNeverReachesThePlugin) {
 TEST_F(Fixture, AsyncCommandRunsOnThePoolAndAnswersOnTheMainThread) {
   // "slow" is not granted: refused before the plugin.
   EXPECT_EQ(call("plugin:dialog|slow").value, "Command plugin:dialog|slow not allowed by ACL");
-  authority.capability.allowed_commands["plugin:dialog|slow"] = authority.capability.allowed_commands["plugin:dialog|save"];
+  authority.capability.allowed_commands["plugin:dialog|slow"] =
+      authority.capability.allowed_commands["plugin:dialog|save"];
   std::optional<IpcReply> got;
   IpcRequest r;
   r.command = "plugin:dialog|slow";
@@ -152,15 +155,21 @@ TEST(Responder, AnswersOnceAndRejectsWhenDropped) {
   }
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].value, 1);
-  { shell::Responder r([&](IpcReply x) { got.push_back(x); }, nullptr); }
+  {
+    shell::Responder r([&](IpcReply x) { got.push_back(x); }, nullptr);
+  }
   ASSERT_EQ(got.size(), 2u);
   EXPECT_FALSE(got[1].ok);
 }
 
 TEST(ManagedState, TypeKeyed) {
   shell::ManagedState s;
-  struct A { int v; };
-  struct B { std::string v; };
+  struct A {
+    int v;
+  };
+  struct B {
+    std::string v;
+  };
   EXPECT_TRUE(s.manage(A{1}));
   EXPECT_FALSE(s.manage(A{2}));
   EXPECT_EQ(s.try_get<A>()->v, 1);

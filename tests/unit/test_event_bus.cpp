@@ -65,7 +65,8 @@ TEST(EventBus, AListenerMayUnlistenItselfAndEmitFromAnotherThread) {
 }
 
 TEST(EventName, AllowsTheShellsCharacterSet) {
-  for (const char* ok : {"admob://initialized", "a", "brevino:video-saved", "x_y/z"}) EXPECT_TRUE(valid_event_name(ok)) << ok;
+  for (const char* ok : {"admob://initialized", "a", "brevino:video-saved", "x_y/z"})
+    EXPECT_TRUE(valid_event_name(ok)) << ok;
   for (const char* bad : {"", "a b", "a.b", "a\"b", "é", "a\nb"}) EXPECT_FALSE(valid_event_name(bad)) << bad;
   EXPECT_FALSE(valid_event_name(std::string(257, 'a')));
 }

@@ -32,17 +32,16 @@ TEST_P(AllowList, OnlyTheChosenFileUnderAnySpelling) {
   EXPECT_EQ(paths.is_allowed(GetParam().asked), GetParam().allowed) << GetParam().asked;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Paths, AllowList,
-    ::testing::Values(PathCase{"/home/u/Videos/Brevino 2026-03-05 14-07-09.mp4", true},
-                      PathCase{"/home/u//Videos/./Brevino 2026-03-05 14-07-09.mp4", true},
-                      PathCase{"/home/u/Videos/Brevino 2026-03-05 14-07-09.mp4/", true},
-                      PathCase{"/home/u/Videos/x/../Brevino 2026-03-05 14-07-09.mp4", false},
-                      PathCase{"/home/u/Videos/Brevino 2026-03-05 14-07-09.mp4.sh", false},
-                      PathCase{"/home/u/Videos", false}, PathCase{"/home/u/Videos/", false},
-                      PathCase{"home/u/Videos/Brevino 2026-03-05 14-07-09.mp4", false},
-                      PathCase{"/home/u/videos/Brevino 2026-03-05 14-07-09.mp4", false}, PathCase{"", false},
-                      PathCase{"/", false}));
+INSTANTIATE_TEST_SUITE_P(Paths, AllowList,
+                         ::testing::Values(PathCase{"/home/u/Videos/Brevino 2026-03-05 14-07-09.mp4", true},
+                                           PathCase{"/home/u//Videos/./Brevino 2026-03-05 14-07-09.mp4", true},
+                                           PathCase{"/home/u/Videos/Brevino 2026-03-05 14-07-09.mp4/", true},
+                                           PathCase{"/home/u/Videos/x/../Brevino 2026-03-05 14-07-09.mp4", false},
+                                           PathCase{"/home/u/Videos/Brevino 2026-03-05 14-07-09.mp4.sh", false},
+                                           PathCase{"/home/u/Videos", false}, PathCase{"/home/u/Videos/", false},
+                                           PathCase{"home/u/Videos/Brevino 2026-03-05 14-07-09.mp4", false},
+                                           PathCase{"/home/u/videos/Brevino 2026-03-05 14-07-09.mp4", false},
+                                           PathCase{"", false}, PathCase{"/", false}));
 
 TEST(AllowListAdd, RefusesPathsWithoutANormalForm) {
   AllowedPaths paths;
@@ -73,25 +72,25 @@ TEST_P(WriteHeaders, DecodeOrRefuse) {
 
 INSTANTIATE_TEST_SUITE_P(
     Headers, WriteHeaders,
-    ::testing::Values(
-        HeaderCase{{{"path", "%2Ftmp%2FBrevino%202026-03-05%2014-07-09.mp4"}, {"options", "{}"}},
-                   "/tmp/Brevino 2026-03-05 14-07-09.mp4"},
-        HeaderCase{{{"path", "%2Fm%C3%BAsica%2Fa.webm"}, {"options", "null"}}, "/m\xc3\xbasica/a.webm"},
-        HeaderCase{{{"options", "{\"append\":false,\"create\":true}"}, {"path", "/plain/a.mp4"}}, "/plain/a.mp4"},
-        HeaderCase{{{"path", "%2Fa%25b"}, {"options", "{}"}}, "/a%b"},
-        // missing or malformed
-        HeaderCase{{{"options", "{}"}}, nullptr}, HeaderCase{{{"path", "%2Ftmp%2Fa"}}, nullptr},
-        HeaderCase{{{"path", ""}, {"options", "{}"}}, nullptr},
-        HeaderCase{{{"path", "%2Ftmp%2"}, {"options", "{}"}}, nullptr},
-        HeaderCase{{{"path", "%2Ftmp%zz"}, {"options", "{}"}}, nullptr},
-        HeaderCase{{{"path", "%2Ftmp%00x"}, {"options", "{}"}}, nullptr},
-        HeaderCase{{{"path", "%2Fa"}, {"options", "not json"}}, nullptr},
-        HeaderCase{{{"path", "%2Fa"}, {"options", "[1]"}}, nullptr},
-        HeaderCase{{{"path", "%2Fa"}, {"options", "\"{}\""}}, nullptr},
-        // options that ask for something else than a whole new file
-        HeaderCase{{{"path", "%2Fa"}, {"options", "{\"append\":true}"}}, nullptr},
-        HeaderCase{{{"path", "%2Fa"}, {"options", "{\"baseDir\":8}"}}, nullptr},
-        HeaderCase{{{"path", "%2Fa"}, {"options", "{\"create\":false}"}}, nullptr}));
+    ::testing::Values(HeaderCase{{{"path", "%2Ftmp%2FBrevino%202026-03-05%2014-07-09.mp4"}, {"options", "{}"}},
+                                 "/tmp/Brevino 2026-03-05 14-07-09.mp4"},
+                      HeaderCase{{{"path", "%2Fm%C3%BAsica%2Fa.webm"}, {"options", "null"}}, "/m\xc3\xbasica/a.webm"},
+                      HeaderCase{{{"options", "{\"append\":false,\"create\":true}"}, {"path", "/plain/a.mp4"}},
+                                 "/plain/a.mp4"},
+                      HeaderCase{{{"path", "%2Fa%25b"}, {"options", "{}"}}, "/a%b"},
+                      // missing or malformed
+                      HeaderCase{{{"options", "{}"}}, nullptr}, HeaderCase{{{"path", "%2Ftmp%2Fa"}}, nullptr},
+                      HeaderCase{{{"path", ""}, {"options", "{}"}}, nullptr},
+                      HeaderCase{{{"path", "%2Ftmp%2"}, {"options", "{}"}}, nullptr},
+                      HeaderCase{{{"path", "%2Ftmp%zz"}, {"options", "{}"}}, nullptr},
+                      HeaderCase{{{"path", "%2Ftmp%00x"}, {"options", "{}"}}, nullptr},
+                      HeaderCase{{{"path", "%2Fa"}, {"options", "not json"}}, nullptr},
+                      HeaderCase{{{"path", "%2Fa"}, {"options", "[1]"}}, nullptr},
+                      HeaderCase{{{"path", "%2Fa"}, {"options", "\"{}\""}}, nullptr},
+                      // options that ask for something else than a whole new file
+                      HeaderCase{{{"path", "%2Fa"}, {"options", "{\"append\":true}"}}, nullptr},
+                      HeaderCase{{{"path", "%2Fa"}, {"options", "{\"baseDir\":8}"}}, nullptr},
+                      HeaderCase{{{"path", "%2Fa"}, {"options", "{\"create\":false}"}}, nullptr}));
 
 // ---- atomic write ----
 

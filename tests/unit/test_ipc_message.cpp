@@ -47,8 +47,8 @@ TEST(IpcMessage, VeryLargeAndDeepInputsGiveErrors) {
   EXPECT_EQ(parse_ipc_message(big).error().message, "invalid IPC message: too large");
   const std::string deep = std::string(1000000, '[') + std::string(1000000, ']');
   EXPECT_EQ(parse_ipc_message(deep).error().message, "invalid IPC message: nested too deeply");
-  const std::string deep_args = R"({"cmd":"quit","key":"k","args":{"a":)" + std::string(300, '[') +
-                                std::string(300, ']') + "}}";
+  const std::string deep_args =
+      R"({"cmd":"quit","key":"k","args":{"a":)" + std::string(300, '[') + std::string(300, ']') + "}}";
   EXPECT_FALSE(parse_ipc_message(deep_args).ok());
   // Brackets inside strings do not count.
   const std::string str = R"({"cmd":"quit","key":"k","args":{"a":")" + std::string(5000, '[') + "\"}}";

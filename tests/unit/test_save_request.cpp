@@ -31,16 +31,15 @@ TEST_P(SaveArgsRefused, WithAnErrorNamingTheArgument) {
   EXPECT_NE(r.error().message.find("options"), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Bad, SaveArgsRefused,
-    ::testing::Values(R"({})", R"({"options":null})", R"({"options":"x"})", R"([])",
-                      R"({"options":{"defaultPath":5}})", R"({"options":{"title":[]}})",
-                      R"({"options":{"filters":{}}})", R"({"options":{"filters":[5]}})",
-                      R"({"options":{"filters":[{"name":"Video"}]}})",
-                      R"({"options":{"filters":[{"name":"Video","extensions":[]}]}})",
-                      R"({"options":{"filters":[{"name":1,"extensions":["mp4"]}]}})",
-                      R"({"options":{"filters":[{"name":"V","extensions":[4]}]}})",
-                      R"({"options":{"filters":[{"name":"V","extensions":["m*4"]}]}})",
-                      R"({"options":{"filters":[{"name":"V","extensions":["../x"]}]}})"));
+INSTANTIATE_TEST_SUITE_P(Bad, SaveArgsRefused,
+                         ::testing::Values(R"({})", R"({"options":null})", R"({"options":"x"})", R"([])",
+                                           R"({"options":{"defaultPath":5}})", R"({"options":{"title":[]}})",
+                                           R"({"options":{"filters":{}}})", R"({"options":{"filters":[5]}})",
+                                           R"({"options":{"filters":[{"name":"Video"}]}})",
+                                           R"({"options":{"filters":[{"name":"Video","extensions":[]}]}})",
+                                           R"({"options":{"filters":[{"name":1,"extensions":["mp4"]}]}})",
+                                           R"({"options":{"filters":[{"name":"V","extensions":[4]}]}})",
+                                           R"({"options":{"filters":[{"name":"V","extensions":["m*4"]}]}})",
+                                           R"({"options":{"filters":[{"name":"V","extensions":["../x"]}]}})"));
 
 }  // namespace

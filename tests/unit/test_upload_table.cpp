@@ -45,12 +45,12 @@ TEST(UploadTable, RejectsBadChunks) {
   EXPECT_FALSE(t.chunk_target("main", "u", 10, 0, 0, 0).ok());
   EXPECT_FALSE(t.chunk_target("main", "u", 10, SIZE_MAX, 2, 0).ok());
   ASSERT_TRUE(t.chunk_target("main", "u", 10, 2, 4, 0).ok());
-  EXPECT_FALSE(t.chunk_target("main", "u", 10, 4, 2, 0).ok());   // overlaps
-  EXPECT_FALSE(t.chunk_target("main", "u", 10, 0, 3, 0).ok());   // overlaps
-  EXPECT_FALSE(t.chunk_target("main", "u", 12, 6, 2, 0).ok());   // total changed
+  EXPECT_FALSE(t.chunk_target("main", "u", 10, 4, 2, 0).ok());  // overlaps
+  EXPECT_FALSE(t.chunk_target("main", "u", 10, 0, 3, 0).ok());  // overlaps
+  EXPECT_FALSE(t.chunk_target("main", "u", 12, 6, 2, 0).ok());  // total changed
   EXPECT_TRUE(t.chunk_target("main", "u", 10, 6, 4, 0).ok());
-  EXPECT_FALSE(t.chunk_received("main", "u", 6, 3).ok());        // not the chunk announced
-  EXPECT_FALSE(t.chunk_received("other", "u", 6, 4).ok());       // another web view's upload
+  EXPECT_FALSE(t.chunk_received("main", "u", 6, 3).ok());   // not the chunk announced
+  EXPECT_FALSE(t.chunk_received("other", "u", 6, 4).ok());  // another web view's upload
   EXPECT_FALSE(t.take("other", "u").ok());
 }
 

@@ -16,9 +16,8 @@ std::string lower(std::string_view s) {
 }
 
 bool is_void(std::string_view name) {
-  static constexpr std::array<std::string_view, 14> kVoid = {"area", "base", "br", "col", "embed", "hr", "img",
-                                                              "input", "link", "meta", "param", "source", "track",
-                                                              "wbr"};
+  static constexpr std::array<std::string_view, 14> kVoid = {
+      "area", "base", "br", "col", "embed", "hr", "img", "input", "link", "meta", "param", "source", "track", "wbr"};
   return std::find(kVoid.begin(), kVoid.end(), name) != kVoid.end();
 }
 

@@ -49,8 +49,7 @@ bool compress(Asset& a) {
   std::size_t size = BrotliEncoderMaxCompressedSize(a.plain.size());
   if (size == 0) size = a.plain.size() + 1024;
   a.compressed.resize(size);
-  if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, 22, mode, a.plain.size(), a.plain.data(), &size,
-                             a.compressed.data()))
+  if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, 22, mode, a.plain.size(), a.plain.data(), &size, a.compressed.data()))
     return false;
   a.compressed.resize(size);
   return true;
