@@ -67,6 +67,33 @@ function denseStates(instrument: Instrument, base: HighlightState): HighlightSta
 
 const percentile = (sorted: number[], p: number): number => sorted[Math.min(sorted.length - 1, Math.floor(p * sorted.length))];
 
+/**
+ * Times `frames` frames of one part: each a frame's worth of movement, back
+ * and forth around the moment, on a cleared canvas, flushed before and after.
+ */
+function measure(frames: number, moment: number, clear: () => void, draw: (now: number) => void, flush: () => void): object {
+  const times: number[] = [];
+  let total = 0;
+  for (let i = 0; i < frames; i++) {
+    const now = moment + ((i % 10) - 5) / 600;
+    clear();
+    flush();
+    const t0 = performance.now();
+    draw(now);
+    flush();
+    const dt = performance.now() - t0;
+    times.push(dt);
+    total += dt;
+  }
+  const sorted = times.sort((a, b) => a - b);
+  return {
+    median: +percentile(sorted, 0.5).toFixed(2),
+    p95: +percentile(sorted, 0.95).toFixed(2),
+    mean: +(total / frames).toFixed(2),
+    max: +sorted[sorted.length - 1].toFixed(2),
+  };
+}
+
 export async function run(options: { demo?: string; frames?: number; scales?: number[]; labels?: string; view?: string } = {}): Promise<object> {
   const demo = options.demo ?? 'button-accordion-demo';
   const frames = options.frames ?? 600;
@@ -137,29 +164,7 @@ export async function run(options: { demo?: string; frames?: number; scales?: nu
     parts.frame(moment.t);
     flush();
     const figures: Record<string, object> = {};
-    for (const [name, draw] of Object.entries(parts)) {
-      const times: number[] = [];
-      let total = 0;
-      for (let i = 0; i < frames; i++) {
-        // A frame's worth of movement each time, back and forth around the moment.
-        const now = moment.t + ((i % 10) - 5) / 600;
-        clear(name);
-        flush();
-        const t0 = performance.now();
-        draw(now);
-        flush();
-        const dt = performance.now() - t0;
-        times.push(dt);
-        total += dt;
-      }
-      const sorted = times.sort((a, b) => a - b);
-      figures[name] = {
-        median: +percentile(sorted, 0.5).toFixed(2),
-        p95: +percentile(sorted, 0.95).toFixed(2),
-        mean: +(total / frames).toFixed(2),
-        max: +sorted[sorted.length - 1].toFixed(2),
-      };
-    }
+    for (const [name, draw] of Object.entries(parts)) figures[name] = measure(frames, moment.t, () => clear(name), draw, flush);
     results.push({ scale, ...figures, builds: instrumentRenderer.boardLayer.builds + instrumentRenderer.bodyLayer.builds });
   }
   return { demo, frames, ...look, moment, size: `${W}x${H}`, results };

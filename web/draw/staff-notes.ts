@@ -146,101 +146,131 @@ function drawTie(f: StaffFrame, x1: number, x2: number, y: number, below: boolea
   ctx.fill();
 }
 
-/** Draws one member; returns its stem, or none (rests, whole notes). */
-function drawMember(f: StaffFrame, hand: Hand, seg: NoteSegment, stemUp: boolean): StemInfo | undefined {
+function drawRest(f: StaffFrame, hand: Hand, seg: NoteSegment, x: number): void {
   const { ctx, a } = f;
-  const alpha = seg.tick + seg.len <= f.t ? pastAlpha : 1;
-  ctx.globalAlpha = alpha;
-  const x = xOf(f, seg.tick);
+  ctx.fillStyle = StaffPalette.ink;
+  const rx = seg.wholeBar ? (x + xOf(f, seg.tick + seg.len)) / 2 - 0.65 * a : x - 0.5 * a;
+  const step = seg.value === 4 ? middleLineStep[hand] + 2 : middleLineStep[hand];
+  ctx.fillText(restGlyph(seg.value), rx, yOf(f, hand, step));
+}
 
-  if (seg.rest || seg.heads.length === 0) {
-    ctx.fillStyle = StaffPalette.ink;
-    const rx = seg.wholeBar ? (x + xOf(f, seg.tick + seg.len)) / 2 - 0.65 * a : x - 0.5 * a;
-    const step = seg.value === 4 ? middleLineStep[hand] + 2 : middleLineStep[hand];
-    ctx.fillText(restGlyph(seg.value), rx, yOf(f, hand, step));
-    return undefined;
-  }
+/** Where the heads of one chord sit: the left edge of the stem column, the head width and each head's shift. */
+interface ChordPlace {
+  x0: number;
+  nw: number;
+  disp: number[];
+  minDisp: number;
+  maxDisp: number;
+}
 
-  const heads = seg.heads;
-  const nw = noteheadWidth(seg.value, a);
-  const x0 = x - nw / 2;
-  const disp = headDisplacements(heads, stemUp, nw, a);
+function placeChord(f: StaffFrame, seg: NoteSegment, stemUp: boolean): ChordPlace {
+  const nw = noteheadWidth(seg.value, f.a);
+  const disp = headDisplacements(seg.heads, stemUp, nw, f.a);
   let minDisp = 0;
   let maxDisp = 0;
   for (const d of disp) {
     if (d < minDisp) minDisp = d;
     if (d > maxDisp) maxDisp = d;
   }
+  return { x0: xOf(f, seg.tick) - nw / 2, nw, disp, minDisp, maxDisp };
+}
 
-  // Ledger lines, once per column: as far as that column's outermost heads reach.
+/** Ledger lines, once per column: as far as that column's outermost heads reach. */
+function drawChordLedgers(f: StaffFrame, hand: Hand, heads: readonly NoteHead[], p: ChordPlace): void {
+  const { ctx, a } = f;
   ctx.fillStyle = StaffPalette.lines;
   const lw = Math.max(1, 0.16 * a);
-  for (const col of minDisp !== 0 || maxDisp !== 0 ? [0, minDisp + maxDisp] : [0]) {
+  for (const col of p.minDisp !== 0 || p.maxDisp !== 0 ? [0, p.minDisp + p.maxDisp] : [0]) {
     let lo = Infinity;
     let hi = -Infinity;
     for (let i = 0; i < heads.length; i++) {
-      if (disp[i] !== col) continue;
+      if (p.disp[i] !== col) continue;
       lo = Math.min(lo, heads[i].step);
       hi = Math.max(hi, heads[i].step);
     }
-    if (lo <= hi) drawLedgers(f, hand, lo, hi, x0 + col - 0.33 * a, nw + 0.66 * a, lw, lw / 2);
+    if (lo <= hi) drawLedgers(f, hand, lo, hi, p.x0 + col - 0.33 * a, p.nw + 0.66 * a, lw, lw / 2);
   }
+}
 
-  // Heads from the highest down, each with its accidental.
+/** Heads from the highest down, each with its accidental. */
+function drawHeads(f: StaffFrame, hand: Hand, seg: NoteSegment, p: ChordPlace): void {
+  const { ctx, a } = f;
+  const heads = seg.heads;
   const glyph = noteGlyph(seg.value);
   const cols = accidentalColumns(heads);
-  const minX = x0 + minDisp;
+  const minX = p.x0 + p.minDisp;
   for (let i = heads.length - 1; i >= 0; i--) {
     const head = heads[i];
     const hy = yOf(f, hand, head.step);
-    const colour = headColour(f, head);
-    ctx.fillStyle = colour;
-    ctx.fillText(glyph, x0 + disp[i], hy);
+    ctx.fillStyle = headColour(f, head);
+    ctx.fillText(glyph, p.x0 + p.disp[i], hy);
     if (cols[i] >= 0) {
       const acc = accidentalGlyph(head.accidental)!;
       ctx.fillText(acc.glyph, minX - a * (0.25 + acc.width) - cols[i] * 1.1 * a, hy);
     }
   }
+}
 
-  // Dots in the space of the head, or the space above a head on a line.
-  if (seg.dots > 0) {
-    ctx.fillStyle = StaffPalette.ink;
-    let lastStep = NaN;
-    for (let i = 0; i < heads.length; i++) {
-      const s = heads[i].step;
-      const step = ((s % 2) + 2) % 2 === 1 ? s : s + 1;
-      if (step === lastStep) continue;
-      lastStep = step;
-      for (let j = 0; j < seg.dots; j++) {
-        ctx.fillText(MusicGlyphs.dot, x0 + nw + a * (0.3 + 0.5 * j) + maxDisp, yOf(f, hand, step));
-      }
+/** Dots in the space of the head, or the space above a head on a line. */
+function drawDots(f: StaffFrame, hand: Hand, seg: NoteSegment, p: ChordPlace): void {
+  const { ctx, a } = f;
+  ctx.fillStyle = StaffPalette.ink;
+  let lastStep = NaN;
+  for (const head of seg.heads) {
+    const s = head.step;
+    const step = ((s % 2) + 2) % 2 === 1 ? s : s + 1;
+    if (step === lastStep) continue;
+    lastStep = step;
+    for (let j = 0; j < seg.dots; j++) {
+      ctx.fillText(MusicGlyphs.dot, p.x0 + p.nw + a * (0.3 + 0.5 * j) + p.maxDisp, yOf(f, hand, step));
     }
   }
+}
 
-  // Ties to the next piece, away from the stem.
-  const tieEnd = xOf(f, seg.tick + seg.len) - 0.65 * a;
-  for (let i = 0; i < heads.length; i++) {
-    if (!heads[i].tieToNext) continue;
-    drawTie(f, x0 + nw + disp[i], tieEnd, yOf(f, hand, heads[i].step), stemUp, headColour(f, heads[i]));
+/** Ties to the next piece, away from the stem. */
+function drawTies(f: StaffFrame, hand: Hand, seg: NoteSegment, p: ChordPlace, stemUp: boolean): void {
+  const tieEnd = xOf(f, seg.tick + seg.len) - 0.65 * f.a;
+  seg.heads.forEach((head, i) => {
+    if (head.tieToNext) drawTie(f, p.x0 + p.nw + p.disp[i], tieEnd, yOf(f, hand, head.step), stemUp, headColour(f, head));
+  });
+}
+
+/** Staccato and accent on the side of the heads away from the stem, staccato nearest. */
+function drawArticulations(f: StaffFrame, articulations: readonly string[], cx: number, yLow: number, yHigh: number, stemUp: boolean): void {
+  const { ctx, a } = f;
+  ctx.fillStyle = StaffPalette.ink;
+  ctx.textAlign = 'center';
+  let y0 = stemUp ? yLow + 1.3 * a : yHigh - 1.3 * a;
+  for (const name of ['staccato', 'accent']) {
+    if (!articulations.includes(name)) continue;
+    const [above, below] = articulationGlyphs.get(name)!;
+    if (stemUp) ctx.fillText(below, cx, y0 + 0.25 * a);
+    else ctx.fillText(above, cx, y0 + 0.15 * a);
+    y0 += stemUp ? 1.1 * a : -1.1 * a;
+  }
+  ctx.textAlign = 'left';
+}
+
+/** Draws one member; returns its stem, or none (rests, whole notes). */
+function drawMember(f: StaffFrame, hand: Hand, seg: NoteSegment, stemUp: boolean): StemInfo | undefined {
+  const { ctx, a } = f;
+  const alpha = seg.tick + seg.len <= f.t ? pastAlpha : 1;
+  ctx.globalAlpha = alpha;
+  if (seg.rest || seg.heads.length === 0) {
+    drawRest(f, hand, seg, xOf(f, seg.tick));
+    return undefined;
   }
 
-  const yLow = yOf(f, hand, heads[0].step);
-  const yHigh = yOf(f, hand, heads[heads.length - 1].step);
+  const place = placeChord(f, seg, stemUp);
+  drawChordLedgers(f, hand, seg.heads, place);
+  drawHeads(f, hand, seg, place);
+  if (seg.dots > 0) drawDots(f, hand, seg, place);
+  drawTies(f, hand, seg, place, stemUp);
 
-  if (seg.articulations && seg.articulations.length > 0) {
-    ctx.fillStyle = StaffPalette.ink;
-    ctx.textAlign = 'center';
-    const cx = x0 + nw / 2;
-    let y0 = stemUp ? yLow + 1.3 * a : yHigh - 1.3 * a;
-    for (const name of ['staccato', 'accent']) {
-      if (!seg.articulations.includes(name)) continue;
-      const [above, below] = articulationGlyphs.get(name)!;
-      if (stemUp) ctx.fillText(below, cx, y0 + 0.25 * a);
-      else ctx.fillText(above, cx, y0 + 0.15 * a);
-      y0 += stemUp ? 1.1 * a : -1.1 * a;
-    }
-    ctx.textAlign = 'left';
-  }
+  const { x0, nw } = place;
+  const yLow = yOf(f, hand, seg.heads[0].step);
+  const yHigh = yOf(f, hand, seg.heads[seg.heads.length - 1].step);
+  if (seg.articulations && seg.articulations.length > 0) drawArticulations(f, seg.articulations, x0 + nw / 2, yLow, yHigh, stemUp);
 
   if (seg.value >= 4) return undefined;
   const yMid = yOf(f, hand, middleLineStep[hand]);
@@ -276,6 +306,17 @@ function drawGroup(f: StaffFrame, hand: Hand, segs: readonly NoteSegment[], star
     return;
   }
   ctx.globalAlpha = segs[end - 1].tick + segs[end - 1].len <= f.t ? pastAlpha : 1;
+  drawBeams(f, stems, J, stemUp);
+  ctx.globalAlpha = 1;
+}
+
+/**
+ * The main beam from the first stem to the last at height J, then the shorter
+ * ones of sixteenths and thirty-seconds: joining neighbours that share them,
+ * else a stub toward the neighbour.
+ */
+function drawBeams(f: StaffFrame, stems: readonly StemInfo[], J: number, stemUp: boolean): void {
+  const { ctx, a } = f;
   const thick = 0.5 * a;
   const levelTop = (l: number): number => (stemUp ? J + l * 0.75 * a : J - thick - l * 0.75 * a);
   const first = stems[0];
@@ -295,7 +336,6 @@ function drawGroup(f: StaffFrame, hand: Hand, segs: readonly NoteSegment[], star
       }
     }
   }
-  ctx.globalAlpha = 1;
 }
 
 function drawGrace(f: StaffFrame, hand: Hand, g: GraceGroup): void {

@@ -118,11 +118,12 @@ class HeldPresses {
 }
 
 type ValidatedDocument = Pick<SongDocument, 'instrument' | 'score'>;
+type AddIssue = (level: IssueLevel, code: IssueCode, message: string, eventId?: unknown) => void;
 
 /** Checks a score against its (already canonical) instrument; changes nothing. */
 export function validateScore(doc: ValidatedDocument): ValidationIssue[] {
   const issues: ValidationIssue[] = [];
-  const add = (level: IssueLevel, code: IssueCode, message: string, eventId?: unknown) => {
+  const add: AddIssue = (level, code, message, eventId) => {
     const issue: ValidationIssue = { level, code, message };
     if (eventId !== undefined) issue.eventId = eventId as number;
     issues.push(issue);
@@ -130,7 +131,13 @@ export function validateScore(doc: ValidatedDocument): ValidationIssue[] {
   const { score, instrument } = doc;
   if (score === null || typeof score !== 'object') throw new TypeError('score is not an object');
   if (instrument === null || typeof instrument !== 'object') throw new TypeError('instrument is not an object');
+  checkScore(doc, add);
+  checkEvents(doc, add);
+  return issues;
+}
 
+/** The checks of the score as a whole: ppq, the time maps' starts, modes and registers named. */
+function checkScore({ score, instrument }: ValidatedDocument, add: AddIssue): void {
   if (!(typeof score.ppq === 'number' && score.ppq > 0)) add('error', 'bad-ppq', 'ppq must be positive');
 
   for (const name of ['tempo', 'timeSignatures', 'expression'] as const) {
@@ -153,32 +160,43 @@ export function validateScore(doc: ValidatedDocument): ValidationIssue[] {
       if (!known.has(c.register)) add('warning', 'unknown-register', `unknown ${side}-hand register "${shown(c.register)}"`);
     }
   }
+}
 
-  const buttonIds = new Map<HandBoard, Set<unknown>>();
-  const idsOf = (board: HandBoard) => {
-    let ids = buttonIds.get(board);
+/**
+ * Button ids and the first mode of each id, indexed once per board: a board
+ * with very many buttons or modes must not make every press scan them.
+ */
+class BoardIndex {
+  private buttonIds = new Map<HandBoard, Set<unknown>>();
+  private modes = new Map<HandBoard, Map<unknown, Mode>>();
+
+  hasButton(board: HandBoard, buttonId: unknown): boolean {
+    let ids = this.buttonIds.get(board);
     if (!ids) {
       ids = new Set(list<Button>(board.buttons, 'buttons').map((b) => b.id));
-      buttonIds.set(board, ids);
+      this.buttonIds.set(board, ids);
     }
-    return ids;
-  };
-  const rightMode = list(instrument.rightHand.modes, 'right-hand modes')[0]?.id ?? '';
-  // The first mode of each id, indexed once: a board with very many modes
-  // must not make every press scan them.
-  const modeIndex = new Map<HandBoard, Map<unknown, Mode>>();
-  const soundIn = (board: HandBoard, modeId: string, buttonId: unknown): ButtonSound | undefined => {
-    let modes = modeIndex.get(board);
+    return ids.has(buttonId);
+  }
+
+  soundIn(board: HandBoard, modeId: string, buttonId: unknown): ButtonSound | undefined {
+    let modes = this.modes.get(board);
     if (!modes) {
       modes = new Map();
       for (const m of list(board.modes, 'modes')) if (!modes.has(m.id)) modes.set(m.id, m);
-      modeIndex.set(board, modes);
+      this.modes.set(board, modes);
     }
     const map = modes.get(modeId)?.map;
     if (map == null || !Object.prototype.hasOwnProperty.call(map, buttonId as string)) return undefined;
     return map[buttonId as string] ?? undefined;
-  };
+  }
+}
 
+/** The checks of each press, in list order. */
+function checkEvents(doc: ValidatedDocument, add: AddIssue): void {
+  const { score, instrument } = doc;
+  const boards = new BoardIndex();
+  const rightMode = list(instrument.rightHand.modes, 'right-hand modes')[0]?.id ?? '';
   let previous = -Infinity;
   const latestEnd = new Map<string, number>();
   const held = { R: new HeldPresses(), L: new HeldPresses() };
@@ -197,13 +215,13 @@ export function validateScore(doc: ValidatedDocument): ValidationIssue[] {
       continue;
     }
     const board = hand === 'R' ? instrument.rightHand : instrument.leftHand;
-    if (!idsOf(board).has(button)) {
+    if (!boards.hasButton(board, button)) {
       add('error', 'unknown-button', `button "${shown(button)}" does not exist`, e.id);
       continue;
     }
 
     const mode = hand === 'L' ? leftModeAt(doc, tick) : rightMode;
-    const sound = soundIn(board, mode, button);
+    const sound = boards.soundIn(board, mode, button);
     if (sound) {
       if (!samePitches(list(sound.pitches, 'button pitches'), list(e.pitches, 'event pitches'))) {
         add('error', 'pitch-mismatch', `pitches do not match button "${button}"`, e.id);
@@ -231,5 +249,4 @@ export function validateScore(doc: ValidatedDocument): ValidationIssue[] {
     }
     still.add({ button, finger, end });
   }
-  return issues;
 }
