@@ -1,15 +1,15 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import './ui/styles.css';
-// 1. Translations: registered and the language chosen here, before anything renders.
+// Imported before the views: the translations are registered and the language chosen before anything renders.
 import './locales';
-// 2. The platform flags are computed while this import is evaluated.
+// The platform flags are computed while this import is evaluated, so they hold from the first render on.
 import { App, isMobile, suppressZoomGestures } from './ui';
 
-// 3. The page stays at scale 1 from the first gesture on.
+// A pinch or a double tap would scale the whole page; it stays at scale 1 from the first gesture on.
 suppressZoomGestures();
 
-// 4. The root view; 5. the App's own start-up (settings, engine, full screen off) runs when it mounts.
+// The App's own start-up (settings, engine, full screen off) runs when it mounts.
 const root = document.getElementById('root');
 if (root) {
   createRoot(root).render(

@@ -6,9 +6,17 @@ import type { Instrument, ScoreEvent } from '../package';
 import { makeButtonAccordion, makePianoAccordion, soundOf } from '../instrument';
 import { manifest, pack, score, zip } from '../testing/package-fixtures';
 import { FakeContext, asContext } from '../testing/fake-context';
-import { App, largestPackageBytes, titleFromFileName } from './app';
+import { App } from './app';
+import { largestPackageBytes, titleFromFileName } from './use-song';
 import { SETTINGS_STORAGE_KEY } from './settings';
 import { engineFactory } from '../testing/fake-engine';
+import { buildPlan } from '../plan';
+
+vi.mock('../plan', async (original) => {
+  const real = await original<typeof import('../plan')>();
+  return { ...real, buildPlan: vi.fn(real.buildPlan) };
+});
+const planBuilder = vi.mocked(buildPlan);
 
 vi.mock('./platform', async (original) => ({
   ...(await original<typeof import('./platform')>()),
@@ -200,6 +208,27 @@ describe('opening songs', () => {
     await waitFor(() => expect(document.querySelector('.message.error')?.textContent).toBe('Could not load the file'));
     expect(read).not.toHaveBeenCalled();
     expect(heading()).toBe('Little waltz');
+  });
+
+  it('a piece whose plan cannot be built says it could not load, shows no stage, and the next piece clears the message', async () => {
+    served['./demo/ode-to-joy.brevpack'] = songBytes();
+    mount();
+    planBuilder.mockImplementation(() => {
+      throw new TypeError('no sound for a button');
+    });
+    try {
+      await chooseDemo('ode-to-joy');
+      await waitFor(() => expect(heading()).toBe('Little waltz'));
+    } finally {
+      planBuilder.mockReset();
+      planBuilder.mockImplementation((await vi.importActual<typeof import('../plan')>('../plan')).buildPlan);
+    }
+    expect(document.querySelector('.message.error')?.textContent).toBe('Could not load the file');
+    expect(document.querySelector('canvas.stage-canvas')).toBeNull();
+    expect(document.querySelector('footer.transport')).toBeNull();
+    await chooseFile(file(songBytes(), 'Waltz.brevpack'));
+    await waitFor(() => expect(document.querySelector('footer.transport')).not.toBeNull());
+    expect(document.querySelector('.message.error')).toBeNull();
   });
 
   it('the same demo chosen twice loads twice', async () => {

@@ -43,6 +43,7 @@ function absolute(url: string): string {
   try {
     return new URL(url, import.meta.url).href;
   } catch {
+    // A script address that is no base URL (a test's module): the relative link still works in the page.
     return url;
   }
 }

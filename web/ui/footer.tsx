@@ -1,10 +1,16 @@
-// The transport footer: the loop dialog's place, the timeline and the controls.
+// The transport footer: the loop dialog's place, the timeline and the controls,
+// and that footer wired to the open song.
 
 import type { CSSProperties, ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import { TransportControls } from './transport-controls';
 import type { TransportControlsProps } from './transport-controls';
+import type { PlaybackPlan } from '../plan';
 import { formatTime } from './use-transport';
+import type { Transport } from './use-transport';
+import { LoopButton, LoopDialog } from './loop-dialog';
+import type { LoopControls } from './loop';
+import type { Settings, SettingsUpdate } from './settings';
 
 export interface TimelineProps {
   position: number;
@@ -55,5 +61,38 @@ export function Footer(p: FooterProps) {
       <Timeline position={p.position} duration={p.duration} band={p.band} onSeek={p.onSeek} />
       <TransportControls {...p} />
     </footer>
+  );
+}
+
+export interface PlayerFooterProps {
+  plan: Pick<PlaybackPlan, 'duration'>;
+  transport: Transport;
+  loop: LoopControls;
+  settings: Pick<Settings, 'metronome' | 'countIn'>;
+  update: SettingsUpdate;
+}
+
+/** The footer of an open song, wired to the transport, the loop and the practice settings. */
+export function PlayerFooter({ plan, transport, loop, settings, update }: PlayerFooterProps) {
+  return (
+    <Footer
+      position={transport.position}
+      duration={plan.duration}
+      band={loop.band}
+      loopDialog={<LoopDialog loop={loop} />}
+      loopButton={<LoopButton loopRange={loop.loopRange} dialogOpen={loop.loopDialog !== null} onClick={loop.loopAction} />}
+      onSeek={transport.seekTo}
+      playing={transport.playing}
+      rate={transport.rate}
+      metronome={settings.metronome}
+      countIn={settings.countIn}
+      onToggleMetronome={() => update({ metronome: !settings.metronome })}
+      onToggleCountIn={() => update({ countIn: !settings.countIn })}
+      onToStart={transport.toStart}
+      onBarBack={transport.barBack}
+      onTogglePlay={transport.togglePlay}
+      onBarForward={transport.barForward}
+      onRate={transport.setRate}
+    />
   );
 }

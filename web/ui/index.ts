@@ -21,10 +21,13 @@ export { Icon } from './icons';
 export type { IconName, IconProps } from './icons';
 export { RegisterSymbol } from './register-symbol';
 export type { RegisterSymbolProps, RegisterReeds } from './register-symbol';
-export { defaultSettings, isLargeScreen, useSettings, loadSettings, saveSettings, mergeStoredSettings, SETTINGS_STORAGE_KEY } from './settings';
+export {
+  defaultSettings, settingChoices, isLargeScreen, useSettings, loadSettings, saveSettings, mergeStoredSettings, SETTINGS_STORAGE_KEY,
+} from './settings';
 export type {
   Settings,
   SettingsUpdate,
+  ChoiceField,
   HandFlags,
   StoredZoomArea,
   ViewSide,
@@ -35,24 +38,32 @@ export type {
   ChordNotes,
   RecordFormat,
 } from './settings';
-export { App, libraryLink, titleFromFileName } from './app';
+export { App } from './app';
+export { useSong, libraryLink, titleFromFileName, largestPackageBytes } from './use-song';
+export type { SongControls } from './use-song';
 export type { AppProps } from './app';
-export { Stage, redrawKey, normaliseZoomArea, editorAspect, defaultZoomArea, minZoomWidth } from './stage';
-export type { StageProps, ZoomArea, RedrawInputs } from './stage';
+export { Stage, redrawKey, normaliseZoomArea, editorAspect, defaultZoomArea, minZoomWidth, lookOf } from './stage';
+export type { StageProps, ZoomArea, RedrawInputs, Look, LookOnScreen } from './stage';
+export { StageArea } from './ui-stage-area';
+export type { StageAreaProps } from './ui-stage-area';
+export { useZoomChoice, ZoomBar } from './ui-zoom';
+export type { ZoomChoice } from './ui-zoom';
 export {
   useTransport, formatTime, engineLoop, defaultEngineFactory, rateSteps, minRate, maxRate, rateStep, reportsPerSecond, countdownTickMs,
 } from './use-transport';
-export type { Transport, TransportEngine, TransportInputs, EngineFactory, LoopRange } from './use-transport';
+export type { Transport, TransportEngine, TransportInputs, EngineFactory, BarLoop } from './use-transport';
+export { stepRun, stoppedRun, isCurrent, runImmersive, countdownFrom } from './ui-transport-state';
+export type { TransportRun, RunEvent, RunEffect, RunOutcome } from './ui-transport-state';
 export { TransportControls } from './transport-controls';
 export type { TransportControlsProps } from './transport-controls';
-export { Footer, Timeline } from './footer';
-export type { FooterProps, TimelineProps } from './footer';
+export { Footer, Timeline, PlayerFooter } from './footer';
+export type { FooterProps, TimelineProps, PlayerFooterProps } from './footer';
 export { TopBar, demoNames, demoLabels } from './top-bar';
 export type { TopBarProps, DemoName } from './top-bar';
-export { SettingsPanel } from './settings-panel';
+export { SettingsPanel, optionKey } from './settings-panel';
 export type { SettingsPanelProps } from './settings-panel';
-export { OpenDialog, siteUrl } from './open-dialog';
-export type { OpenDialogProps } from './open-dialog';
+export { OpenDialog, FileInput, siteUrl } from './open-dialog';
+export type { OpenDialogProps, FileInputProps } from './open-dialog';
 export { soundBankDocument, soundLicenseUrl, fontLicenseUrl } from './credits';
 export {
   loopAction, openLoopDialog, cancelLoopDialog, typeLoopBar, leaveLoopField, parseLoopBar, offeredEnd, loopBounds,
@@ -70,4 +81,3 @@ export { Messages, useToast, saveToast, toastLifetime, toastMs, errorToastMs, ba
 export type { Toast, ToastControls, SaveOutcome, MessagesProps, BusyState } from './messages';
 export { StatusLine, EmptyText, Countdown, RecordingBadge, canRecordVideo } from './status-line';
 export type { StatusLineProps } from './status-line';
-export { largestPackageBytes } from './app';

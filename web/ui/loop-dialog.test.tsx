@@ -5,8 +5,8 @@ import { useState } from 'react';
 import { i18n } from '../locales';
 import type { PlaybackPlan } from '../plan';
 import { LoopButton, LoopDialog, dragOffset } from './loop-dialog';
-import { loopBounds, useLoop } from './loop';
-import type { LoopRange } from './loop';
+import { useLoop } from './loop';
+import type { BarLoop } from './loop';
 import { useShortcuts } from './shortcuts';
 
 beforeAll(() => i18n.changeLanguage('en'));
@@ -50,7 +50,7 @@ function makeEngine(): FakeEngine {
 let setPlayingFlag: (v: boolean) => void = () => {};
 
 function Harness({ plan, engine }: { plan: PlaybackPlan; engine: FakeEngine }) {
-  const [loopRange, setLoopRange] = useState<LoopRange | null>(null);
+  const [loopRange, setLoopRange] = useState<BarLoop | null>(null);
   const [playing, setPlaying] = useState(false);
   setPlayingFlag = setPlaying;
   const loop = useLoop(plan, {
@@ -73,20 +73,7 @@ function Harness({ plan, engine }: { plan: PlaybackPlan; engine: FakeEngine }) {
   const d = loop.loopDialog;
   return (
     <footer>
-      {d && (
-        <LoopDialog
-          dialog={d}
-          min={loopBounds(loop, d.step, loop.barCount).min}
-          barCount={loop.barCount}
-          offset={loop.loopDialogOffset}
-          onOffset={loop.setLoopDialogOffset}
-          onBar={loop.openLoopDialog}
-          onType={loop.typeLoopBar}
-          onLeaveField={loop.leaveLoopField}
-          onAction={loop.loopAction}
-          onCancel={loop.cancelLoopDialog}
-        />
-      )}
+      <LoopDialog loop={loop} />
       <LoopButton loopRange={loop.loopRange} dialogOpen={!!d} onClick={loop.loopAction} />
       <output data-testid="band">{loop.band ? `${loop.band.start}-${loop.band.end}` : ''}</output>
     </footer>

@@ -6,8 +6,8 @@ import type { CSSProperties, PointerEvent as ReactPointerEvent } from 'react';
 import { useTranslation } from 'react-i18next';
 import { Icon } from './icons';
 import { useEscape } from './shortcuts';
-import type { LoopDialogOffset, LoopDialogState, LoopStep } from './loop';
-import { loopButtonLabel } from './loop';
+import type { LoopControls, LoopDialogOffset, LoopDialogState } from './loop';
+import { loopBounds, loopButtonLabel } from './loop';
 
 export interface DragStart {
   pointer: { x: number; y: number };
@@ -25,31 +25,27 @@ export function dragOffset(start: DragStart, pointer: { x: number; y: number }, 
 }
 
 export interface LoopDialogProps {
-  dialog: LoopDialogState;
-  /** Bounds of both inputs: the loop's start (or 1) at step "to", 1 at step "from"; the bar count. */
-  min: number;
-  barCount: number;
-  offset: LoopDialogOffset;
-  onOffset(offset: LoopDialogOffset): void;
-  onBar(step: LoopStep, bar: number): void;
-  onType(text: string): void;
-  onLeaveField(): void;
-  onAction(): void;
-  onCancel(): void;
+  /** The loop hook's state and steps; nothing is shown while its dialog is closed. */
+  loop: LoopControls;
 }
 
-export function LoopDialog(p: LoopDialogProps) {
+export function LoopDialog({ loop }: LoopDialogProps) {
+  return loop.loopDialog && <OpenLoopDialog loop={loop} dialog={loop.loopDialog} />;
+}
+
+function OpenLoopDialog({ loop, dialog }: { loop: LoopControls; dialog: LoopDialogState }) {
   const { t } = useTranslation();
   const box = useRef<HTMLDivElement>(null);
   const stopDrag = useRef<(() => void) | null>(null);
-  const title = t(p.dialog.step === 'from' ? 'loopStartTitle' : 'loopEndTitle');
+  const title = t(dialog.step === 'from' ? 'loopStartTitle' : 'loopEndTitle');
+  const min = loopBounds(loop, dialog.step, loop.barCount).min;
 
-  useEscape(true, p.onCancel, true);
+  useEscape(true, loop.cancelLoopDialog, true);
   useEffect(() => () => stopDrag.current?.(), []);
 
   // The latest offset callback, for listeners made at pointer down.
-  const onOffset = useRef(p.onOffset);
-  onOffset.current = p.onOffset;
+  const onOffset = useRef(loop.setLoopDialogOffset);
+  onOffset.current = loop.setLoopDialogOffset;
 
   const startDrag = (e: ReactPointerEvent) => {
     const el = box.current;
@@ -59,7 +55,7 @@ export function LoopDialog(p: LoopDialogProps) {
     const r = el.getBoundingClientRect();
     const start: DragStart = {
       pointer: { x: e.clientX, y: e.clientY },
-      offset: p.offset,
+      offset: loop.loopDialogOffset,
       rect: { left: r.left, top: r.top, right: r.right, bottom: r.bottom },
     };
     // On the window, so that the drag goes on outside the handle.
@@ -77,7 +73,7 @@ export function LoopDialog(p: LoopDialogProps) {
     stopDrag.current = end;
   };
 
-  const style: CSSProperties = { transform: `translate(calc(-50% + ${p.offset.x}px), ${p.offset.y}px)` };
+  const style: CSSProperties = { transform: `translate(calc(-50% + ${loop.loopDialogOffset.x}px), ${loop.loopDialogOffset.y}px)` };
   return (
     <div ref={box} className="loop-dialog" role="dialog" aria-label={title} style={style}>
       <strong className="loop-handle" onPointerDown={startDrag}>
@@ -87,39 +83,39 @@ export function LoopDialog(p: LoopDialogProps) {
         <input
           type="range"
           aria-label={t('loopBar')}
-          min={p.min}
-          max={p.barCount}
+          min={min}
+          max={loop.barCount}
           step={1}
-          value={p.dialog.bar}
-          onChange={(e) => p.onBar(p.dialog.step, Number(e.currentTarget.value))}
+          value={dialog.bar}
+          onChange={(e) => loop.openLoopDialog(dialog.step, Number(e.currentTarget.value))}
         />
         <label>
           {t('loopBar')}
           <input
             type="number"
             inputMode="numeric"
-            min={p.min}
-            max={p.barCount}
+            min={min}
+            max={loop.barCount}
             step={1}
-            value={p.dialog.text}
-            onChange={(e) => p.onType(e.currentTarget.value)}
-            onBlur={p.onLeaveField}
+            value={dialog.text}
+            onChange={(e) => loop.typeLoopBar(e.currentTarget.value)}
+            onBlur={loop.leaveLoopField}
             onKeyDown={(e) => {
               if (e.key !== 'Enter') return;
               e.preventDefault();
-              p.onAction();
+              loop.loopAction();
             }}
           />
-          {`/ ${p.barCount}`}
+          {`/ ${loop.barCount}`}
         </label>
       </div>
       <p>{t('loopDialogHint')}</p>
       <div className="loop-actions">
-        <button type="button" onClick={p.onCancel}>
+        <button type="button" onClick={loop.cancelLoopDialog}>
           {t('loopCancel')}
         </button>
-        <button type="button" className="primary" onClick={p.onAction}>
-          {t(p.dialog.step === 'from' ? 'loopNext' : 'loopDone')}
+        <button type="button" className="primary" onClick={loop.loopAction}>
+          {t(dialog.step === 'from' ? 'loopNext' : 'loopDone')}
         </button>
       </div>
     </div>

@@ -4,10 +4,10 @@
 
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import type { PlaybackPlan } from '../plan';
-import type { LoopRange } from './use-transport';
+import type { BarLoop } from './use-transport';
 import { engineLoop } from './use-transport';
 
-export type { LoopRange };
+export type { BarLoop };
 
 export type LoopStep = 'from' | 'to';
 
@@ -24,7 +24,7 @@ export interface CompleteLoop {
 }
 
 export interface LoopState {
-  loopRange: LoopRange | null;
+  loopRange: BarLoop | null;
   loopDialog: LoopDialogState | null;
   lastLoop: CompleteLoop | null;
 }
@@ -48,7 +48,7 @@ export interface LoopOutcome {
   effects: LoopEffect[];
 }
 
-export const isComplete = (range: LoopRange | null | undefined): range is CompleteLoop =>
+export const isComplete = (range: BarLoop | null | undefined): range is CompleteLoop =>
   !!range && range.to !== undefined;
 
 const clampBar = (bar: number, barCount: number): number => {
@@ -147,7 +147,7 @@ export function leaveLoopField(state: LoopState): LoopState {
 const enDash = '\u2013';
 
 /** The loop button's label: A–B, 7–? while waiting, 5–8 when complete. */
-export function loopButtonLabel(range: LoopRange | null): string {
+export function loopButtonLabel(range: BarLoop | null): string {
   if (!range) return `A${enDash}B`;
   return range.to === undefined ? `${range.from}${enDash}?` : `${range.from}${enDash}${range.to}`;
 }
@@ -179,8 +179,8 @@ export interface LoopTransport {
   engine: { isPlaying(): boolean; position(): number; setLoop(range: { start: number; end: number } | null): void } | null;
   playing: boolean;
   countdown: number | null;
-  loopRange: LoopRange | null;
-  setLoopRange(loop: LoopRange | null): void;
+  loopRange: BarLoop | null;
+  setLoopRange(loop: BarLoop | null): void;
   seekTo(seconds: number): void;
 }
 

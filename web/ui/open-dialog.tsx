@@ -1,5 +1,6 @@
 // The Open dialog: where pieces come from, and the choice of a local file.
 
+import type { RefObject } from 'react';
 import { useTranslation } from 'react-i18next';
 import { siteDomain } from '../config';
 import { Icon } from './icons';
@@ -46,5 +47,31 @@ export function OpenDialog({ onClose, onChoose }: OpenDialogProps) {
         </button>
       </div>
     </section>
+  );
+}
+
+export interface FileInputProps {
+  inputRef: RefObject<HTMLInputElement>;
+  /** A file was chosen. */
+  onFile(file: File): void;
+}
+
+/** The hidden file input the Open dialog clicks. */
+export function FileInput({ inputRef, onFile }: FileInputProps) {
+  return (
+    <input
+      ref={inputRef}
+      type="file"
+      accept=".brevpack"
+      hidden
+      data-role="open-file"
+      onChange={(e) => {
+        const input = e.currentTarget;
+        const file = input.files?.[0];
+        if (file) onFile(file);
+        // Cleared, so that choosing the same file again loads it again.
+        input.value = '';
+      }}
+    />
   );
 }

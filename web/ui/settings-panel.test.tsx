@@ -88,6 +88,20 @@ describe('every control writes its field and the stored record follows', () => {
     expect(stored()).toMatchObject(expected);
   });
 
+  it.each([
+    ['View', ['Front (audience)', "Player's eyes"]],
+    ['Labels', ['No labels', 'Notes', 'Fingers']],
+    ['Note names', ['Letters: C D E', 'German letters: C Cis H', 'Solfège: Do Re Mi', 'Solfège in Cyrillic: До Ре Мі']],
+    ['Left-hand chord labels', ['M m 7 °', 'maj min 7 dim', 'Б М 7 Зм', 'маж мін 7 зм']],
+    ['Chords on the staff', ['As in the piece', 'With all notes', 'As one note']],
+    ['Octave numbering', ['Middle C = C5', 'Scientific: middle C = C4']],
+    ['Video shape (Full HD)', ['Wide, 1920×1080', 'Tall, 1080×1920']],
+  ])('the %s select offers its options by their own texts', (label, texts) => {
+    mount({ record: true });
+    const select = screen.getByLabelText(label) as HTMLSelectElement;
+    expect([...select.options].map((o) => o.textContent)).toEqual(texts);
+  });
+
   it('the per-hand rows come left hand first, each named and showing its name first', () => {
     mount();
     const groups = screen.getAllByRole('group');

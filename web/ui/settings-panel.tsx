@@ -7,8 +7,8 @@ import type { LocalizedText } from '../package';
 import { localizeName } from '../instrument';
 import { languageList, setLanguage } from '../locales';
 import { isAndroidShell, quitApp } from './platform';
-import { isLargeScreen } from './settings';
-import type { HandFlags, Settings, SettingsUpdate } from './settings';
+import { isLargeScreen, settingChoices } from './settings';
+import type { ChoiceField, HandFlags, Settings, SettingsUpdate } from './settings';
 import { fontLicenseUrl, soundLicenseUrl } from './credits';
 
 type Hand = keyof HandFlags;
@@ -39,97 +39,143 @@ export interface SettingsPanelProps {
   androidShell?: boolean;
 }
 
-interface Choice {
-  value: string;
-  key: string;
+// The video shape's option texts are named after the video, not the field.
+const optionPrefix: Record<ChoiceField, string> = {
+  view: 'view', labels: 'labels', names: 'names', chords: 'chords', chordNotes: 'chordNotes', octaves: 'octaves', recordFormat: 'record',
+};
+
+/** The text key of one option: "solfege-uk" of the note names reads namesSolfegeUk. */
+export function optionKey(field: ChoiceField, value: string): string {
+  return optionPrefix[field] + value.replace(/(^|-)(\w)/g, (_m, _dash, c: string) => c.toUpperCase());
 }
 
-const choices = {
-  view: [
-    { value: 'front', key: 'viewFront' },
-    { value: 'player', key: 'viewPlayer' },
-  ],
-  labels: [
-    { value: 'none', key: 'labelsNone' },
-    { value: 'note', key: 'labelsNote' },
-    { value: 'finger', key: 'labelsFinger' },
-  ],
-  names: [
-    { value: 'letters', key: 'namesLetters' },
-    { value: 'german', key: 'namesGerman' },
-    { value: 'solfege', key: 'namesSolfege' },
-    { value: 'solfege-uk', key: 'namesSolfegeUk' },
-  ],
-  chords: [
-    { value: 'standard', key: 'chordsStandard' },
-    { value: 'words', key: 'chordsWords' },
-    { value: 'uk', key: 'chordsUk' },
-    { value: 'uk-words', key: 'chordsUkWords' },
-  ],
-  chordNotes: [
-    { value: 'file', key: 'chordNotesFile' },
-    { value: 'full', key: 'chordNotesFull' },
-    { value: 'single', key: 'chordNotesSingle' },
-  ],
-  octaves: [
-    { value: 'ordinal', key: 'octavesOrdinal' },
-    { value: 'scientific', key: 'octavesScientific' },
-  ],
-  recordFormat: [
-    { value: 'landscape', key: 'recordLandscape' },
-    { value: 'portrait', key: 'recordPortrait' },
-  ],
-} as const satisfies Partial<Record<keyof Settings, readonly Choice[]>>;
+const instrumentChoices = ['view', 'labels', 'names', 'chords', 'chordNotes', 'octaves'] as const satisfies readonly ChoiceField[];
+type FlagField = 'duplicates' | 'lanes' | 'staff' | 'immersive' | 'record' | 'caption' | 'demos';
+const handRows = [['L', 'leftHand'], ['R', 'rightHand']] as const satisfies readonly (readonly [Hand, string])[];
+const credits = [['soundCredits', soundLicenseUrl], ['musicFontCredits', fontLicenseUrl]] as const;
 
-type ChoiceField = keyof typeof choices;
+const dimmed = (base: string, off: boolean): string => (off ? `${base} off` : base);
+
+function Field({ label, off = false, children }: { label: string; off?: boolean; children: ReactNode }) {
+  return (
+    <label className={dimmed('field', off)}>
+      <span>{label}</span>
+      {children}
+    </label>
+  );
+}
+
+interface CheckProps {
+  label: string;
+  checked: boolean;
+  onChange(checked: boolean): void;
+  off?: boolean;
+}
+
+function Check({ label, checked, onChange, off = false }: CheckProps) {
+  return (
+    <label className={dimmed('check', off)}>
+      <input type="checkbox" checked={checked} disabled={off} onChange={(e) => onChange(e.currentTarget.checked)} />
+      <span>{label}</span>
+    </label>
+  );
+}
+
+interface RowProps {
+  s: Settings;
+  update: SettingsUpdate;
+  off?: boolean;
+}
+
+function Choice({ field, s, update, off = false }: RowProps & { field: ChoiceField }) {
+  const { t } = useTranslation();
+  return (
+    <Field label={t(field)} off={off}>
+      <select value={s[field]} disabled={off} onChange={(e) => update({ [field]: e.currentTarget.value })}>
+        {settingChoices[field].map((value) => (
+          <option key={value} value={value}>
+            {t(optionKey(field, value))}
+          </option>
+        ))}
+      </select>
+    </Field>
+  );
+}
+
+function Flag({ field, label, s, update, off }: RowProps & { field: FlagField; label: string }) {
+  return <Check label={label} checked={s[field]} off={off} onChange={(v) => update({ [field]: v })} />;
+}
+
+function HandRow({ hand, name, s, update }: RowProps & { hand: Hand; name: string }) {
+  const { t } = useTranslation();
+  // Records are replaced whole: copy the current one with one hand changed.
+  const set = (field: 'hidden' | 'silent', on: boolean) => update({ [field]: { ...s[field], [hand]: on } });
+  return (
+    <div role="group" aria-label={t(name)}>
+      <span>{t(name)}</span>
+      <Check label={t('handShown')} checked={!s.hidden[hand]} onChange={(v) => set('hidden', !v)} />
+      <Check label={t('handSound')} checked={!s.silent[hand]} onChange={(v) => set('silent', !v)} />
+    </div>
+  );
+}
+
+function Group({ title, children }: { title?: string; children: ReactNode }) {
+  return (
+    <div className="settings-group">
+      {title !== undefined && <h3>{title}</h3>}
+      {children}
+    </div>
+  );
+}
+
+function ZoomField({ settings: s, hasSong, zoomStored, onChooseZoom, onResetZoom }: SettingsPanelProps) {
+  const { t } = useTranslation();
+  const chooseOn = s.immersive && hasSong;
+  const resetOn = s.immersive && zoomStored;
+  return (
+    <div className={dimmed('field', !chooseOn && !resetOn)}>
+      <p className="hint">{t('zoomHint')}</p>
+      <div className="chip-row">
+        <button type="button" className="chip" title={t('zoomArea')} disabled={!chooseOn} onClick={onChooseZoom}>
+          {t('zoomChoose')}
+        </button>
+        <button type="button" className="chip" disabled={!resetOn} onClick={onResetZoom}>
+          {t('zoomReset')}
+        </button>
+      </div>
+    </div>
+  );
+}
+
+function VideoGroup({ settings: s, update, captionTitle, onCaptionTitle }: SettingsPanelProps) {
+  const { t } = useTranslation();
+  const row = { s, update };
+  const captionOn = s.record && s.caption;
+  return (
+    <Group title={t('groupVideo')}>
+      <Flag field="record" label={t('record')} {...row} />
+      <Choice field="recordFormat" off={!s.record} {...row} />
+      <Flag field="caption" label={t('caption')} off={!s.record} {...row} />
+      <Field label={t('captionTitle')} off={!captionOn}>
+        <input type="text" value={captionTitle} disabled={!captionOn} onChange={(e) => onCaptionTitle(e.currentTarget.value)} />
+      </Field>
+      <Field label={t('siteName')} off={!captionOn}>
+        <input
+          type="text"
+          value={s.siteName}
+          placeholder="example.com"
+          disabled={!captionOn}
+          onChange={(e) => update({ siteName: e.currentTarget.value })}
+        />
+      </Field>
+    </Group>
+  );
+}
 
 export function SettingsPanel(p: SettingsPanelProps) {
   const { t } = useTranslation();
   const s = p.settings;
-  const largeScreen = p.largeScreen ?? isLargeScreen;
-  const androidShell = p.androidShell ?? isAndroidShell;
-
-  const select = (field: ChoiceField, disabled = false) => (
-    <label className={disabled ? 'field off' : 'field'}>
-      <span>{t(field)}</span>
-      <select
-        value={s[field]}
-        disabled={disabled}
-        onChange={(e) => p.update({ [field]: e.currentTarget.value } as Partial<Settings>)}
-      >
-        {choices[field].map((c) => (
-          <option key={c.value} value={c.value}>
-            {t(c.key)}
-          </option>
-        ))}
-      </select>
-    </label>
-  );
-
-  const check = (label: string, checked: boolean, onChange: (checked: boolean) => void, disabled = false) => (
-    <label className={disabled ? 'check off' : 'check'}>
-      <input type="checkbox" checked={checked} disabled={disabled} onChange={(e) => onChange(e.currentTarget.checked)} />
-      <span>{label}</span>
-    </label>
-  );
-
-  const flag = (field: 'lanes' | 'staff' | 'immersive' | 'record' | 'caption' | 'demos', label: string, disabled = false) =>
-    check(label, s[field], (v) => p.update({ [field]: v }), disabled);
-
-  // Records are replaced whole: copy the current one with one hand changed.
-  const hand = (field: 'hidden' | 'silent', h: Hand, on: boolean) => p.update({ [field]: { ...s[field], [h]: on } });
-
-  const handRow = (h: Hand, key: string) => (
-    <div role="group" aria-label={t(key)}>
-      <span>{t(key)}</span>
-      {check(t('handShown'), !s.hidden[h], (v) => hand('hidden', h, !v))}
-      {check(t('handSound'), !s.silent[h], (v) => hand('silent', h, !v))}
-    </div>
-  );
-
-  const zoomChooseOn = s.immersive && p.hasSong;
-  const zoomResetOn = s.immersive && p.zoomStored;
-  const captionOn = s.record && s.caption;
+  const row = { s, update: p.update };
 
   return (
     <section className="settings" role="dialog" aria-label={t('settings')}>
@@ -140,11 +186,9 @@ export function SettingsPanel(p: SettingsPanelProps) {
         </button>
       </div>
       <div className="settings-grid">
-        <div className="settings-group">
-          <h3>{t('groupInstrument')}</h3>
+        <Group title={t('groupInstrument')}>
           {p.variants.length > 1 && (
-            <label className="field">
-              <span>{t('instrument')}</span>
+            <Field label={t('instrument')}>
               <select value={p.variantIndex} onChange={(e) => p.onVariant(Number(e.currentTarget.value))}>
                 {p.variants.map((v, i) => (
                   <option key={i} value={i}>
@@ -152,30 +196,21 @@ export function SettingsPanel(p: SettingsPanelProps) {
                   </option>
                 ))}
               </select>
-            </label>
+            </Field>
           )}
-          {select('view')}
-          {select('labels')}
-          {select('names')}
-          {select('chords')}
-          {select('chordNotes')}
-          {select('octaves')}
-          {check(t('duplicates'), s.duplicates, (v) => p.update({ duplicates: v }))}
-        </div>
+          {instrumentChoices.map((field) => <Choice key={field} field={field} {...row} />)}
+          <Flag field="duplicates" label={t('duplicates')} {...row} />
+        </Group>
 
-        <div className="settings-group">
-          <h3>{t('groupShow')}</h3>
-          {flag('lanes', `${t('lanes')} (N)`)}
-          {flag('staff', t(largeScreen ? 'staff' : 'staffPhone'))}
-          {handRow('L', 'leftHand')}
-          {handRow('R', 'rightHand')}
-        </div>
+        <Group title={t('groupShow')}>
+          <Flag field="lanes" label={`${t('lanes')} (N)`} {...row} />
+          <Flag field="staff" label={t((p.largeScreen ?? isLargeScreen) ? 'staff' : 'staffPhone')} {...row} />
+          {handRows.map(([hand, name]) => <HandRow key={hand} hand={hand} name={name} {...row} />)}
+        </Group>
 
-        <div className="settings-group">
-          <h3>{t('groupFullscreen')}</h3>
-          {flag('immersive', t('immersive'))}
-          <label className={s.immersive ? 'field' : 'field off'}>
-            <span>{t('immersiveDelay', { count: s.immersiveDelay })}</span>
+        <Group title={t('groupFullscreen')}>
+          <Flag field="immersive" label={t('immersive')} {...row} />
+          <Field label={t('immersiveDelay', { count: s.immersiveDelay })} off={!s.immersive}>
             <input
               type="range"
               min={0}
@@ -185,47 +220,15 @@ export function SettingsPanel(p: SettingsPanelProps) {
               disabled={!s.immersive}
               onChange={(e) => p.update({ immersiveDelay: Number(e.currentTarget.value) })}
             />
-          </label>
-          <div className={zoomChooseOn || zoomResetOn ? 'field' : 'field off'}>
-            <p className="hint">{t('zoomHint')}</p>
-            <div className="chip-row">
-              <button type="button" className="chip" title={t('zoomArea')} disabled={!zoomChooseOn} onClick={p.onChooseZoom}>
-                {t('zoomChoose')}
-              </button>
-              <button type="button" className="chip" disabled={!zoomResetOn} onClick={p.onResetZoom}>
-                {t('zoomReset')}
-              </button>
-            </div>
-          </div>
-        </div>
+          </Field>
+          <ZoomField {...p} />
+        </Group>
 
-        {p.canRecord && (
-          <div className="settings-group">
-            <h3>{t('groupVideo')}</h3>
-            {flag('record', t('record'))}
-            {select('recordFormat', !s.record)}
-            {flag('caption', t('caption'), !s.record)}
-            <label className={captionOn ? 'field' : 'field off'}>
-              <span>{t('captionTitle')}</span>
-              <input type="text" value={p.captionTitle} disabled={!captionOn} onChange={(e) => p.onCaptionTitle(e.currentTarget.value)} />
-            </label>
-            <label className={captionOn ? 'field' : 'field off'}>
-              <span>{t('siteName')}</span>
-              <input
-                type="text"
-                value={s.siteName}
-                placeholder="example.com"
-                disabled={!captionOn}
-                onChange={(e) => p.update({ siteName: e.currentTarget.value })}
-              />
-            </label>
-          </div>
-        )}
+        {p.canRecord && <VideoGroup {...p} />}
 
-        <div className="settings-group">
-          {flag('demos', t('demoMenu'))}
-          <label className="field">
-            <span>{t('language')}</span>
+        <Group>
+          <Flag field="demos" label={t('demoMenu')} {...row} />
+          <Field label={t('language')}>
             <select value={p.language} onChange={(e) => setLanguage(e.currentTarget.value)}>
               {languageList.map((l) => (
                 <option key={l.code} value={l.code}>
@@ -233,28 +236,24 @@ export function SettingsPanel(p: SettingsPanelProps) {
                 </option>
               ))}
             </select>
-          </label>
-        </div>
+          </Field>
+        </Group>
       </div>
 
       {p.account}
 
       <footer className="settings-credits">
-        <p className="credits">
-          {t('soundCredits')}{' '}
-          <a href={soundLicenseUrl} target="_blank" rel="noreferrer">
-            {t('license')}
-          </a>
-        </p>
-        <p className="credits">
-          {t('musicFontCredits')}{' '}
-          <a href={fontLicenseUrl} target="_blank" rel="noreferrer">
-            {t('license')}
-          </a>
-        </p>
+        {credits.map(([key, url]) => (
+          <p key={key} className="credits">
+            {t(key)}{' '}
+            <a href={url} target="_blank" rel="noreferrer">
+              {t('license')}
+            </a>
+          </p>
+        ))}
       </footer>
 
-      {androidShell && (
+      {(p.androidShell ?? isAndroidShell) && (
         <button type="button" className="quit" onClick={quitApp}>
           {t('quit')}
         </button>

@@ -1,13 +1,26 @@
 import { useCallback, useEffect, useState } from 'react';
 import { isMobile } from './platform';
 
-export type ViewSide = 'front' | 'player';
-export type LabelKind = 'none' | 'note' | 'finger';
-export type OctaveNumbering = 'ordinal' | 'scientific';
-export type NoteNames = 'letters' | 'german' | 'solfege' | 'solfege-uk';
-export type ChordStyle = 'standard' | 'words' | 'uk' | 'uk-words';
-export type ChordNotes = 'file' | 'full' | 'single';
-export type RecordFormat = 'landscape' | 'portrait';
+/** The values of each setting that is one of a list, in the order the panel offers them. */
+export const settingChoices = {
+  view: ['front', 'player'],
+  labels: ['none', 'note', 'finger'],
+  names: ['letters', 'german', 'solfege', 'solfege-uk'],
+  chords: ['standard', 'words', 'uk', 'uk-words'],
+  chordNotes: ['file', 'full', 'single'],
+  octaves: ['ordinal', 'scientific'],
+  recordFormat: ['landscape', 'portrait'],
+} as const;
+
+export type ChoiceField = keyof typeof settingChoices;
+
+export type ViewSide = (typeof settingChoices.view)[number];
+export type LabelKind = (typeof settingChoices.labels)[number];
+export type OctaveNumbering = (typeof settingChoices.octaves)[number];
+export type NoteNames = (typeof settingChoices.names)[number];
+export type ChordStyle = (typeof settingChoices.chords)[number];
+export type ChordNotes = (typeof settingChoices.chordNotes)[number];
+export type RecordFormat = (typeof settingChoices.recordFormat)[number];
 
 /** Per-hand switches, R the right hand and L the left. */
 export interface HandFlags {
@@ -83,6 +96,7 @@ function computeLargeScreen(): boolean {
     const side = Math.min(screen.width, screen.height);
     return Number.isFinite(side) ? side >= 600 : true;
   } catch {
+    // No screen to measure (a test or a worker): the desktop's large-screen layout.
     return true;
   }
 }
@@ -96,15 +110,7 @@ function isPlainObject(value: unknown): value is Plain {
   return typeof value === 'object' && value !== null && !Array.isArray(value);
 }
 
-const choices: Partial<Record<keyof Settings, readonly string[]>> = {
-  view: ['front', 'player'],
-  labels: ['none', 'note', 'finger'],
-  octaves: ['ordinal', 'scientific'],
-  names: ['letters', 'german', 'solfege', 'solfege-uk'],
-  chords: ['standard', 'words', 'uk', 'uk-words'],
-  chordNotes: ['file', 'full', 'single'],
-  recordFormat: ['landscape', 'portrait'],
-};
+const choices: Partial<Record<keyof Settings, readonly string[]>> = settingChoices;
 
 function isFraction(value: unknown): value is number {
   return typeof value === 'number' && Number.isFinite(value) && value >= 0 && value <= 1;
@@ -168,6 +174,7 @@ export function loadSettings(): Settings {
   try {
     parsed = JSON.parse(globalThis.localStorage?.getItem(SETTINGS_STORAGE_KEY) ?? '{}');
   } catch {
+    // Storage that is missing, refused or holds no JSON is the same as nothing stored.
     parsed = {};
   }
   return mergeStoredSettings(parsed);

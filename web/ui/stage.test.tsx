@@ -7,8 +7,9 @@ import type { SongDocument } from '../package';
 import { manifest } from '../testing/package-fixtures';
 import { composeStage, stageLayout, zoomFrame } from '../draw';
 import { FakeContext, asContext } from '../testing/fake-context';
-import { Stage, editorAspect, normaliseZoomArea, redrawKey } from './stage';
-import type { StageProps, ZoomArea } from './stage';
+import { Stage, editorAspect, lookOf, normaliseZoomArea, redrawKey } from './stage';
+import type { Look, StageProps, ZoomArea } from './stage';
+import { defaultSettings } from './settings';
 
 vi.mock('../draw', async (original) => {
   const real = await original<typeof import('../draw')>();
@@ -68,24 +69,15 @@ afterEach(() => {
   vi.unstubAllGlobals();
 });
 
-function props(more: Partial<StageProps> = {}): StageProps {
+const baseLook: Look = lookOf(defaultSettings, { staff: false, caption: null, zoom: null });
+
+function props(more: Partial<StageProps> = {}, look: Partial<Look> = {}): StageProps {
   return {
     doc,
     plan,
     transport: { position: () => 0 },
-    labels: 'note',
-    octaves: 'ordinal',
-    names: 'letters',
-    chords: 'standard',
-    chordNotes: 'file',
-    view: 'front',
-    hidden: { R: false, L: false },
-    lanes: true,
-    duplicates: false,
-    staff: false,
+    look: { ...baseLook, ...look },
     recordStaff: false,
-    caption: null,
-    zoom: null,
     chosen: null,
     selecting: false,
     onZoomArea: () => {},
@@ -113,7 +105,7 @@ describe('normaliseZoomArea', () => {
 });
 
 describe('redrawKey', () => {
-  const look = { ...props(), caption: null, zoom: null };
+  const look = baseLook;
   const base = { now: 1.5, width: 800, height: 600, dpr: 2, look };
   it('changes with every input that is drawn', () => {
     const key = redrawKey(base);
@@ -136,10 +128,10 @@ describe('redrawKey', () => {
 
 describe('editorAspect', () => {
   it('is the shape of the instrument area at the usable screen size, with the recorded staff and no zoom', () => {
-    const p = props({ zoom: { x: 0.1, y: 0.1, w: 0.2 } });
+    const p = props({}, { zoom: { x: 0.1, y: 0.1, w: 0.2 } });
     const { area } = stageLayout(1920, 1080, {
       doc, plan, notation: null, compact: false, link: false,
-      look: { ...p, caption: null, zoom: null, staff: false },
+      look: { ...p.look, caption: null, zoom: null, staff: false },
     });
     expect(editorAspect(p)).toBeCloseTo(area!.w / area!.h, 9);
   });
@@ -161,7 +153,7 @@ describe('the frame loop', () => {
   it('a changed label style while paused redraws once, without restarting the loop', () => {
     const view = render(<Stage {...props()} />);
     frames(2);
-    view.rerender(<Stage {...props({ labels: 'finger' })} />);
+    view.rerender(<Stage {...props({}, { labels: 'finger' })} />);
     frames(3);
     expect(drawn).toHaveBeenCalledTimes(2);
     expect(queued).toHaveLength(1);
@@ -201,7 +193,7 @@ describe('the zoom editor', () => {
     const view = render(<Stage {...p} />);
     frames(1);
     const layer = view.container.querySelector('.zoom-select') as HTMLElement;
-    const inst = stageLayout(1200, 600, { doc, plan, notation: null, compact: false, link: false, look: { ...p, zoom: null } }).inst!;
+    const inst = stageLayout(1200, 600, { doc, plan, notation: null, compact: false, link: false, look: { ...p.look, zoom: null } }).inst!;
     return { view, layer, onZoomArea, inst, aspect: editorAspect(p)! };
   }
   const frameBox = (el: Element | null) => {

@@ -4,14 +4,15 @@
 
 import { useEffect, useReducer, useRef, useState } from 'react';
 import type { PointerEvent as ReactPointerEvent, RefObject } from 'react';
-import type { Hand, SongDocument } from '../package';
+import type { SongDocument } from '../package';
 import type { PlaybackPlan } from '../plan';
 import { leftModeAtTime } from '../plan';
-import type { ChordChoice, EngravingModel } from '../notation';
+import type { EngravingModel } from '../notation';
 import { buildEngraving } from '../notation';
 import { composeStage, loadMusicFont, musicFontUrl, stageLayout, zoomFrame } from '../draw';
 import type { Rect, StageCaption, StageLook, StageParams, ZoomArea } from '../draw';
 import { isMobile, usableScreenSize } from './platform';
+import type { ChordNotes, Settings } from './settings';
 
 export type { ZoomArea } from '../draw';
 
@@ -19,25 +20,42 @@ export type { ZoomArea } from '../draw';
 export const defaultZoomArea: Readonly<ZoomArea> = Object.freeze({ x: 0.5, y: 0.5, w: 0.4 });
 export const minZoomWidth = 0.12;
 
+type LookSetting = 'view' | 'labels' | 'octaves' | 'names' | 'chords' | 'chordNotes' | 'hidden' | 'lanes' | 'duplicates';
+
+/** What the stage draws with, the stored settings among it in their own types. */
+export type Look = Omit<StageLook, LookSetting> & Readonly<Pick<Settings, LookSetting>>;
+
+/** What the screen decides beside the stored settings. */
+export interface LookOnScreen {
+  /** The staff strip on the screen. */
+  staff: boolean;
+  caption: StageCaption | null;
+  zoom: ZoomArea | null;
+}
+
+/** The look from the settings and what the screen decides. */
+export function lookOf(s: Settings, screen: LookOnScreen): Look {
+  return {
+    view: s.view,
+    labels: s.labels,
+    octaves: s.octaves,
+    names: s.names,
+    chords: s.chords,
+    chordNotes: s.chordNotes,
+    hidden: s.hidden,
+    lanes: s.lanes,
+    duplicates: s.duplicates,
+    ...screen,
+  };
+}
+
 export interface StageProps {
   doc: SongDocument;
   plan: PlaybackPlan;
   transport: { position(): number };
-  labels: string;
-  octaves: string;
-  names: string;
-  chords: string;
-  chordNotes: string;
-  view: string;
-  hidden: Readonly<Record<Hand, boolean>>;
-  lanes: boolean;
-  duplicates: boolean;
-  /** The staff strip on the screen. */
-  staff: boolean;
+  look: Look;
   /** The staff strip in video frames and in the full-screen layout. */
   recordStaff: boolean;
-  caption: StageCaption | null;
-  zoom: ZoomArea | null;
   chosen: ZoomArea | null;
   selecting: boolean;
   onZoomArea(area: ZoomArea | null): void;
@@ -76,27 +94,10 @@ export function normaliseZoomArea(a: ZoomArea, box: Rect, aspect: number): ZoomA
   return { x, y, w };
 }
 
-function lookOf(p: StageProps): StageLook {
-  return {
-    view: p.view,
-    labels: p.labels,
-    octaves: p.octaves,
-    names: p.names,
-    chords: p.chords,
-    chordNotes: p.chordNotes,
-    hidden: p.hidden,
-    lanes: p.lanes,
-    duplicates: p.duplicates,
-    staff: p.staff,
-    caption: p.caption,
-    zoom: p.zoom,
-  };
-}
-
 /** The staff's engraving of the document; "file" keeps the score's own chord choice. Cached per document. */
-function notationFor(doc: SongDocument, chordNotes: string): EngravingModel | null {
+function notationFor(doc: SongDocument, chordNotes: ChordNotes): EngravingModel | null {
   try {
-    return buildEngraving(doc, chordNotes === 'full' || chordNotes === 'single' ? (chordNotes as ChordChoice) : null);
+    return buildEngraving(doc, chordNotes === 'file' ? null : chordNotes);
   } catch {
     // A score the engraver cannot read leaves the strip out; the instrument still plays.
     return null;
@@ -104,12 +105,12 @@ function notationFor(doc: SongDocument, chordNotes: string): EngravingModel | nu
 }
 
 function paramsOf(p: StageProps, look: StageLook, compact: boolean, link: boolean): StageParams {
-  return { doc: p.doc, plan: p.plan, notation: notationFor(p.doc, p.chordNotes), look, compact, link };
+  return { doc: p.doc, plan: p.plan, notation: notationFor(p.doc, p.look.chordNotes), look, compact, link };
 }
 
 /** The shape of the instrument area in full-screen play, or none when the screen has no room for one. */
 export function editorAspect(p: StageProps, screen: { w: number; h: number } = usableScreenSize()): number | null {
-  const look = { ...lookOf(p), staff: p.recordStaff, zoom: null };
+  const look = { ...p.look, staff: p.recordStaff, zoom: null };
   const { area } = stageLayout(screen.w, screen.h, paramsOf(p, look, isMobile, false));
   return area ? area.w / area.h : null;
 }
@@ -159,7 +160,7 @@ export function Stage(props: StageProps) {
       if (el && canvas) {
         const box = el.getBoundingClientRect();
         const dpr = (typeof window !== 'undefined' && window.devicePixelRatio) || 1;
-        const look = lookOf(p);
+        const look = p.look;
         const key = redrawKey({ now, width: box.width, height: box.height, dpr, look });
         if (key !== lastKey) {
           lastKey = key;

@@ -2,6 +2,7 @@
 // and the count-in, seeking, bar steps, tempo, and the position the page shows.
 
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import type { MutableRefObject } from 'react';
 import type { Hand } from '../package';
 import type { PlaybackPlan } from '../plan';
 import { barBackTarget, barForwardTarget } from '../plan';
@@ -10,6 +11,8 @@ import type { EngineCountIn, EnginePress, EngineBeat, EngineReed, LoopRange as E
 import type { CurvePoint, EngineReport } from '../audio';
 import type { Settings } from './settings';
 import { setAppFullscreen } from './platform';
+import { countdownFrom, isCurrent, runImmersive, stepRun, stoppedRun } from './ui-transport-state';
+import type { RunEffect, RunEvent, TransportRun } from './ui-transport-state';
 
 /** What the page needs of the playback engine. */
 export interface TransportEngine {
@@ -44,7 +47,7 @@ export function soundAttributes(engine: TransportEngine | null): Record<string, 
 export const defaultEngineFactory: EngineFactory = () => new PlaybackEngine();
 
 /** The A–B loop in bars: {from} while its end is awaited, {from, to} when complete. */
-export interface LoopRange {
+export interface BarLoop {
   from: number;
   to?: number;
 }
@@ -64,7 +67,7 @@ export function formatTime(seconds: number): string {
 }
 
 /** The engine's loop for a complete bar loop: first bar's start to the start of the bar after the last. */
-export function engineLoop(plan: Pick<PlaybackPlan, 'barTime' | 'duration'>, loop: LoopRange | null): EngineLoop | null {
+export function engineLoop(plan: Pick<PlaybackPlan, 'barTime' | 'duration'>, loop: BarLoop | null): EngineLoop | null {
   if (!loop || loop.to === undefined) return null;
   return { start: plan.barTime(loop.from), end: Math.min(plan.duration, plan.barTime(loop.to + 1)) };
 }
@@ -85,8 +88,8 @@ export interface Transport {
   countdown: number | null;
   position: number;
   leftModeId: string;
-  loopRange: LoopRange | null;
-  setLoopRange(loop: LoopRange | null): void;
+  loopRange: BarLoop | null;
+  setLoopRange(loop: BarLoop | null): void;
   immersiveActive: boolean;
   acquireEngine(): Promise<TransportEngine>;
   togglePlay(): void;
@@ -103,41 +106,50 @@ const clampRate = (f: number): number => {
   return Math.min(maxRate, Math.max(minRate, Math.round(f / rateStep) * rateStep));
 };
 
-export function useTransport({ plan, settings, createEngine = defaultEngineFactory, now = () => performance.now() }: TransportInputs): Transport {
-  const [engine, setEngine] = useState<TransportEngine | null>(null);
-  const [playing, setPlaying] = useState(false);
-  const [rate, setRateState] = useState(1);
-  const [countdown, setCountdown] = useState<number | null>(null);
-  const [position, setPosition] = useState(0);
-  const [leftModeId, setLeftModeId] = useState('');
-  const [loopRange, setLoopRange] = useState<LoopRange | null>(null);
-  // A start is under way: full screen holds from the countdown's end until the music plays.
-  const [startPending, setStartPending] = useState(false);
+/** What the async steps read: the latest values, not those of the render that began them. */
+interface Latest {
+  plan: PlaybackPlan | null;
+  settings: Settings;
+  rate: number;
+  loopRange: BarLoop | null;
+  createEngine: EngineFactory;
+  now: () => number;
+}
 
+type LatestRef = MutableRefObject<Latest>;
+
+/** The run of play and pause; each step reads and writes the latest state, as presses may come faster than renders. */
+function useRun() {
+  const runRef = useRef<TransportRun>(stoppedRun);
+  const [run, setRun] = useState<TransportRun>(stoppedRun);
+  const step = useCallback((event: RunEvent): RunEffect[] => {
+    const { state, effects } = stepRun(runRef.current, event);
+    if (state !== runRef.current) {
+      runRef.current = state;
+      setRun(state);
+    }
+    return effects;
+  }, []);
+  return { run, runRef, step };
+}
+
+/** The one engine: made at mount, following the mute and metronome settings, rebuilt when it cannot wake. */
+function useEngine(latest: LatestRef, ended: () => void, { silent, metronome }: Pick<Settings, 'silent' | 'metronome'>) {
+  const [engine, setEngine] = useState<TransportEngine | null>(null);
   const engineRef = useRef<TransportEngine | null>(null);
   const deviceChanged = useRef(false);
-  const countdownTimer = useRef<ReturnType<typeof setInterval> | null>(null);
-  const lastReport = useRef(-Infinity);
-  // The start under way (engine woken, rebuilt or started), if any; a second press is ignored meanwhile.
-  const starting = useRef<number | null>(null);
-  // Bumped by whatever stops playing, so that a start finishing later knows it is stale.
-  const generation = useRef(0);
 
-  // The async steps read the latest values, not those of the render that began them.
-  const latest = useRef({ plan, settings, rate, loopRange, createEngine, now });
-  latest.current = { plan, settings, rate, loopRange, createEngine, now };
-
-  const ended = useCallback(() => setPlaying(false), []);
-
-  const getEngine = useCallback((): TransportEngine => {
-    if (!engineRef.current) {
-      const e = latest.current.createEngine();
-      e.onEnded = ended;
-      engineRef.current = e;
-      setEngine(e);
-    }
-    return engineRef.current;
+  const install = useCallback((e: TransportEngine): TransportEngine => {
+    e.onEnded = ended;
+    engineRef.current = e;
+    setEngine(e);
+    return e;
   }, [ended]);
+
+  const getEngine = useCallback(
+    (): TransportEngine => engineRef.current ?? install(latest.current.createEngine()),
+    [latest, install],
+  );
 
   // Made at mount, so that the audio context and the samples are ready before a song is open.
   useEffect(() => {
@@ -149,57 +161,32 @@ export function useTransport({ plan, settings, createEngine = defaultEngineFacto
     media?.addEventListener?.('devicechange', onDeviceChange);
     return () => {
       media?.removeEventListener?.('devicechange', onDeviceChange);
-      if (countdownTimer.current !== null) clearInterval(countdownTimer.current);
-      countdownTimer.current = null;
-      generation.current++;
       const e = engineRef.current;
       engineRef.current = null;
-      if (e) void e.close().catch(() => undefined);
+      if (e) void e.close().catch((error: unknown) => console.warn('the engine did not close', error));
     };
   }, [getEngine]);
 
   useEffect(() => {
     const e = getEngine();
-    e.setMuted('R', settings.silent.R);
-    e.setMuted('L', settings.silent.L);
-  }, [getEngine, engine, settings.silent]);
+    e.setMuted('R', silent.R);
+    e.setMuted('L', silent.L);
+  }, [getEngine, engine, silent]);
 
   useEffect(() => {
-    getEngine().metronome = settings.metronome;
-  }, [getEngine, engine, settings.metronome]);
+    getEngine().metronome = metronome;
+  }, [getEngine, engine, metronome]);
 
-  const stopCountdown = () => {
-    if (countdownTimer.current !== null) clearInterval(countdownTimer.current);
-    countdownTimer.current = null;
-    setCountdown(null);
-  };
-
-  // A new plan: the engine takes it, stopped at 0 without a loop.
-  useEffect(() => {
-    if (!plan) return;
-    const e = getEngine();
-    generation.current++;
-    stopCountdown();
-    e.load(plan.presses, plan.curve, plan.duration, plan.beats);
-    e.onEnded = ended;
-    setPlaying(false);
-    setPosition(0);
-    setLoopRange(null);
-    e.setReeds('R', null);
-    e.setReeds('L', null);
-  }, [plan, getEngine, ended]);
-
+  // A context that cannot wake, or a changed output device, needs a new engine at the same place.
   const acquireEngine = useCallback(async (): Promise<TransportEngine> => {
     const old = getEngine();
+    // A wake that fails is a context that cannot wake: the answer is a new engine, not a message.
     if (!deviceChanged.current && (await old.wake().catch(() => false))) return old;
     deviceChanged.current = false;
     const at = old.position();
-    void old.close().catch(() => undefined);
+    void old.close().catch((error: unknown) => console.warn('the old engine did not close', error));
     const { plan: p, settings: s, rate: r, loopRange: loop, createEngine: make } = latest.current;
-    const e = make();
-    engineRef.current = e;
-    setEngine(e);
-    e.onEnded = ended;
+    const e = install(make());
     e.metronome = s.metronome;
     e.setRate(r);
     e.setMuted('R', s.silent.R);
@@ -212,76 +199,133 @@ export function useTransport({ plan, settings, createEngine = defaultEngineFacto
     }
     await e.ready;
     return e;
-  }, [getEngine, ended]);
+  }, [latest, getEngine, install]);
+
+  return { engine, engineRef, getEngine, acquireEngine };
+}
+
+/** The position and left mode the page shows, at most `reportsPerSecond` times a second. */
+function useReports(latest: LatestRef) {
+  const [position, setPosition] = useState(0);
+  const [leftModeId, setLeftModeId] = useState('');
+  const lastReport = useRef(-Infinity);
+  const reportFrame = useCallback((pos: number, mode: string) => {
+    const t = latest.current.now();
+    if (t - lastReport.current < 1000 / reportsPerSecond) return;
+    lastReport.current = t;
+    setPosition(pos);
+    setLeftModeId(mode);
+  }, [latest]);
+  return { position, setPosition, leftModeId, reportFrame };
+}
+
+/** Full screen follows immersive play; leaving the document's own full screen (a browser's Escape) stops it. */
+function useImmersiveScreen(active: boolean, isPlaying: () => boolean, togglePlay: () => void) {
+  // Once with false at mount, then at every change.
+  useEffect(() => {
+    void setAppFullscreen(active);
+  }, [active]);
+
+  useEffect(() => {
+    if (!active || typeof document === 'undefined') return;
+    const onChange = () => {
+      if (!document.fullscreenElement && isPlaying()) togglePlay();
+    };
+    document.addEventListener('fullscreenchange', onChange);
+    return () => document.removeEventListener('fullscreenchange', onChange);
+  }, [active, isPlaying, togglePlay]);
+}
+
+export function useTransport({ plan, settings, createEngine = defaultEngineFactory, now = () => performance.now() }: TransportInputs): Transport {
+  const [rate, setRateState] = useState(1);
+  const [loopRange, setLoopRange] = useState<BarLoop | null>(null);
+  const latest = useRef<Latest>({ plan, settings, rate, loopRange, createEngine, now });
+  latest.current = { plan, settings, rate, loopRange, createEngine, now };
+
+  const { run, runRef, step } = useRun();
+  const ended = useCallback(() => void step({ kind: 'ended' }), [step]);
+  const { engine, engineRef, getEngine, acquireEngine } = useEngine(latest, ended, settings);
+  const { position, setPosition, leftModeId, reportFrame } = useReports(latest);
+  const countdownTimer = useRef<ReturnType<typeof setInterval> | null>(null);
 
   const start = useCallback(async (gen: number) => {
-    starting.current = gen;
-    setStartPending(true);
     try {
       const e = await acquireEngine();
-      if (gen !== generation.current) return;
+      if (!isCurrent(runRef.current, gen)) return;
       const { plan: p, settings: s } = latest.current;
       await e.play(s.countIn && p ? p.countIn(e.position()) : null);
       // Stopped, or given another song, while the engine was starting.
-      if (gen !== generation.current || e !== engineRef.current) {
+      if (!isCurrent(runRef.current, gen) || e !== engineRef.current) {
         e.pause();
         return;
       }
-      setPlaying(e.isPlaying());
-    } catch {
-      // No sound could be started; the page stays stopped.
+      step({ kind: 'started', generation: gen, playing: e.isPlaying() });
+    } catch (error) {
+      // The page stays stopped; no message text speaks of sound that cannot start.
+      console.error('playback could not start', error);
     } finally {
-      if (starting.current === gen) {
-        starting.current = null;
-        setStartPending(false);
+      step({ kind: 'startEnded', generation: gen });
+    }
+  }, [acquireEngine, runRef, engineRef, step]);
+
+  const stopTimer = () => {
+    if (countdownTimer.current !== null) clearInterval(countdownTimer.current);
+    countdownTimer.current = null;
+  };
+
+  const perform = useCallback(function apply(effects: RunEffect[]): void {
+    for (const effect of effects) {
+      switch (effect.kind) {
+        case 'pause':
+          getEngine().pause();
+          break;
+        case 'start':
+          void start(effect.generation);
+          break;
+        case 'stopCountdown':
+          stopTimer();
+          break;
+        case 'startCountdown':
+          stopTimer();
+          countdownTimer.current = setInterval(() => apply(step({ kind: 'tick' })), countdownTickMs);
       }
     }
-  }, [acquireEngine]);
+  }, [getEngine, start, step]);
+
+  // Going away stops like anything else that stops: the countdown ends and a start under way turns stale.
+  useEffect(() => () => perform(step({ kind: 'stop' })), [perform, step]);
+
+  // A new plan: the engine takes it, stopped at 0 without a loop.
+  useEffect(() => {
+    if (!plan) return;
+    const e = getEngine();
+    perform(step({ kind: 'stop' }));
+    e.load(plan.presses, plan.curve, plan.duration, plan.beats);
+    setPosition(0);
+    setLoopRange(null);
+    e.setReeds('R', null);
+    e.setReeds('L', null);
+  }, [plan, getEngine, perform, step, setPosition]);
 
   const togglePlay = useCallback(() => {
-    const e = getEngine();
-    if (e.isPlaying() || countdownTimer.current !== null) {
-      generation.current++;
-      stopCountdown();
-      e.pause();
-      setPlaying(false);
-      return;
-    }
-    if (starting.current !== null || !latest.current.plan) return;
-    const gen = ++generation.current;
-    const { immersive, immersiveDelay } = latest.current.settings;
-    if (immersive && immersiveDelay > 0) {
-      let left = Math.floor(immersiveDelay);
-      setCountdown(left);
-      countdownTimer.current = setInterval(() => {
-        left -= 1;
-        if (left > 0) {
-          setCountdown(left);
-          return;
-        }
-        stopCountdown();
-        void start(gen);
-      }, countdownTickMs);
-      return;
-    }
-    void start(gen);
-  }, [getEngine, start]);
+    const { plan: p, settings: s } = latest.current;
+    const event: RunEvent = {
+      kind: 'toggle', enginePlaying: getEngine().isPlaying(), hasPlan: !!p, countdownFrom: countdownFrom(s.immersive, s.immersiveDelay),
+    };
+    perform(step(event));
+  }, [getEngine, perform, step]);
 
   const seekTo = useCallback((seconds: number) => {
     getEngine().seek(seconds);
     setPosition(seconds);
-  }, [getEngine]);
+  }, [getEngine, setPosition]);
 
-  const barBack = useCallback(() => {
+  const barStep = useCallback((target: typeof barBackTarget) => {
     const p = latest.current.plan;
-    if (p) seekTo(barBackTarget(p, getEngine().position()));
+    if (p) seekTo(target(p, getEngine().position()));
   }, [getEngine, seekTo]);
-
-  const barForward = useCallback(() => {
-    const p = latest.current.plan;
-    if (p) seekTo(barForwardTarget(p, getEngine().position()));
-  }, [getEngine, seekTo]);
-
+  const barBack = useCallback(() => barStep(barBackTarget), [barStep]);
+  const barForward = useCallback(() => barStep(barForwardTarget), [barStep]);
   const toStart = useCallback(() => seekTo(0), [seekTo]);
 
   const setRate = useCallback((factor: number) => {
@@ -290,34 +334,11 @@ export function useTransport({ plan, settings, createEngine = defaultEngineFacto
     getEngine().setRate(f);
   }, [getEngine]);
 
-  const reportFrame = useCallback((pos: number, mode: string) => {
-    const t = latest.current.now();
-    if (t - lastReport.current < 1000 / reportsPerSecond) return;
-    lastReport.current = t;
-    setPosition(pos);
-    setLeftModeId(mode);
-  }, []);
+  const immersiveActive = runImmersive(settings.immersive, run);
+  const enginePlaying = useCallback(() => engineRef.current?.isPlaying() ?? false, [engineRef]);
+  useImmersiveScreen(immersiveActive, enginePlaying, togglePlay);
 
-  const immersiveActive = settings.immersive && (playing || countdown !== null || startPending);
-
-  // Once with false at mount, then at every change.
-  useEffect(() => {
-    void setAppFullscreen(immersiveActive);
-  }, [immersiveActive]);
-
-  // Leaving the document's own full screen (a browser's Escape) stops immersive play.
-  useEffect(() => {
-    if (!immersiveActive || typeof document === 'undefined') return;
-    const onChange = () => {
-      if (!document.fullscreenElement && engineRef.current?.isPlaying()) togglePlay();
-    };
-    document.addEventListener('fullscreenchange', onChange);
-    return () => document.removeEventListener('fullscreenchange', onChange);
-  }, [immersiveActive, togglePlay]);
-
-  // Video recording follows `playing`, `record` and `recordFormat`; the recorder plugs in here.
-  useEffect(() => {}, [playing, settings.record, settings.recordFormat]);
-
+  const { playing, countdown } = run;
   return useMemo(
     () => ({
       engine, playing, rate, countdown, position, leftModeId, loopRange, setLoopRange, immersiveActive,
