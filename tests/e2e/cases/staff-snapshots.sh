@@ -8,6 +8,7 @@ font="$(basename "$(ls "${BREVINO_DIST_DIR:-$root/dist}"/assets/Leland-*.otf 2>/
 bundle="$CASE_TMP/staff.js"
 (cd "$root" && node tests/e2e/audio/bundle.mjs tests/e2e/staff/harness.ts BrevinoStaff "$bundle")
 refs="$E2E_DIR/staff/ref"
+. "$E2E_DIR/lib/reference.sh"
 status=0
 for demo in ode-to-joy button-accordion-demo piano-accordion-demo; do
   for withfont in true false; do
@@ -16,14 +17,7 @@ for demo in ode-to-joy button-accordion-demo piano-accordion-demo; do
     { cat "$bundle"; echo "BrevinoStaff.useFont('$font'); return await BrevinoStaff.snapshot('$demo', $withfont);"; } >"$script"
     out="$("$DRIVER" --snapshot "$CASE_TMP/$name.png" "$script" 2>"$CASE_TMP/$name.log")" || { echo "$name: $out"; tail -n 5 "$CASE_TMP/$name.log"; status=1; continue; }
     grep -q "\"ready\":$withfont" <<<"$out" || { echo "$name: font readiness not $withfont: $out"; status=1; continue; }
-    if [ -n "${BREVINO_UPDATE_STAFF_REFS:-}" ]; then
-      cp "$CASE_TMP/$name.png" "$refs/$name.png"
-      echo "$name: reference written"
-    elif [ ! -f "$refs/$name.png" ]; then
-      echo "$name: no reference snapshot"; status=1
-    else
-      python3 "$E2E_DIR/staff/compare.py" "$CASE_TMP/$name.png" "$refs/$name.png" >"$CASE_TMP/$name.cmp" || { echo "$name: $(cat "$CASE_TMP/$name.cmp")"; status=1; }
-    fi
+    against_reference "$CASE_TMP/$name.png" "$refs/$name.png" "${BREVINO_UPDATE_STAFF_REFS:-}" || status=1
   done
 done
 # Every kind of mark, in a made-up passage.
@@ -31,9 +25,7 @@ script="$CASE_TMP/marks.js"
 { cat "$bundle"; echo "BrevinoStaff.useFont('$font'); return await BrevinoStaff.marks();"; } >"$script"
 if ! out="$("$DRIVER" --snapshot "$CASE_TMP/marks.png" "$script" 2>"$CASE_TMP/marks.log")" || ! grep -q '"ready":true' <<<"$out"; then
   echo "marks: $out"; status=1
-elif [ -n "${BREVINO_UPDATE_STAFF_REFS:-}" ]; then
-  cp "$CASE_TMP/marks.png" "$refs/marks.png"; echo "marks: reference written"
 else
-  python3 "$E2E_DIR/staff/compare.py" "$CASE_TMP/marks.png" "$refs/marks.png" >"$CASE_TMP/marks.cmp" || { echo "marks: $(cat "$CASE_TMP/marks.cmp")"; status=1; }
+  against_reference "$CASE_TMP/marks.png" "$refs/marks.png" "${BREVINO_UPDATE_STAFF_REFS:-}" || status=1
 fi
 exit $status

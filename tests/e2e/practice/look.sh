@@ -4,6 +4,7 @@
 # $CASE_TMP/NAME.png and, with "compare", checks it against practice/ref/NAME.png
 # (write new references with BREVINO_UPDATE_PRACTICE_REFS=1 after reading them).
 practice="$E2E_DIR/practice"
+. "$E2E_DIR/lib/reference.sh"
 status=0
 look() {
   local name=$1 lang=$2 width=$3 what=$4 scroll=${5:-top} compare=${6:-}
@@ -13,12 +14,5 @@ look() {
   out="$("$DRIVER" --init-script "$E2E_DIR/lib/page.js" --init-script "$practice/frame.js" --snapshot "$CASE_TMP/$name.png" "$script" 2>"$CASE_TMP/$name.log")" || { echo "$name: $out"; status=1; return; }
   [ "$out" = true ] || { echo "$name: $out"; status=1; }
   [ -n "$compare" ] || return 0
-  if [ -n "${BREVINO_UPDATE_PRACTICE_REFS:-}" ]; then
-    cp "$CASE_TMP/$name.png" "$practice/ref/$name.png"
-    echo "$name: reference written"
-  elif [ ! -f "$practice/ref/$name.png" ]; then
-    echo "$name: no reference snapshot"; status=1
-  else
-    python3 "$E2E_DIR/staff/compare.py" "$CASE_TMP/$name.png" "$practice/ref/$name.png" >"$CASE_TMP/$name.cmp" || { echo "$name: $(cat "$CASE_TMP/$name.cmp")"; status=1; }
-  fi
+  against_reference "$CASE_TMP/$name.png" "$practice/ref/$name.png" "${BREVINO_UPDATE_PRACTICE_REFS:-}" || status=1
 }
