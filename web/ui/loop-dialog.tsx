@@ -6,7 +6,7 @@ import type { CSSProperties, PointerEvent as ReactPointerEvent } from 'react';
 import { useTranslation } from 'react-i18next';
 import { Icon } from './icons';
 import { useEscape } from './shortcuts';
-import type { LoopControls, LoopDialogOffset, LoopDialogState } from './loop';
+import type { BarLoop, LoopControls, LoopDialogOffset, LoopDialogState } from './loop';
 import { loopBounds, loopButtonLabel } from './loop';
 
 export interface DragStart {
@@ -123,7 +123,7 @@ function OpenLoopDialog({ loop, dialog }: { loop: LoopControls; dialog: LoopDial
 }
 
 export interface LoopButtonProps {
-  loopRange: { from: number; to?: number } | null;
+  loopRange: BarLoop | null;
   dialogOpen: boolean;
   onClick(): void;
 }

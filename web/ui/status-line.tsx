@@ -6,6 +6,7 @@ import type { Hand, Instrument } from '../package';
 import type { PlaybackPlan } from '../plan';
 import { findMode, localizeName } from '../instrument';
 import { RegisterSymbol } from './register-symbol';
+import type { BarLoop } from './use-transport';
 
 export interface StatusLineProps {
   plan: Pick<PlaybackPlan, 'barBeat' | 'registerAt'>;
@@ -13,8 +14,7 @@ export interface StatusLineProps {
   instrument: Pick<Instrument, 'leftHand'>;
   position: number;
   leftModeId: string;
-  /** The A–B loop: {from} while its end is awaited, {from, to} when complete. */
-  loopRange: { from: number; to?: number } | null;
+  loopRange: BarLoop | null;
   language: string;
 }
 
