@@ -139,12 +139,13 @@ function spread(times: readonly number[]): { medianMs: number; p99Ms: number; wo
   return { medianMs: median(sorted), p99Ms: sorted[Math.floor(sorted.length * 0.99) - 1], worstMs: sorted[sorted.length - 1] };
 }
 
-let controlSink = 0;
+// Written, never read: so that the control's loop is not optimised away.
+let _controlSink = 0;
 /** About 0.15 ms of arithmetic in the web view. */
 function controlWork(): void {
   let x = 0;
   for (let i = 0; i < 60000; i++) x += Math.sqrt(i);
-  controlSink += x;
+  _controlSink += x;
 }
 
 function timerResolution(): number {
@@ -218,8 +219,6 @@ function taskClock() {
   return { clock, tasks };
 }
 
-const spare = (engine: PlaybackEngine): number => (engine as { stock?: { size: number } }).stock?.size ?? 0;
-
 /**
  * Calls `step` `count` times, the audio clock of `ctx` moving one period
  * between calls (a rendered context), or standing (a fake one).
@@ -282,41 +281,29 @@ export async function runBench(makeContext: (seconds: number) => BaseAudioContex
     await engine.ready;
     engine.metronome = true;
     engine.load(plan.presses, plan.curve, plan.duration, plan.beats);
-    engine.anchorPos = at;
-    engine.restartCursors();
-    if (steady) {
-      // Earlier passes have placed everything up to one period before the horizon.
-      const placed = at + LOOK_AHEAD - PERIOD;
-      while (engine.nextIndex < engine.notes.length && engine.notes[engine.nextIndex].start < placed) engine.nextIndex++;
-      while (engine.nextClick < engine.clicks.length && engine.clicks[engine.nextClick].time < placed) engine.nextClick++;
-    }
-    const cursors = [engine.nextIndex, engine.nextClick];
-    const pass = () => {
-      // The clock as in play: the scheduled position is `at` now.
-      engine.anchorPos = at;
-      engine.anchorCtx = ctx.currentTime;
-      engine.playing = true;
-      engine.previous = null;
-      [engine.nextIndex, engine.nextClick] = cursors;
-      engine.tick();
-    };
+    // Steady: earlier passes have placed everything up to one period before the horizon.
+    const placed = steady ? at + LOOK_AHEAD - PERIOD : -Infinity;
+    const pass = () => engine.tick();
     let k = 0;
     await steps(ctx, passes + 1, () => {
+      // The clock as in play: the scheduled position is `at` now.
+      engine.cue(at, placed);
       // the first pass: a fresh context does some work of its own on its first nodes
       if (k++ === 0) {
         pass();
       } else {
         times.push(time(pass));
         controls.push(time(controlWork));
-        voicesStarted = engine.voices.size;
+        const live = engine.live();
+        voicesStarted = live.voices;
         // sampled voices and clicks are two nodes each; the chain is the curve's gain and the compressor
-        nodesAlive = 2 * (engine.voices.size + engine.clickStops.size + spare(engine)) + 2;
+        nodesAlive = 2 * (live.voices + live.clicks + live.spareVoices) + 2;
       }
-      engine.silence();
+      // silences what the pass started
+      engine.pause();
       runTasks();
       if (k === 1) taskTimes.length = 0;
     });
-    engine.playing = false;
     const { medianMs, p99Ms, worstMs } = spread(times);
     return {
       medianMs, worstMs, p99Ms, voicesStarted, nodesAlive,
@@ -372,9 +359,7 @@ async function playThrough(plan: PlaybackPlan, at: number, sampler: Sampler,
       // the page runs its other tasks between passes
       await new Promise((resolve) => setTimeout(resolve, 0));
       if (!counted && engine.rawPosition() >= at) {
-        const voices = engine.voices.size;
-        const sparePairs = spare(engine);
-        const clicks = engine.clickStops.size;
+        const { voices, spareVoices: sparePairs, clicks } = engine.live();
         counted = { at: engine.rawPosition(), voices, sparePairs, clicks, nodes: 2 * (voices + sparePairs + clicks) + 2 };
       }
       void ctx.resume();

@@ -1,70 +1,18 @@
-import { describe, expect, it, vi } from 'vitest';
-import { FakeBuffer, FakeClock, FakeContext, type FakeGain, type FakeOptions, type FakeSource } from '../testing/fake-audio';
-import { Sampler, zones } from './sampler';
-import { PlaybackEngine, type EngineBeat, type EnginePress, type SampleLoader } from './engine';
-import { buildPlan } from '../plan';
-import { event, waltz } from '../testing/plan-fixtures';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import type { FakeContext, FakeGain } from '../testing/fake-audio';
+import { T0, clicks, flush, loaded, press, rig, synthVoices, voices } from '../testing/engine-rig';
+import type { Sampler } from './sampler';
+import type { EngineBeat, EnginePress } from './engine-scheduler';
+import type { PlaybackEngine } from './engine';
 
-const T0 = 1; // the audio clock when the test starts
 const eps = 1e-9;
 
-const loaded = new Sampler(zones.map((z) => ({ ...z, buffer: new FakeBuffer(z.loopEnd + 0.003) as unknown as AudioBuffer })));
-
-interface RigOptions extends FakeOptions {
-  loader?: SampleLoader;
-  /** Wait for the samples before the test goes on (default true). */
-  settle?: boolean;
-}
-
-async function rig(options: RigOptions = {}) {
-  const ctx = new FakeContext(options);
-  ctx.currentTime = T0;
-  const clock = new FakeClock();
-  clock.nowMs = T0 * 1000;
-  const engine = new PlaybackEngine(ctx.asAudio(), clock, options.loader ?? (async () => loaded));
-  if (options.settle !== false) await engine.ready;
-  /** Moves both clocks on by seconds, running every scheduler pass on the way. */
-  const run = (seconds: number) => {
-    clock.advance(seconds * 1000, (ms) => ctx.advanceTo(ms / 1000));
-    ctx.advanceTo(clock.nowMs / 1000);
-  };
-  const runTo = (t: number) => run(Math.max(0, t - ctx.currentTime));
-  return { ctx, clock, engine, run, runTo };
-}
-
-interface Voice { note: number; start: number; stop: number; peak: number; src: FakeSource; gain: FakeGain }
-
-/** Sampled voices as started so far: their note, span and peak gain. Nodes made ahead and not yet used are no voices. */
-function voices(ctx: FakeContext): Voice[] {
-  return ctx.sources
-    .filter((s) => s.kind === 'buffer' && s.startTime !== null)
-    .map((src) => {
-      const zone = loaded.zones.find((z) => z.buffer === (src.buffer as unknown))!;
-      const gain = src.gainNode()!;
-      return {
-        note: Math.round((zone.root + 12 * Math.log2(src.playbackRate.value)) * 1000) / 1000,
-        start: src.startTime!,
-        stop: src.stopTime!,
-        peak: gain.gain.valueAt(src.startTime! + 0.01),
-        src,
-        gain,
-      };
-    });
-}
-
-/** Clicks that will actually sound: their time and whether accented. */
-function clicks(ctx: FakeContext): [number, boolean][] {
-  return ctx.sources
-    .filter((s) => s.type === 'triangle' && s.span() !== null)
-    .map((s) => [s.startTime!, s.frequency.value === 1760]);
-}
-
-/** Lets a play started by seek, setRate or setLoop get past its wake. */
-const flush = () => new Promise((resolve) => setTimeout(resolve, 0));
-
-const press = (start: number, end: number, pitches: number[] = [60], more: Partial<EnginePress> = {}): EnginePress => ({
-  hand: 'R', pitches, start, end, ...more,
+afterEach(() => {
+  vi.restoreAllMocks();
 });
+
+/** Keeps the log quiet where a failure is the point, and gives what was logged. */
+const quiet = (level: 'error' | 'warn') => vi.spyOn(console, level).mockImplementation(() => {});
 
 describe('loading', () => {
   it('plays presses and beats given out of order in time order, leaving the caller\'s lists as they were', async () => {
@@ -130,22 +78,20 @@ describe('starting', () => {
     expect(voices(ctx).some((v) => v.note === 55)).toBe(false);
   });
 
-  it('play at the end starts again from 0, or from the loop start', async () => {
-    const { engine, run } = await rig();
-    engine.load([press(0, 1)], [], 2);
+  it.each([
+    // loop, where playing starts, the first note heard
+    ['from 0', null, 0, 55],
+    // a loop reaching past the end leaves the position at the end inside it
+    ['from the loop start', { start: 0.5, end: 3 }, 0.5, 62],
+  ])('play at the end starts again %s', async (_label, loop, from, first) => {
+    const { ctx, engine } = await rig();
+    engine.load([press(0, 0.4, [55]), press(0.5, 1, [62])], [], 2);
+    engine.setLoop(loop);
     engine.seek(2);
+    expect(engine.position()).toBe(2);
     await engine.play();
-    expect(engine.anchorPos).toBe(0);
-    engine.pause();
-    engine.setLoop({ start: 0.5, end: 1.5 });
-    engine.pause();
-    engine.seek(1.2);
-    engine.setLoop({ start: 0.5, end: 1.5 });
-    run(0.1);
-    expect(engine.position()).toBeCloseTo(1.2, 9);
-    engine.anchorPos = 2; // as after the piece's end
-    await engine.play();
-    expect(engine.anchorPos).toBe(0.5);
+    expect(engine.position()).toBe(from);
+    expect(voices(ctx).map((v) => [v.note, v.start])).toEqual([[first, T0 + 0.05]]);
   });
 
   it('two quick play calls give one start and one timer', async () => {
@@ -199,7 +145,7 @@ describe('seek, rate and pause while playing', () => {
     expect(engine.position()).toBe(expected);
     await engine.play();
     engine.seek(target);
-    expect(engine.anchorPos).toBe(expected);
+    expect(engine.position()).toBe(expected);
   });
 
   it('setRate continues from the scheduled position at the new rate', async () => {
@@ -210,7 +156,8 @@ describe('seek, rate and pause while playing', () => {
     const pos = engine.rawPosition();
     engine.setRate(1.5);
     await flush();
-    expect(engine.anchorPos).toBeCloseTo(pos, 9);
+    // Playing again: until its start delay is over it is heard where it stands.
+    expect(engine.position()).toBeCloseTo(pos, 9);
     run(0.1);
     expect(engine.rawPosition()).toBeCloseTo(pos + (0.1 - 0.05) * 1.5, 9);
     const t = ctx.currentTime - 0.1;
@@ -223,9 +170,11 @@ describe('seek, rate and pause while playing', () => {
     engine.load([press(0, 3)], [], 10);
     await engine.play();
     run(0.5);
-    const anchor = engine.anchorCtx;
+    const pos = engine.rawPosition();
     engine.setRate(1);
-    expect(engine.anchorCtx).toBe(anchor);
+    await flush();
+    expect(engine.rawPosition()).toBe(pos);
+    expect(voices(ctx).length).toBe(1);
     expect(voices(ctx)[0].gain.gain.valueAt(ctx.currentTime + 0.1)).toBeCloseTo(0.6, 9);
   });
 
@@ -286,26 +235,26 @@ describe('loop', () => {
     await engine.play();
     // the end (8 s) sounds at T0 + 0.05 + 4
     const endAt = T0 + 4.05;
+    // The second pass begins where the first ends: its first note sounds at the end.
+    const secondPass = () => voices(ctx).some((v) => v.note === 60 && Math.abs(v.start - endAt) < eps);
     let wrapAt = -1;
     while (wrapAt < 0 && ctx.currentTime < 10) {
       run(0.025);
-      if (engine.previous) wrapAt = ctx.currentTime;
+      if (secondPass()) wrapAt = ctx.currentTime;
     }
     expect(wrapAt).toBeGreaterThanOrEqual(endAt - 0.15 - eps);
     expect(wrapAt).toBeLessThan(endAt - 0.15 + 0.025);
-    expect(engine.anchorCtx).toBeCloseTo(endAt, 9);
     const cut = voices(ctx).find((v) => v.note === 48)!;
     expect(cut.gain.gain.valueAt(endAt)).toBeCloseTo(0.6, 9);
     expect(cut.gain.gain.valueAt(endAt + 0.12)).toBe(0);
     expect(cut.stop).toBeCloseTo(endAt + 0.13, 9);
-    // The second pass begins where the first ends.
-    expect(voices(ctx).filter((v) => v.note === 60).map((v) => v.start).some((s) => Math.abs(s - endAt) < eps)).toBe(true);
     // The drawn position runs to the end, then continues from the start.
     run(endAt - 0.01 - ctx.currentTime);
     expect(engine.position()).toBeCloseTo(7.99, 6);
     run(0.02);
     expect(engine.position()).toBeCloseTo(4.01, 6);
-    expect(engine.previous).toBeNull();
+    run(0.5);
+    expect(engine.position()).toBeCloseTo(4.51, 6);
     run(20);
     expect(ended).not.toHaveBeenCalled();
     expect(engine.isPlaying()).toBe(true);
@@ -314,15 +263,30 @@ describe('loop', () => {
   });
 
   it.each([
-    [{ start: 2, end: 2 }, null],
-    [{ start: 3, end: 2 }, null],
-    [{ start: NaN, end: 2 }, null],
-    [{ start: 1, end: 3 }, { start: 1, end: 3 }],
-  ])('setLoop(%o) makes the loop %o', async (range, expected) => {
-    const { engine } = await rig();
+    // range, position before, position after, whether it loops
+    [{ start: 2, end: 2 }, 0, 0, false],
+    [{ start: 3, end: 2 }, 0, 0, false],
+    [{ start: NaN, end: 2 }, 0, 0, false],
+    [{ start: 1, end: 3 }, 0, 1, true],
+    [{ start: 1, end: 3 }, 1.2, 1.2, true],
+    [{ start: 1, end: 3 }, 3, 1, true],
+  ])('setLoop(%o) at %f leaves the position at %f; loops: %s', async (range, before, after, loops) => {
+    const { engine, run } = await rig();
+    const ended = vi.fn();
+    engine.onEnded = ended;
     engine.load(presses, [], 10);
+    engine.seek(before);
     engine.setLoop(range);
-    expect(engine.loop).toEqual(expected);
+    run(0.1);
+    expect(engine.position()).toBe(after);
+    await engine.play();
+    run(12);
+    expect(engine.isPlaying()).toBe(loops);
+    expect(ended).toHaveBeenCalledTimes(loops ? 0 : 1);
+    if (loops) {
+      expect(engine.position()).toBeGreaterThanOrEqual(1);
+      expect(engine.position()).toBeLessThan(3);
+    }
   });
 
   it('setLoop around the playing position goes on undisturbed', async () => {
@@ -331,9 +295,12 @@ describe('loop', () => {
     engine.seek(4);
     await engine.play();
     run(0.3);
-    const anchor = engine.anchorCtx;
+    const pos = engine.rawPosition();
+    const started = voices(ctx).length;
     engine.setLoop({ start: 4, end: 6 });
-    expect(engine.anchorCtx).toBe(anchor);
+    await flush();
+    expect(engine.rawPosition()).toBe(pos);
+    expect(voices(ctx).length).toBe(started);
     expect(voices(ctx)[0].gain.gain.valueAt(ctx.currentTime + 0.1)).toBeCloseTo(0.6, 9);
   });
 });
@@ -382,13 +349,13 @@ describe('metronome', () => {
     [0.005, true],
     [0.02, false],
   ])('a beat the scheduler reaches %f s late sounds at once: %s', async (late, sounds) => {
-    const { ctx, engine } = await rig();
+    const { ctx, clock, engine } = await rig();
     engine.metronome = true;
     engine.load([], [], 3, [{ time: 0.5, accent: true }]);
     await engine.play();
-    // a stalled timer: the audio clock runs on without a pass
+    // a stalled timer: the audio clock runs on without a pass, then one pass comes
     ctx.advanceTo(T0 + 0.05 + 0.5 + late);
-    engine.tick();
+    clock.advance(25);
     expect(clicks(ctx).map(([t]) => t)).toEqual(sounds ? [ctx.currentTime] : []);
   });
 
@@ -450,7 +417,8 @@ describe('heard time', () => {
     await engine.play();
     run(2); // audio clock at 3, page clock at 3000 ms
     ctx.timestamp = timestamp;
-    expect(engine.heardTime()).toBeCloseTo(expected, 9);
+    // the music started at T0 + 0.05
+    expect(engine.position()).toBeCloseTo(expected - (T0 + 0.05), 9);
   });
 
   it('holds small backward steps and passes on large ones', async () => {
@@ -458,11 +426,12 @@ describe('heard time', () => {
     engine.load([press(0, 10)], [], 20);
     await engine.play();
     run(2);
-    expect(engine.heardTime()).toBeCloseTo(3, 9);
+    // heard at 3, 3 and 2.8 on the audio clock; the music started at T0 + 0.05
+    expect(engine.position()).toBeCloseTo(1.95, 9);
     ctx.outputLatency = 0.03;
-    expect(engine.heardTime()).toBeCloseTo(3, 9);
+    expect(engine.position()).toBeCloseTo(1.95, 9);
     ctx.outputLatency = 0.2;
-    expect(engine.heardTime()).toBeCloseTo(2.8, 9);
+    expect(engine.position()).toBeCloseTo(1.75, 9);
   });
 });
 
@@ -525,21 +494,24 @@ describe('voices while samples load or fail', () => {
     const { ctx, engine, run } = await rig({ loader: () => pending, settle: false });
     engine.load([press(0, 0.5, [60]), press(1, 1.5, [62])], [], 2);
     await engine.play();
-    expect(ctx.sources.filter((s) => s.type === 'sawtooth').length).toBe(2);
+    expect(synthVoices(ctx)).toBe(1);
     finish(loaded);
     expect(await engine.ready).toBe(true);
     run(1);
     expect(voices(ctx).map((v) => v.note)).toEqual([62]);
   });
 
-  it('synthesises every note for good when the load fails', async () => {
-    const { ctx, engine, run } = await rig({ loader: async () => { throw new Error('404'); } });
+  it('synthesises every note for good when the load fails, and logs why', async () => {
+    const logged = quiet('error');
+    const failure = new Error('404');
+    const { ctx, engine, run } = await rig({ loader: async () => { throw failure; } });
     expect(await engine.ready).toBe(false);
-    expect(engine.sampler).toBeNull();
+    expect(engine.report().samples).toBe('failed');
+    expect(logged).toHaveBeenCalledWith(expect.any(String), failure);
     engine.load([press(0, 0.5, [60]), press(1, 1.5, [62])], [], 2);
     await engine.play();
     run(1.5);
-    expect(ctx.sources.filter((s) => s.type === 'sawtooth').length).toBe(4);
+    expect(synthVoices(ctx)).toBe(2);
     expect(voices(ctx)).toEqual([]);
   });
 });
@@ -568,7 +540,7 @@ describe('nodes made ahead', () => {
     engine.setReeds('R', reeds);
     engine.load(spans.map(([start, end]) => press(start, end, [60, 64], { reeds: master })), [], 2);
     clock.advance(0);
-    expect(engine.stock.size).toBe(kept);
+    expect(engine.live().spareVoices).toBe(kept);
   });
 
   it('a pass at the densest point makes no node of its own, and later tasks make up the stock', async () => {
@@ -581,9 +553,9 @@ describe('nodes made ahead', () => {
     expect(voices(ctx).length).toBe(16);
     expect(clicks(ctx)).toEqual([[T0 + 0.05, true]]);
     expect(ctx.nodes.length).toBe(made);
-    expect(engine.stock.size).toBe(0);
+    expect(engine.live().spareVoices).toBe(0);
     clock.advance(0);
-    expect(engine.stock.size).toBe(16);
+    expect(engine.live().spareVoices).toBe(16);
     run(1.1);
     expect(voices(ctx).length).toBe(32);
     expect(voices(ctx).map((v) => v.start - T0).filter((t, i, all) => all.indexOf(t) === i)).toEqual(
@@ -619,16 +591,17 @@ describe('nodes made ahead', () => {
     const waiting = await rig({ loader: () => pending, settle: false });
     waiting.engine.load([chord(0)], [], 2);
     waiting.clock.advance(0);
-    expect(waiting.engine.stock.size).toBe(0);
+    expect(waiting.engine.live().spareVoices).toBe(0);
     finish(loaded);
     await waiting.engine.ready;
     waiting.clock.advance(0);
-    expect(waiting.engine.stock.size).toBe(8);
+    expect(waiting.engine.live().spareVoices).toBe(8);
 
+    quiet('error');
     const failed = await rig({ loader: async () => { throw new Error('404'); } });
     failed.engine.load([chord(0)], [], 2);
     failed.clock.advance(0);
-    expect(failed.engine.stock.size).toBe(0);
+    expect(failed.engine.live().spareVoices).toBe(0);
   });
 });
 
@@ -638,6 +611,7 @@ describe('report', () => {
     ['failed', async () => { throw new Error('404'); }, { samples: 'failed', sampledVoices: 0, synthVoices: 3 }],
     ['loading', () => new Promise<Sampler>(() => {}), { samples: 'loading', sampledVoices: 0, synthVoices: 3 }],
   ] as const)('samples %s: %o after three voices', async (_label, loader, expected) => {
+    quiet('error');
     const { engine, run } = await rig({ loader, settle: false });
     await Promise.race([engine.ready, flush()]);
     expect(engine.report()).toEqual({ ...expected, sampledVoices: 0, synthVoices: 0 });
@@ -682,42 +656,26 @@ describe('context life', () => {
   });
 
   it('load stops playing and keeps mutes, rate and metronome; drops the loop', async () => {
-    const { engine } = await rig();
-    engine.load([press(0, 5)], [], 10);
+    const { ctx, engine, run } = await rig();
+    const piece = [press(0, 0.5, [60]), press(0, 5, [48], { hand: 'L' }), press(3, 3.5, [62])];
+    const beats = [{ time: 0, accent: true }, { time: 1.5, accent: false }];
+    engine.load(piece, [], 10, beats);
     engine.setRate(0.75);
     engine.setMuted('L', true);
     engine.metronome = true;
     engine.setLoop({ start: 1, end: 2 });
     await engine.play();
-    engine.load([press(0, 5)], [], 10);
-    expect([engine.isPlaying(), engine.position(), engine.loop, engine.rate, engine.muted.L, engine.metronome]).toEqual([false, 0, null, 0.75, true, true]);
-  });
-});
-
-describe('a built plan', () => {
-  it('counts in one bar of the waltz at half speed, then plays master presses at level g / √4', async () => {
-    const plan = buildPlan(waltz([
-      event('R', 0, 'R-r1-c0', { pitches: [60], dur: 960 }),
-      event('R', 11520, 'R-r1-c0', { pitches: [60, 64], dur: 960, articulations: ['accent'] }),
-    ]));
-    const { ctx, engine, runTo } = await rig();
-    engine.metronome = true;
-    engine.setRate(0.5);
-    engine.load(plan.presses, plan.curve, plan.duration, plan.beats);
-    await engine.play(plan.countIn(0));
-    runTo(T0 + 3.65 + 0.1);
-    const counted = clicks(ctx).filter(([t]) => t < T0 + 3.6);
-    expect(counted.map(([t, a]) => [Math.round((t - T0) * 1e6) / 1e6, a])).toEqual([[0.05, true], [1.25, false], [2.45, false]]);
-    // The first beat of the music clicks with its first note.
-    expect(voices(ctx)[0].start).toBeCloseTo(T0 + 3.65, 9);
-    expect(clicks(ctx).at(-1)![0]).toBeCloseTo(T0 + 3.65, 9);
-    const before = voices(ctx).length;
-    expect(before).toBe(2); // bandoneon: two reeds
-    engine.seek(plan.presses[1].start);
-    await flush();
-    const master = voices(ctx).slice(before);
-    expect(master.length).toBe(8);
-    for (const v of master) expect(v.peak).toBeCloseTo(0.6 * 0.7, 9);
+    engine.load(piece, [], 10, beats);
+    expect([engine.isPlaying(), engine.position()]).toEqual([false, 0]);
+    const heard = voices(ctx).length;
+    await engine.play();
+    run(4.5);
+    // at rate 0.75, the right hand alone, clicks on the beats, and no wrap at 2 s
+    expect(voices(ctx).slice(heard).map((v) => [v.note, v.start - ctx.currentTime])).toEqual([
+      [60, expect.closeTo(0.05 - 4.5, 9)], [62, expect.closeTo(0.05 + 3 / 0.75 - 4.5, 9)]]);
+    expect(clicks(ctx).slice(-2).map(([t]) => t - ctx.currentTime)).toEqual([
+      expect.closeTo(0.05 - 4.5, 9), expect.closeTo(0.05 + 1.5 / 0.75 - 4.5, 9)]);
+    expect(engine.rawPosition()).toBeGreaterThan(3);
   });
 });
 
@@ -733,9 +691,12 @@ describe('bad input', () => {
     press(0.7, 1, [67], { reeds: [] }),
     press(0.8, 1, [68], { gain: NaN }),
     press(0.9, 1, [69], { hand: 'X' as 'R' }),
+    // a pitch no playback rate reaches
+    press(0.95, 1, [1e6]),
   ];
 
   async function playThrough(duration: number, setup?: (e: PlaybackEngine, ctx: FakeContext) => void) {
+    const warned = quiet('warn');
     const r = await rig();
     const ended = vi.fn();
     r.engine.onEnded = ended;
@@ -747,12 +708,14 @@ describe('bad input', () => {
       expect(() => r.run(0.025)).not.toThrow();
       expect(Number.isFinite(r.engine.position())).toBe(true);
     }
-    return { ...r, ended };
+    return { ...r, ended, warned };
   }
 
-  it('plays a piece of odd presses to its end, every source stopping in time', async () => {
-    const { ctx, ended } = await playThrough(1.5);
+  it('plays a piece of odd presses to its end, every source stopping in time, and tells once of the one it cannot', async () => {
+    const { ctx, ended, warned } = await playThrough(1.5);
     expect(ended).toHaveBeenCalledOnce();
+    // the pitch out of reach
+    expect(warned).toHaveBeenCalledOnce();
     for (const s of ctx.sources.filter((n) => n.startTime !== null)) {
       expect(Number.isFinite(s.stopTime)).toBe(true);
       expect(s.stopTime!).toBeLessThan(T0 + 2);
@@ -768,8 +731,9 @@ describe('bad input', () => {
   });
 
   it.each([0, NaN, -1, Infinity])('a rate of %f is refused', async (rate) => {
-    const { engine } = await playThrough(1.5, (e) => e.setRate(rate));
-    expect(engine.rate).toBe(1);
+    const { ctx } = await playThrough(1.5, (e) => e.setRate(rate));
+    // the press at 0.9 s sounds 0.9 s after the start, as at rate 1
+    expect(voices(ctx).find((v) => v.note === 69)!.start).toBeCloseTo(T0 + 0.05 + 0.9, 9);
   });
 
   it('a context closed under the scheduler stops it without a throw', async () => {

@@ -7,7 +7,11 @@ export type { SampleZone, VoiceHandle, VoiceOptions, VoiceNodes } from './sample
 export { SynthVoice } from './synth';
 export { playClick, makeClickNodes, dropClickNodes } from './click';
 export type { ClickNodes } from './click';
-export { PlaybackEngine, systemClock } from './engine';
+export { PlaybackEngine } from './engine';
+export { systemClock } from './engine-clock';
 export { NodeStock, STOCK_BATCH, STOCK_LIMIT } from './stock';
 export type { StockClock } from './stock';
-export type { EngineClock, EngineReport, EnginePress, EngineBeat, EngineCountIn, EngineReed, LoopRange, SampleLoader } from './engine';
+export type { EngineReport, LoopRange, SampleLoader } from './engine';
+export type { EngineClock } from './engine-clock';
+export type { EnginePress, EngineBeat, EngineCountIn, EngineReed } from './engine-scheduler';
+export type { LiveCounts } from './engine-voices';

@@ -99,7 +99,24 @@ const ATTACK = 0.01;
 const RELEASE = 0.12;
 
 export const EARLY_FADE = 0.02;
+/** A source stops this long after its envelope has fallen silent. */
+export const STOP_AFTER = 0.01;
 export const EARLY_STOP = 0.03;
+
+/**
+ * A voice's loudness: silent until `start`, up to `peak` over `attack`, held
+ * until `end` (at least to the attack's top) and down to 0 over `release`.
+ * Gives the time the voice has fallen silent.
+ */
+export function envelope(param: AudioParam, start: number, end: number, peak: number, attack: number,
+  release: number): number {
+  const held = Math.max(start + attack, end);
+  param.setValueAtTime(0, start);
+  param.linearRampToValueAtTime(peak, start + attack);
+  param.setValueAtTime(peak, held);
+  param.linearRampToValueAtTime(0, held + release);
+  return held + release;
+}
 
 /** Cuts a voice's gain to 0 from t on; works where the hold call is missing. */
 export function fadeOut(param: AudioParam, t: number): void {
@@ -177,8 +194,6 @@ export class Sampler {
     detune: number, level: number): VoiceHandle {
     const zone = this.zoneFor(note);
     const { source, gain } = nodes;
-    const peak = PEAK * level;
-    const m = Math.max(startTime + ATTACK, endTime);
     try {
       source.buffer = zone.buffer ?? null;
       source.loopStart = zone.loopStart;
@@ -186,12 +201,9 @@ export class Sampler {
       // An event at time 0 fixes a value from the start; WebKit's value setter
       // costs many times more, and a pass may start hundreds of voices.
       source.playbackRate.setValueAtTime(2 ** ((note - zone.root) / 12 + (zone.tune + detune) / 1200), 0);
-      gain.gain.setValueAtTime(0, startTime);
-      gain.gain.linearRampToValueAtTime(peak, startTime + ATTACK);
-      gain.gain.setValueAtTime(peak, m);
-      gain.gain.linearRampToValueAtTime(0, m + RELEASE);
+      const silent = envelope(gain.gain, startTime, endTime, PEAK * level, ATTACK, RELEASE);
       source.start(startTime);
-      source.stop(m + RELEASE + 0.01);
+      source.stop(silent + STOP_AFTER);
     } catch (error) {
       // an unplayable value: the pair would stay wired in, silent, for good
       dropVoiceNodes(nodes);

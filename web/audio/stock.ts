@@ -73,7 +73,7 @@ export class NodeStock<T> {
         this.spare.push(this.make());
       }
     } catch {
-      // a closed context makes no nodes
+      // only a closed context refuses to make nodes, and it plays no voice that would want them
       this.wanted = 0;
       return;
     }

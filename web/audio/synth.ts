@@ -1,7 +1,7 @@
 // The synthesised fallback voice: two slightly detuned sawtooths through a
 // gentle low-pass, so that notes sound while the samples load or when they fail.
 import type { Hand } from '../package';
-import { fadeOut, stopQuietly, EARLY_STOP, type VoiceEnded, type VoiceHandle, type VoiceOptions } from './sampler';
+import { envelope, fadeOut, stopQuietly, EARLY_STOP, STOP_AFTER, type VoiceEnded, type VoiceHandle, type VoiceOptions } from './sampler';
 
 const PEAK = 0.09;
 const ATTACK = 0.012;
@@ -27,13 +27,8 @@ export function SynthVoice(
   filter.Q.setValueAtTime(0.7, 0);
   const gain = context.createGain();
 
-  const m = Math.max(startTime + ATTACK, endTime);
-  const peak = PEAK * level;
   gain.gain.setValueAtTime(0, 0);
-  gain.gain.setValueAtTime(0, startTime);
-  gain.gain.linearRampToValueAtTime(peak, startTime + ATTACK);
-  gain.gain.setValueAtTime(peak, m);
-  gain.gain.linearRampToValueAtTime(0, m + RELEASE);
+  const silent = envelope(gain.gain, startTime, endTime, PEAK * level, ATTACK, RELEASE);
 
   const oscillators = [-SPREAD, SPREAD].map((cents) => {
     const osc = context.createOscillator();
@@ -41,7 +36,7 @@ export function SynthVoice(
     osc.frequency.setValueAtTime(f, 0);
     osc.detune.setValueAtTime(cents, 0);
     osc.start(startTime);
-    osc.stop(m + RELEASE + 0.01);
+    osc.stop(silent + STOP_AFTER);
     return osc;
   });
 
