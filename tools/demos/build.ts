@@ -216,7 +216,7 @@ function main(check: boolean): number {
       try {
         old = readFileSync(path);
       } catch {
-        old = undefined;
+        old = undefined; // a missing demo is out of date like a stale one, and reported below
       }
       if (!old || Buffer.compare(Buffer.from(old), Buffer.from(demos[name])) !== 0) {
         console.error(`${path} is out of date; run npx tsx tools/demos/build.ts`);

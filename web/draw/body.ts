@@ -1,8 +1,8 @@
 // The accordion's body: bellows and the two cases. Drawn only into the cached
 // body layer, never per frame, so gradients and shadows cost nothing at play time.
 
-import { roundedRectPath } from './canvas';
-import type { Rect } from './canvas';
+import { fillShadedPlate, linearGradient, roundedRectPath } from './canvas';
+import type { ColourStops, Rect } from './canvas';
 import type { InstrumentLayout } from './geometry';
 import { CaseColours, ChromeColours } from './palette';
 
@@ -11,12 +11,7 @@ const usable = (r: Rect, unit: number): boolean =>
 
 /** The polished-metal gradient of screws, clasps and bellows corner guards. */
 export function chromeGradient(ctx: CanvasRenderingContext2D, x0: number, y0: number, x1: number, y1: number): CanvasGradient {
-  const g = ctx.createLinearGradient(x0, y0, x1, y1);
-  g.addColorStop(0, ChromeColours.mid);
-  g.addColorStop(0.35, ChromeColours.light);
-  g.addColorStop(0.6, ChromeColours.mid);
-  g.addColorStop(1, ChromeColours.dark);
-  return g;
+  return linearGradient(ctx, x0, y0, x1, y1, [[0, ChromeColours.mid], [0.35, ChromeColours.light], [0.6, ChromeColours.mid], [1, ChromeColours.dark]]);
 }
 
 export function drawScrew(ctx: CanvasRenderingContext2D, cx: number, cy: number, r: number): void {
@@ -33,30 +28,18 @@ export function drawScrew(ctx: CanvasRenderingContext2D, cx: number, cy: number,
   ctx.stroke();
 }
 
+const caseAcross: ColourStops = [
+  [0, CaseColours.dark], [0.18, CaseColours.mid], [0.5, CaseColours.light], [0.82, CaseColours.mid], [1, CaseColours.dark],
+];
+const caseDown: ColourStops = [
+  [0, 'rgba(255,255,255,0.22)'], [0.04, 'rgba(255,255,255,0.06)'], [0.5, 'rgba(255,255,255,0)'], [0.96, 'rgba(0,0,0,0.15)'], [1, 'rgba(0,0,0,0.5)'],
+];
+
 /** Case body without its drop shadow: lacquer gradient, sheen, slanted reflection, edges. */
 export function drawCaseBody(ctx: CanvasRenderingContext2D, rect: Rect, radius: number, unit: number): void {
   if (!usable(rect, unit)) return;
   const { x, y, w, h } = rect;
-  roundedRectPath(ctx, x, y, w, h, radius);
-  const across = ctx.createLinearGradient(x, 0, x + w, 0);
-  across.addColorStop(0, CaseColours.dark);
-  across.addColorStop(0.18, CaseColours.mid);
-  across.addColorStop(0.5, CaseColours.light);
-  across.addColorStop(0.82, CaseColours.mid);
-  across.addColorStop(1, CaseColours.dark);
-  ctx.fillStyle = across;
-  ctx.fill();
-
-  ctx.save();
-  ctx.clip();
-  const down = ctx.createLinearGradient(0, y, 0, y + h);
-  down.addColorStop(0, 'rgba(255,255,255,0.22)');
-  down.addColorStop(0.04, 'rgba(255,255,255,0.06)');
-  down.addColorStop(0.5, 'rgba(255,255,255,0)');
-  down.addColorStop(0.96, 'rgba(0,0,0,0.15)');
-  down.addColorStop(1, 'rgba(0,0,0,0.5)');
-  ctx.fillStyle = down;
-  ctx.fillRect(x, y, w, h);
+  fillShadedPlate(ctx, rect, radius, caseAcross, caseDown);
   ctx.globalAlpha = 0.06;
   ctx.beginPath();
   ctx.moveTo(x + 0.55 * w, y);
@@ -78,6 +61,15 @@ export function drawCaseBody(ctx: CanvasRenderingContext2D, rect: Rect, radius: 
   ctx.strokeStyle = '#000000';
   ctx.stroke();
 }
+
+// The pleats alternate between a fold catching the light and one in shade;
+// the whole bellows darkens towards its edges; a dark frame closes each end.
+const foldLit: ColourStops = [[0, '#4a4a4a'], [0.35, '#262626'], [1, '#101010']];
+const foldShaded: ColourStops = [[0, '#060606'], [1, '#1a1a1a']];
+const bellowsShade: ColourStops = [
+  [0, 'rgba(0,0,0,0.55)'], [0.12, 'rgba(0,0,0,0)'], [0.5, 'rgba(255,255,255,0.04)'], [0.88, 'rgba(0,0,0,0)'], [1, 'rgba(0,0,0,0.6)'],
+];
+const bellowsFrame: ColourStops = [[0, '#020202'], [0.5, '#262626'], [1, '#020202']];
 
 /**
  * One case with its drop shadow. Shadow lengths are not affected by the
@@ -128,27 +120,12 @@ export function drawBellows(ctx: CanvasRenderingContext2D, rect: Rect, unit: num
 
   for (let i = 0; i < n; i++) {
     const x = start + i * s;
-    const g = ctx.createLinearGradient(x, 0, x + s, 0);
-    if (i % 2 === 0) {
-      g.addColorStop(0, '#4a4a4a');
-      g.addColorStop(0.35, '#262626');
-      g.addColorStop(1, '#101010');
-    } else {
-      g.addColorStop(0, '#060606');
-      g.addColorStop(1, '#1a1a1a');
-    }
-    ctx.fillStyle = g;
+    ctx.fillStyle = linearGradient(ctx, x, 0, x + s, 0, i % 2 === 0 ? foldLit : foldShaded);
     // Half a pixel more so neighbouring folds leave no seam.
     ctx.fillRect(x, rect.y, s + 0.5, rect.h);
   }
 
-  const shade = ctx.createLinearGradient(0, top, 0, bottom);
-  shade.addColorStop(0, 'rgba(0,0,0,0.55)');
-  shade.addColorStop(0.12, 'rgba(0,0,0,0)');
-  shade.addColorStop(0.5, 'rgba(255,255,255,0.04)');
-  shade.addColorStop(0.88, 'rgba(0,0,0,0)');
-  shade.addColorStop(1, 'rgba(0,0,0,0.6)');
-  ctx.fillStyle = shade;
+  ctx.fillStyle = linearGradient(ctx, 0, top, 0, bottom, bellowsShade);
   ctx.fillRect(rect.x, rect.y, rect.w, rect.h);
 
   // Metal corner guards on every other fold line, top and bottom.
@@ -168,11 +145,7 @@ export function drawBellows(ctx: CanvasRenderingContext2D, rect: Rect, unit: num
 
   for (let side = 0; side < 2; side++) {
     const fx = side === 0 ? rect.x : rect.x + rect.w - f;
-    const g = ctx.createLinearGradient(fx, 0, fx + f, 0);
-    g.addColorStop(0, '#020202');
-    g.addColorStop(0.5, '#262626');
-    g.addColorStop(1, '#020202');
-    ctx.fillStyle = g;
+    ctx.fillStyle = linearGradient(ctx, fx, 0, fx + f, 0, bellowsFrame);
     ctx.fillRect(fx, rect.y - 0.15 * unit, f, rect.h + 0.3 * unit);
     for (const at of [0.12, 0.5, 0.88]) drawScrew(ctx, fx + f / 2, rect.y + at * rect.h, 0.09 * unit);
     // Clasps sit beside the frame, towards the pleats.

@@ -3,16 +3,14 @@
 
 import type { HandBoard } from '../format';
 import { soundOf } from '../instrument';
-import { drawFittedLabel, roundedRectPath } from './canvas';
-import type { Rect } from './canvas';
+import { drawFittedLabel, fillShadedPlate, linearGradient, roundedRectPath } from './canvas';
+import type { ColourStops, Rect } from './canvas';
 import { keyRect, layoutBoard } from './geometry';
 import type { BoardLayout, Flip, KeyRect } from './geometry';
-import { buttonLabel, isDarkButton } from './labels';
+import { buttonLabel, isDarkButton, type LabelStyle } from './labels';
 import type { GlowSprites } from './glow';
 import { mixColour } from './palette';
 import type { InstrumentPaletteRecord } from './palette';
-
-export type LabelStyle = 'none' | 'note' | 'finger';
 
 export interface BoardOptions {
   labels: LabelStyle | string;
@@ -42,6 +40,7 @@ export interface DiscOptions {
 }
 
 const fullCircle = Math.PI * 2;
+const pearlSheen: ColourStops = [[0, 'rgba(255,214,232,0.18)'], [0.5, 'rgba(255,255,255,0)'], [1, 'rgba(190,232,255,0.2)']];
 
 function noShadow(ctx: CanvasRenderingContext2D): void {
   ctx.shadowColor = 'rgba(0,0,0,0)';
@@ -95,11 +94,7 @@ export function drawButtonDisc(
   if (shadowed) noShadow(ctx);
 
   if (options.pearl) {
-    const sheen = ctx.createLinearGradient(cx - r, cy - r, cx + r, cy + r);
-    sheen.addColorStop(0, 'rgba(255,214,232,0.18)');
-    sheen.addColorStop(0.5, 'rgba(255,255,255,0)');
-    sheen.addColorStop(1, 'rgba(190,232,255,0.2)');
-    ctx.fillStyle = sheen;
+    ctx.fillStyle = linearGradient(ctx, cx - r, cy - r, cx + r, cy + r, pearlSheen);
     ctx.fill();
   }
   ctx.lineWidth = Math.max(0.75, 0.07 * r);
@@ -158,6 +153,8 @@ export function drawKey(
   }
 }
 
+const plateDown: ColourStops = [[0, 'rgba(255,255,255,0.07)'], [0.08, 'rgba(255,255,255,0)'], [0.92, 'rgba(0,0,0,0)'], [1, 'rgba(0,0,0,0.3)']];
+
 export function drawBoardBackground(
   ctx: CanvasRenderingContext2D,
   plate: Rect,
@@ -166,22 +163,8 @@ export function drawBoardBackground(
 ): void {
   if (!(unit > 0) || !(plate.w > 0) || !(plate.h > 0) || !Number.isFinite(plate.x + plate.y + plate.w + plate.h)) return;
   const { x, y, w, h } = plate;
-  roundedRectPath(ctx, x, y, w, h, 0.4 * unit);
-  const across = ctx.createLinearGradient(x, 0, x + w, 0);
-  across.addColorStop(0, palette.board[1]);
-  across.addColorStop(0.5, palette.board[0]);
-  across.addColorStop(1, palette.board[1]);
-  ctx.fillStyle = across;
-  ctx.fill();
-  ctx.save();
-  ctx.clip();
-  const down = ctx.createLinearGradient(0, y, 0, y + h);
-  down.addColorStop(0, 'rgba(255,255,255,0.07)');
-  down.addColorStop(0.08, 'rgba(255,255,255,0)');
-  down.addColorStop(0.92, 'rgba(0,0,0,0)');
-  down.addColorStop(1, 'rgba(0,0,0,0.3)');
-  ctx.fillStyle = down;
-  ctx.fillRect(x, y, w, h);
+  const across: ColourStops = [[0, palette.board[1]], [0.5, palette.board[0]], [1, palette.board[1]]];
+  fillShadedPlate(ctx, plate, 0.4 * unit, across, plateDown);
   ctx.restore();
   roundedRectPath(ctx, x, y, w, h, 0.4 * unit);
   ctx.lineWidth = Math.max(1, 0.06 * unit);

@@ -7,7 +7,8 @@ export interface Rect {
   h: number;
 }
 
-export const labelFamily = 'system-ui, -apple-system, sans-serif';
+/** The page's sans-serif face: button labels, finger badges, captions and staff numbers. */
+export const sansFamily = 'system-ui, -apple-system, sans-serif';
 
 /** A new closed path of a rectangle with rounded corners; the caller fills, strokes or clips it. */
 export function roundedRectPath(
@@ -27,6 +28,71 @@ export function roundedRectPath(
   ctx.arcTo(x, y + h, x, y, rr);
   ctx.arcTo(x, y, x + w, y, rr);
   ctx.closePath();
+}
+
+/** Offsets from 0 to 1 along a gradient, each with its colour. */
+export type ColourStops = readonly (readonly [number, string])[];
+
+export function linearGradient(
+  ctx: CanvasRenderingContext2D,
+  x0: number,
+  y0: number,
+  x1: number,
+  y1: number,
+  stops: ColourStops,
+): CanvasGradient {
+  const g = ctx.createLinearGradient(x0, y0, x1, y1);
+  for (const [offset, colour] of stops) g.addColorStop(offset, colour);
+  return g;
+}
+
+/**
+ * A rounded plate filled with a gradient from left to right, then shaded from
+ * top to bottom inside a clip to it. The clip stays for the caller to draw
+ * more inside; the caller restores.
+ */
+export function fillShadedPlate(
+  ctx: CanvasRenderingContext2D,
+  { x, y, w, h }: Rect,
+  radius: number,
+  across: ColourStops,
+  down: ColourStops,
+): void {
+  roundedRectPath(ctx, x, y, w, h, radius);
+  ctx.fillStyle = linearGradient(ctx, x, 0, x + w, 0, across);
+  ctx.fill();
+  ctx.save();
+  ctx.clip();
+  ctx.fillStyle = linearGradient(ctx, 0, y, 0, y + h, down);
+  ctx.fillRect(x, y, w, h);
+}
+
+/** The uniform scale from CSS to device pixels that the caller set; 1 when it reads 0. */
+export function deviceScale(ctx: CanvasRenderingContext2D): number {
+  if (typeof ctx.getTransform !== 'function') return 1;
+  const a = Math.abs(ctx.getTransform().a);
+  return Number.isFinite(a) && a > 0 ? a : 1;
+}
+
+const reportedDrawFailures = new Set<string>();
+
+/**
+ * Runs a drawing step between save and restore. A record that cannot be drawn
+ * leaves what was drawn and the frame goes on; the first failure of each step
+ * is logged, not one every frame.
+ */
+export function drawGuarded(ctx: CanvasRenderingContext2D, step: string, draw: () => void): void {
+  ctx.save();
+  try {
+    draw();
+  } catch (e) {
+    if (!reportedDrawFailures.has(step)) {
+      reportedDrawFailures.add(step);
+      console.error(`${step} could not be drawn:`, e);
+    }
+  } finally {
+    ctx.restore();
+  }
 }
 
 /** The overlap of two rectangles, or undefined when it is empty. */
@@ -74,13 +140,13 @@ export function drawFittedLabel(
   if (!text) return;
   let size = Math.min(0.34 * unit, maxSize);
   if (!(size >= 3) || !Number.isFinite(x) || !Number.isFinite(y)) return;
-  const font = `600 ${size}px ${labelFamily}`;
+  const font = `600 ${size}px ${sansFamily}`;
   ctx.font = font;
   const width = textWidth(ctx, font, text);
   if (width > maxWidth) {
     size *= maxWidth / width;
     if (!(size >= 3)) return;
-    ctx.font = `600 ${size}px ${labelFamily}`;
+    ctx.font = `600 ${size}px ${sansFamily}`;
   }
   ctx.fillStyle = colour;
   ctx.textAlign = 'center';
@@ -107,7 +173,7 @@ export function drawFingerBadge(
   ctx.strokeStyle = 'rgba(8,6,6,0.9)';
   ctx.stroke();
   const text = String(finger);
-  ctx.font = `800 ${1.3 * radius}px ${labelFamily}`;
+  ctx.font = `800 ${1.3 * radius}px ${sansFamily}`;
   ctx.textAlign = 'center';
   ctx.textBaseline = 'middle';
   ctx.lineJoin = 'round';

@@ -127,10 +127,12 @@ export function loadMusicFont(url: string = musicFontUrl): Promise<void> {
     loading = Promise.resolve();
     return loading;
   }
+  const missing = (e: unknown): void => console.warn('the music font could not be loaded; the staff draws without symbols:', e);
   let face: FontFace;
   try {
     face = new FontFace(musicFontFamily, `url(${JSON.stringify(url)})`);
-  } catch {
+  } catch (e) {
+    missing(e);
     loading = Promise.resolve();
     return loading;
   }
@@ -138,7 +140,7 @@ export function loadMusicFont(url: string = musicFontUrl): Promise<void> {
     (loaded) => {
       fonts.add(loaded);
     },
-    () => undefined,
+    missing,
   );
   return loading;
 }

@@ -2,11 +2,10 @@
 // buttons lit in their finger colour, coming ones ringed, duplicates dashed.
 // Nothing here is cached, so it is kept to the buttons that have a state.
 
-import type { HandBoard } from '../format';
+import type { Button, HandBoard } from '../format';
 import type { HighlightEntry } from '../plan';
 import { soundOf } from '../instrument';
 import { drawFingerBadge, drawFittedLabel, roundedRectPath } from './canvas';
-import type { Rect } from './canvas';
 import { keyRect } from './geometry';
 import type { BoardLayout, KeyRect } from './geometry';
 import { buttonLabel, isDarkButton } from './labels';
@@ -51,6 +50,22 @@ export function highlightText(board: HandBoard, buttonId: string, e: HighlightEn
 
 const placeable = (b: { x: number; y: number }): boolean => Number.isFinite(b.x) && Number.isFinite(b.y);
 
+/** The board's unit when it has states to draw and a usable size. */
+function highlightUnit(states: HandStates, layout: BoardLayout): number | undefined {
+  if (states.size === 0) return undefined;
+  const unit = layout.unit;
+  return unit > 0 && Number.isFinite(unit) ? unit : undefined;
+}
+
+/** Where and how large a round button is drawn. */
+interface ButtonSpot {
+  button: Button;
+  cx: number;
+  cy: number;
+  unit: number;
+  r: number;
+}
+
 /** Highlights of a board of round buttons; piano boards go to drawKeyHighlights. */
 export function drawHighlights(
   ctx: CanvasRenderingContext2D,
@@ -61,56 +76,81 @@ export function drawHighlights(
   layer?: Layer,
   scale = 1,
 ): void {
-  if (states.size === 0) return;
   if (board.kind === 'piano') {
     drawKeyHighlights(ctx, board, states, layout, options, layer, scale);
     return;
   }
-  const unit = layout.unit;
-  if (!(unit > 0) || !Number.isFinite(unit)) return;
-  const palette = options.palette;
+  const unit = highlightUnit(states, layout);
+  if (unit === undefined) return;
   const r = 0.42 * unit;
   for (const button of board.buttons) {
     const e = states.get(button.id);
     if (!e || !placeable(button)) continue;
-    const c = highlightColour(e, palette);
-    const { cx, cy } = layout.project(button);
-    if (isActive(e)) {
-      const rr = 0.95 * r;
-      drawButtonDisc(ctx, cx, cy, rr, [mixColour(c, '#ffffff', 0.55), c, mixColour(c, '#000000', 0.45)], { glow: c, scale, sprites: options.glow });
-      const text = highlightText(board, button.id, e, options);
-      if (text) drawFittedLabel(ctx, text, cx, cy, unit, '#ffffff', 1.55 * r);
-      if (options.labels !== 'finger' && fingerShown(e)) {
-        drawFingerBadge(ctx, e.finger as number, c, cx + 0.78 * r, cy - 0.78 * r, Math.max(0.46 * r, 5.5));
-      }
-    } else if (isDuplicate(e)) {
-      ctx.beginPath();
-      ctx.arc(cx, cy, 1.05 * r, 0, fullCircle);
-      ctx.setLineDash([0.12 * unit, 0.09 * unit]);
-      ctx.lineWidth = 0.09 * unit;
-      ctx.strokeStyle = c;
-      ctx.stroke();
-      ctx.setLineDash(noDash);
-    } else {
-      const u = upcomingOf(e);
-      if (u === undefined) continue;
-      ctx.globalAlpha = 0.3 + 0.7 * u;
-      ctx.beginPath();
-      ctx.arc(cx, cy, 1.12 * r, 0, fullCircle);
-      ctx.lineWidth = (0.06 + 0.08 * u) * unit;
-      ctx.strokeStyle = c;
-      ctx.stroke();
-      ctx.globalAlpha = 1;
-      if (!fingerShown(e)) continue;
-      if (options.labels === 'finger') {
-        const dark = isDarkButton(button, soundOf(board, options.modeId, button.id));
-        drawFittedLabel(ctx, String(e.finger), cx, cy, unit, dark ? palette.textOnEbony : palette.textOnPearl, 1.55 * r);
-      } else {
-        ctx.globalAlpha = 0.35 + 0.65 * u;
-        drawFingerBadge(ctx, e.finger as number, c, cx + 0.78 * r, cy - 0.78 * r, Math.max(0.4 * r, 4.5));
-        ctx.globalAlpha = 1;
-      }
-    }
+    const c = highlightColour(e, options.palette);
+    const spot: ButtonSpot = { button, ...layout.project(button), unit, r };
+    if (isActive(e)) drawSounding(ctx, board, spot, e, c, options, scale);
+    else if (isDuplicate(e)) drawDuplicateRing(ctx, spot, c);
+    else drawComingRing(ctx, board, spot, e, c, options);
+  }
+}
+
+/** A sounding button: lit in its colour, with its label and the finger badge beside it. */
+function drawSounding(
+  ctx: CanvasRenderingContext2D,
+  board: HandBoard,
+  { button, cx, cy, unit, r }: ButtonSpot,
+  e: HighlightEntry,
+  c: string,
+  options: BoardOptions,
+  scale: number,
+): void {
+  const rr = 0.95 * r;
+  drawButtonDisc(ctx, cx, cy, rr, [mixColour(c, '#ffffff', 0.55), c, mixColour(c, '#000000', 0.45)], { glow: c, scale, sprites: options.glow });
+  const text = highlightText(board, button.id, e, options);
+  if (text) drawFittedLabel(ctx, text, cx, cy, unit, '#ffffff', 1.55 * r);
+  if (options.labels !== 'finger' && fingerShown(e)) {
+    drawFingerBadge(ctx, e.finger as number, c, cx + 0.78 * r, cy - 0.78 * r, Math.max(0.46 * r, 5.5));
+  }
+}
+
+/** A button that repeats a sounding note elsewhere on the board: a dashed ring. */
+function drawDuplicateRing(ctx: CanvasRenderingContext2D, { cx, cy, unit, r }: ButtonSpot, c: string): void {
+  ctx.beginPath();
+  ctx.arc(cx, cy, 1.05 * r, 0, fullCircle);
+  ctx.setLineDash([0.12 * unit, 0.09 * unit]);
+  ctx.lineWidth = 0.09 * unit;
+  ctx.strokeStyle = c;
+  ctx.stroke();
+  ctx.setLineDash(noDash);
+}
+
+/** A coming press: a ring growing stronger as it nears, with its finger. */
+function drawComingRing(
+  ctx: CanvasRenderingContext2D,
+  board: HandBoard,
+  { button, cx, cy, unit, r }: ButtonSpot,
+  e: HighlightEntry,
+  c: string,
+  options: BoardOptions,
+): void {
+  const u = upcomingOf(e);
+  if (u === undefined) return;
+  ctx.globalAlpha = 0.3 + 0.7 * u;
+  ctx.beginPath();
+  ctx.arc(cx, cy, 1.12 * r, 0, fullCircle);
+  ctx.lineWidth = (0.06 + 0.08 * u) * unit;
+  ctx.strokeStyle = c;
+  ctx.stroke();
+  ctx.globalAlpha = 1;
+  if (!fingerShown(e)) return;
+  if (options.labels === 'finger') {
+    const palette = options.palette;
+    const dark = isDarkButton(button, soundOf(board, options.modeId, button.id));
+    drawFittedLabel(ctx, String(e.finger), cx, cy, unit, dark ? palette.textOnEbony : palette.textOnPearl, 1.55 * r);
+  } else {
+    ctx.globalAlpha = 0.35 + 0.65 * u;
+    drawFingerBadge(ctx, e.finger as number, c, cx + 0.78 * r, cy - 0.78 * r, Math.max(0.4 * r, 4.5));
+    ctx.globalAlpha = 1;
   }
 }
 
@@ -152,9 +192,8 @@ export function drawKeyHighlights(
   layer?: Layer,
   scale = 1,
 ): void {
-  if (states.size === 0) return;
-  const unit = layout.unit;
-  if (!(unit > 0) || !Number.isFinite(unit)) return;
+  const unit = highlightUnit(states, layout);
+  if (unit === undefined) return;
   const palette = options.palette;
   litWhite.length = 0;
   for (const pass of [false, true]) {

@@ -3,15 +3,16 @@
 
 import type { HandBoard, Instrument } from '../format';
 import type { HighlightState } from '../plan';
-import { intersectRects } from './canvas';
+import { deviceScale, drawGuarded, intersectRects } from './canvas';
 import type { Rect } from './canvas';
 import { drawBody } from './body';
 import { drawBoardPicture } from './buttons';
-import type { BoardOptions, LabelStyle } from './buttons';
+import type { BoardOptions } from './buttons';
 import { boardFlip, layoutBoard, layoutInstrument } from './geometry';
 import type { Flip, View } from './geometry';
 import { GlowSprites } from './glow';
 import { drawHighlights } from './highlights';
+import type { LabelStyle } from './labels';
 import type { HandStates } from './highlights';
 import { LayerCache, copyLayer } from './layers';
 import type { CanvasFactory } from './layers';
@@ -69,13 +70,6 @@ function solidPlate(board: HandBoard, rect: Rect, flip: Flip, palette: Instrumen
   return solid && clip ? intersectRects(solid, clip) : solid;
 }
 
-/** The uniform scale from CSS to device pixels that the caller set; 1 when it reads 0. */
-function deviceScale(ctx: CanvasRenderingContext2D): number {
-  if (typeof ctx.getTransform !== 'function') return 1;
-  const a = Math.abs(ctx.getTransform().a);
-  return Number.isFinite(a) && a > 0 ? a : 1;
-}
-
 export class InstrumentRenderer {
   /** Per instrument: bellows and cases. */
   readonly bodyLayer: LayerCache<Instrument>;
@@ -103,8 +97,7 @@ export class InstrumentRenderer {
     const right = instrument.rightHand ?? emptyBoard;
     const left = instrument.leftHand ?? emptyBoard;
     const view = options.view === 'player' ? 'player' : 'front';
-    ctx.save();
-    try {
+    drawGuarded(ctx, 'instrument', () => {
       const layout = layoutInstrument(right, left, area, view);
       const palette = options.palette ?? InstrumentPalette;
       const flipR = boardFlip('R', view);
@@ -134,11 +127,7 @@ export class InstrumentRenderer {
       const rightMode = Array.isArray(right.modes) && right.modes[0] ? right.modes[0].id : '';
       this.drawBoard(ctx, right, states?.R ?? emptyStates, layout.right, { ...common, modeId: rightMode, flip: flipR }, scale, direct);
       this.drawBoard(ctx, left, states?.L ?? emptyStates, layout.left, { ...common, modeId: options.leftMode ?? '', flip: flipL }, scale, direct);
-    } catch {
-      // A record that cannot be drawn leaves what was drawn; the frame goes on.
-    } finally {
-      ctx.restore();
-    }
+    });
   }
 
   /** One hand: its cached picture, then the highlights of its states. */

@@ -3,6 +3,9 @@
 import type { Button, ButtonSound } from '../format';
 import { chordSymbol, noteName, noteNameWithOctave } from '../instrument';
 
+/** What a button shows: nothing, its note or chord name, or the finger that presses it. */
+export type LabelStyle = 'none' | 'note' | 'finger';
+
 const blackClasses = new Set([1, 3, 6, 8, 10]);
 const chordRoles = new Set(['major', 'minor', 'seventh', 'diminished']);
 

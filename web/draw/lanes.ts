@@ -1,15 +1,11 @@
 // The notes ahead: one lane per shown hand from its board to the stage edge,
 // with a bar per press of the next seconds travelling towards the board.
-
 import type { Button, Hand, HandBoard, Instrument } from '../format';
-import type { Press } from '../plan';
 import { soundOf } from '../instrument';
-import { roundedRectPath, textWidth } from './canvas';
-import type { Rect } from './canvas';
-import { boardFlip, layoutBoard, layoutInstrument } from './geometry';
-import type { BoardLayout, View } from './geometry';
-import { buttonLabel } from './labels';
-import type { LabelStyle } from './buttons';
+import type { Press } from '../plan';
+import { deviceScale, drawGuarded, roundedRectPath, textWidth, type Rect } from './canvas';
+import { boardFlip, layoutBoard, layoutInstrument, type BoardLayout, type View } from './geometry';
+import { buttonLabel, type LabelStyle } from './labels';
 import { laneColours } from './palette';
 
 export interface LanesDrawOptions {
@@ -65,11 +61,6 @@ export function firstPressFrom(presses: readonly Pick<Press, 'start'>[], t: numb
 // level: plain fills cost a fraction of a gradient fill over this many pixels.
 const tintSteps = 32;
 
-const colours = {
-  R: laneStyles(laneColours.R),
-  L: laneStyles(laneColours.L),
-};
-
 function laneStyles(c: string) {
   return {
     tint: Array.from({ length: tintSteps }, (_, k) => `rgba(${c}, ${+(0.1 * (1 - (k + 0.5) / tintSteps)).toFixed(5)})`),
@@ -79,13 +70,13 @@ function laneStyles(c: string) {
   };
 }
 
+const colours = {
+  R: laneStyles(laneColours.R),
+  L: laneStyles(laneColours.L),
+};
+
 const hands: readonly Hand[] = ['R', 'L'];
 
-function deviceScale(ctx: CanvasRenderingContext2D): number {
-  if (typeof ctx.getTransform !== 'function') return 1;
-  const a = Math.abs(ctx.getTransform().a);
-  return Number.isFinite(a) && a > 0 ? a : 1;
-}
 const emptyBoard: HandBoard = { kind: 'chromatic', fingers: [], buttons: [], modes: [] };
 
 // Boards do not change once read; their id index is made once per board.
@@ -154,15 +145,10 @@ export class LanesRenderer {
    */
   drawBackdrop(ctx: CanvasRenderingContext2D, instrument: Instrument, area: Rect, full: Rect, options: LanesBackdropOptions): void {
     if (!instrument) return;
-    ctx.save();
-    try {
+    drawGuarded(ctx, 'lanes backdrop', () => {
       const scale = deviceScale(ctx);
       for (const lane of lanesOf(instrument, area, full, options)) paintBackdrop(ctx, lane, scale);
-    } catch {
-      // A record that cannot be drawn leaves what was drawn; the frame goes on.
-    } finally {
-      ctx.restore();
-    }
+    });
   }
 
   draw(
@@ -176,14 +162,7 @@ export class LanesRenderer {
   ): void {
     const window = options.window;
     if (!instrument || !(window > 0) || !Number.isFinite(window) || !Number.isFinite(now)) return;
-    ctx.save();
-    try {
-      this.drawLanes(ctx, instrument, presses ?? [], now, area, full, options);
-    } catch {
-      // A record that cannot be drawn leaves what was drawn; the frame goes on.
-    } finally {
-      ctx.restore();
-    }
+    drawGuarded(ctx, 'lanes', () => this.drawLanes(ctx, instrument, presses ?? [], now, area, full, options));
   }
 
   private drawLanes(

@@ -2,7 +2,7 @@
 // resolution. Two entries per object are enough to toggle between two states
 // (two left-hand modes, zoom on and off) without redrawing either.
 
-import type { Rect } from './canvas';
+import { drawGuarded, type Rect } from './canvas';
 
 export interface LayerCanvas {
   width: number;
@@ -158,14 +158,9 @@ export class LayerCache<Owner extends object> {
     ctx.setTransform(scale, 0, 0, scale, -x * scale, -y * scale);
     ctx.clearRect(x, y, width / scale, height / scale);
     this.builds++;
-    ctx.save();
-    try {
-      paint(ctx);
-    } catch {
-      // A record that cannot be drawn in full keeps what was drawn, and is
-      // not tried again every frame.
-    }
-    ctx.restore();
+    // A record that cannot be drawn in full keeps what was drawn, and is not
+    // tried again every frame.
+    drawGuarded(ctx, 'cached picture', () => paint(ctx));
     const layer: Layer = { canvas, x, y, scale };
     const tiles = covered.length > 0 ? this.cut(layer, covered) : undefined;
     if (tiles) layer.tiles = tiles;

@@ -20,9 +20,8 @@ export const bottomLineStep: Readonly<Record<Hand, number>> = Object.freeze({ R:
 export const topLineStep: Readonly<Record<Hand, number>> = Object.freeze({ R: 38, L: 26 });
 export const middleLineStep: Readonly<Record<Hand, number>> = Object.freeze({ R: 34, L: 22 });
 
-export interface StaffFrame {
-  ctx: CanvasRenderingContext2D;
-  model: EngravingModel;
+/** Where a frame's staff lies on the canvas and which ticks it shows. */
+export interface StaffPlacement {
   /** Staff space in px. */
   a: number;
   /** Treble top line, treble bottom line, bass bottom line. */
@@ -39,6 +38,12 @@ export interface StaffFrame {
   t: number;
   leftTick: number;
   rightTick: number;
+}
+
+/** What the parts of the staff draw with: the placement, the context and the model. */
+export interface StaffFrame extends StaffPlacement {
+  ctx: CanvasRenderingContext2D;
+  model: EngravingModel;
   hidden: Readonly<Partial<Record<Hand, boolean>>>;
   /** The music font at 4a, set on the context. */
   font: string;

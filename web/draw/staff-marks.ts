@@ -6,7 +6,8 @@ import { MusicGlyphs, dynamicText, headWidth, hintScale, musicFont } from './gly
 import { chordLeftExtent, drawLedgers } from './staff-notes';
 import { StaffPalette, lowerBound, pastAlpha, topLineStep, xOf, yOf, type StaffFrame } from './staff-frame';
 
-export const labelFamily = 'Georgia, "Times New Roman", serif';
+/** The face of the text labels written on the staff. */
+export const staffTextFamily = 'Georgia, "Times New Roman", serif';
 
 interface Spanned<T> {
   list: readonly T[];
@@ -222,7 +223,7 @@ function drawLabels(f: StaffFrame, marks: SortedMarks, start: number): void {
   const list = marks.labels;
   let i = lowerBound(list, start, (m) => m.tick);
   if (i >= list.length || list[i].tick > f.rightTick) return;
-  ctx.font = `${1.7 * a}px ${labelFamily}`;
+  ctx.font = `${1.7 * a}px ${staffTextFamily}`;
   ctx.textAlign = 'center';
   ctx.fillStyle = StaffPalette.ink;
   for (; i < list.length && list[i].tick <= f.rightTick; i++) {

@@ -3,7 +3,7 @@
 // the music passes under. Sizes are in staff spaces (a, px).
 import type { Hand } from '../format';
 import { keyAt, type Bar, type EngravingModel } from '../notation';
-import type { Rect } from './canvas';
+import { sansFamily, type Rect } from './canvas';
 import { MusicGlyphs, accidentalGlyphs, musicFont, musicFontReady, timeDigit } from './glyphs';
 import { drawHandNotes } from './staff-notes';
 import { drawStaffMarks } from './staff-marks';
@@ -16,6 +16,7 @@ import {
   topLineStep,
   yOf,
   type StaffFrame,
+  type StaffPlacement,
 } from './staff-frame';
 
 export { StaffPalette, playheadColour } from './staff-frame';
@@ -59,7 +60,6 @@ export const playheadShare = 0.22;
 /** Tick 0 lies this many spaces right of the header. */
 export const leadIn = 2.2;
 
-const numberFamily = 'system-ui, -apple-system, sans-serif';
 
 // ------------------------------------------------------------------ extents
 
@@ -232,19 +232,9 @@ export function currentBarIndex(model: EngravingModel, t: number): number {
 /** The longest key or time change a bar line can carry, in spaces. */
 const widestChange = 1.05 * 14 + 3;
 
-export interface StaffGeometry {
-  a: number;
-  yTop: number;
-  yR: number;
-  yL: number;
-  xL: number;
-  xR: number;
+export interface StaffGeometry extends StaffPlacement {
+  /** Width of the header before the music area. */
   C: number;
-  origin: number;
-  Q: number;
-  t: number;
-  leftTick: number;
-  rightTick: number;
   /** x of the playhead. */
   playhead: number;
 }
@@ -284,7 +274,7 @@ function drawBarLines(f: StaffFrame, g: StaffGeometry, ready: boolean): void {
   const bars = model.bars;
   // Bars left of the music area never show; start at the first one at or after the left tick.
   let i = Math.max(1, lowerBound(bars, g.leftTick, (b) => b.tick));
-  const textFont = `${Math.max(9, 0.95 * a)}px ${numberFamily}`;
+  const textFont = `${Math.max(9, 0.95 * a)}px ${sansFamily}`;
   for (; i < bars.length; i++) {
     const bar = bars[i];
     const xt = g.origin + bar.tick * g.Q;
@@ -336,23 +326,7 @@ export function drawStaff(
   const g = staffGeometry(model, seconds, rect);
   if (!g) return;
   const ready = musicFontReady();
-  const f: StaffFrame = {
-    ctx,
-    model,
-    a: g.a,
-    yTop: g.yTop,
-    yR: g.yR,
-    yL: g.yL,
-    xL: g.xL,
-    xR: g.xR,
-    origin: g.origin,
-    Q: g.Q,
-    t: g.t,
-    leftTick: g.leftTick,
-    rightTick: g.rightTick,
-    hidden: options.hidden ?? {},
-    font: musicFont(g.a),
-  };
+  const f: StaffFrame = { ...g, ctx, model, hidden: options.hidden ?? {}, font: musicFont(g.a) };
 
   ctx.save();
   ctx.beginPath();

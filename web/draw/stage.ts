@@ -6,7 +6,7 @@ import type { Hand, SongDocument } from '../format';
 import type { PlaybackPlan } from '../plan';
 import { buttonStates, leftModeAtTime } from '../plan';
 import type { EngravingModel } from '../notation';
-import type { Rect } from './canvas';
+import { deviceScale, sansFamily, type Rect } from './canvas';
 import { layoutInstrument } from './geometry';
 import { InstrumentRenderer } from './instrument';
 import { LanesRenderer } from './lanes';
@@ -78,7 +78,6 @@ export const lanesInset = 110;
 export const lanesInsetFrom = 600;
 export const lanesWindow = 3;
 export const highlightWindow = 1;
-export const captionFamily = 'system-ui, -apple-system, sans-serif';
 
 // Without a notation there is no staff strip.
 function staffExtents(notation: EngravingModel | null): StaffExtents | null {
@@ -201,12 +200,12 @@ export function drawCaptionBand(ctx: CanvasRenderingContext2D, W: number, compac
   ctx.textAlign = 'center';
   ctx.textBaseline = 'middle';
   if (title) {
-    ctx.font = `600 ${F}px ${captionFamily}`;
+    ctx.font = `600 ${F}px ${sansFamily}`;
     ctx.fillStyle = '#f3ede4';
     ctx.fillText(caption.title, W / 2, site ? 0.95 * F : b / 2);
   }
   if (site) {
-    ctx.font = `${0.62 * F}px ${captionFamily}`;
+    ctx.font = `${0.62 * F}px ${sansFamily}`;
     ctx.fillStyle = 'rgba(243, 237, 228, 0.8)';
     ctx.fillText(caption.site, W / 2, title ? 1.95 * F : b / 2);
   }
@@ -216,18 +215,12 @@ export function drawCaptionBand(ctx: CanvasRenderingContext2D, W: number, compac
 export function drawWatermark(ctx: CanvasRenderingContext2D, W: number, H: number, compact: boolean): void {
   const b = watermarkBandHeight(W, compact);
   ctx.save();
-  ctx.font = `${0.5 * b}px ${captionFamily}`;
+  ctx.font = `${0.5 * b}px ${sansFamily}`;
   ctx.fillStyle = 'rgba(243, 237, 228, 0.7)';
   ctx.textAlign = 'center';
   ctx.textBaseline = 'middle';
   ctx.fillText(siteDomain, W / 2, H - b / 2);
   ctx.restore();
-}
-
-/** The uniform scale from CSS to device pixels that the caller set; 1 when it reads 0. */
-function deviceScale(ctx: CanvasRenderingContext2D): number {
-  const a = Math.abs(ctx.getTransform().a);
-  return Number.isFinite(a) && a > 0 ? a : 1;
 }
 
 // Beyond any screen or video frame.

@@ -81,7 +81,7 @@ function pageHint(): string | undefined {
     const meta = document.querySelector('meta[name="site-language"]');
     return meta ? matchLanguageTag(meta.getAttribute('content')) : undefined;
   } catch {
-    return undefined;
+    return undefined; // a page that cannot be queried gives no hint
   }
 }
 

@@ -65,7 +65,7 @@ export function parseListItems(
       values.push(parseItem(strFromU8(bytes.subarray(start, end))));
       return true;
     } catch {
-      return false; // an empty list lands here too
+      return false; // the caller then parses the whole text, which reports the fault; an empty list lands here too
     }
   };
   let start = i + 1;

@@ -19,8 +19,8 @@ export class PackageError extends Error {
   readonly code: PackageErrorCode;
   readonly issues: ValidationIssue[];
 
-  constructor(code: PackageErrorCode, message: string, issues: ValidationIssue[] = []) {
-    super(message);
+  constructor(code: PackageErrorCode, message: string, issues: ValidationIssue[] = [], options?: ErrorOptions) {
+    super(message, options);
     this.name = 'PackageError';
     this.code = code;
     this.issues = issues;
@@ -58,9 +58,9 @@ function unpack(bytes: Uint8Array): Record<string, Uint8Array> {
     return unzipSync(bytes, { filter });
   } catch (e) {
     if (e instanceof ArchiveTooLarge) {
-      throw new Error(`archive declares more than ${zipLimits.maxEntries} entries or ${zipLimits.maxTotalBytes} bytes`);
+      throw new Error(`archive declares more than ${zipLimits.maxEntries} entries or ${zipLimits.maxTotalBytes} bytes`, { cause: e });
     }
-    throw new PackageError('not-zip', 'file is not a zip container');
+    throw new PackageError('not-zip', 'file is not a zip container', [], { cause: e });
   }
 }
 
@@ -68,8 +68,8 @@ function parseText(name: string, text: string): unknown {
   let value: unknown;
   try {
     value = JSON.parse(text);
-  } catch {
-    throw new PackageError('bad-json', `${name} is not valid JSON`);
+  } catch (e) {
+    throw new PackageError('bad-json', `${name} is not valid JSON`, [], { cause: e });
   }
   // Checked on valid JSON only, so broken text still reports bad-json.
   if (nestsTooDeep(text, zipLimits.maxDepth)) throw new Error(`${name} is nested too deeply`);
@@ -262,12 +262,13 @@ function readVariants(files: Record<string, Uint8Array>, manifest: SongDocument[
       try {
         assertPlayable(v, lengthTicks);
       } catch {
-        continue;
+        continue; // an arrangement the player cannot use is dropped; the piece opens without it
       }
       kept.push({ instrument: v.instrument, score: v.score });
     }
     return kept;
   } catch {
+    // A variants.json that cannot be walked costs only the arrangements: the piece itself still opens.
     return [];
   }
 }

@@ -41,7 +41,7 @@ function shown(value: unknown): string {
   try {
     return JSON.stringify(value) ?? String(value);
   } catch {
-    return String(value);
+    return String(value); // a value JSON cannot write (a BigInt, a cycle) is still shown
   }
 }
 
