@@ -162,74 +162,80 @@ export class LanesRenderer {
   ): void {
     const window = options.window;
     if (!instrument || !(window > 0) || !Number.isFinite(window) || !Number.isFinite(now)) return;
-    drawGuarded(ctx, 'lanes', () => this.drawLanes(ctx, instrument, presses ?? [], now, area, full, options));
-  }
-
-  private drawLanes(
-    ctx: CanvasRenderingContext2D,
-    instrument: Instrument,
-    presses: readonly LanePress[],
-    now: number,
-    area: Rect,
-    full: Rect,
-    options: LanesDrawOptions,
-  ): void {
-    const window = options.window;
-    const scale = deviceScale(ctx);
-    const right = instrument.rightHand ?? emptyBoard;
-    const rightMode = Array.isArray(right.modes) && right.modes[0] ? right.modes[0].id : '';
-    const maxPress = Number.isFinite(options.maxPress) && options.maxPress > 0 ? options.maxPress : 0;
-
-    for (const laneOf of lanesOf(instrument, area, full, options)) {
-      const { hand, board, layout: bl, goingLeft, e, o, length } = laneOf;
-      const dir = goingLeft ? -1 : 1;
-      const k = length / window;
-      const bh = Math.max(4, 0.62 * bl.unit);
-      const lane = colours[hand];
-      const x0 = Math.min(e, o);
-      if (options.backdrop !== false) paintBackdrop(ctx, laneOf, scale);
-
-      ctx.save();
-      ctx.beginPath();
-      ctx.rect(x0, full.y, length, full.h);
-      ctx.clip();
-      const font = `600 ${Math.max(9, Math.min(13, 0.72 * bh))}px system-ui, sans-serif`;
-      ctx.font = font;
-      ctx.textAlign = 'center';
-      ctx.textBaseline = 'middle';
-
-      const buttons = buttonIndex(board);
-      const last = now + window;
-      for (let i = firstPressFrom(presses, now - maxPress); i < presses.length; i++) {
-        const p = presses[i];
-        if (!(p.start <= last)) break;
-        if (p.hand !== hand || !(p.end > now)) continue;
-        const button = buttons.get(p.button);
-        if (!button || !Number.isFinite(button.x) || !Number.isFinite(button.y)) continue;
-        const { cy } = bl.project(button);
-        const near = e + dir * Math.max(0, p.start - now) * k;
-        const far = e + dir * Math.min(window, p.end - now) * k;
-        const x = Math.min(near, far);
-        // A pixel's gap between bars that follow each other.
-        const len = Math.max(3, Math.abs(far - near) - 1);
-        roundedRectPath(ctx, x, cy - bh / 2, len, bh, Math.min(bh / 2, 5));
-        ctx.fillStyle = p.start <= now ? lane.sounding : lane.coming;
-        ctx.fill();
-
-        let text = '';
-        if (options.labels === 'finger') {
-          if (fingerShown(p)) text = String(p.finger);
-        } else if (options.labels === 'note') {
-          const mode = hand === 'L' ? options.leftModeAt(p.start) : rightMode;
-          text = buttonLabel(soundOf(board, mode, p.button), options.octaves, options.names, options.chords);
-        }
-        if (!text) continue;
-        const w = textWidth(ctx, font, text);
-        if (len < w + 6) continue;
-        ctx.fillStyle = '#fff';
-        ctx.fillText(text, goingLeft ? x + len - w / 2 - 4 : x + w / 2 + 4, cy + 0.5);
+    drawGuarded(ctx, 'lanes', () => {
+      const scale = deviceScale(ctx);
+      const right = instrument.rightHand ?? emptyBoard;
+      const rightMode = Array.isArray(right.modes) && right.modes[0] ? right.modes[0].id : '';
+      for (const lane of lanesOf(instrument, area, full, options)) {
+        if (options.backdrop !== false) paintBackdrop(ctx, lane, scale);
+        paintBars(ctx, lane, presses ?? [], now, full, options, rightMode);
       }
-      ctx.restore();
-    }
+    });
   }
+}
+
+/** A press's text in its bar: its finger or its button's name, by the label style. */
+function pressLabel(p: LanePress, lane: Lane, options: LanesDrawOptions, rightMode: string): string {
+  if (options.labels === 'finger') return fingerShown(p) ? String(p.finger) : '';
+  if (options.labels === 'note') {
+    const mode = lane.hand === 'L' ? options.leftModeAt(p.start) : rightMode;
+    return buttonLabel(soundOf(lane.board, mode, p.button), options.octaves, options.names, options.chords);
+  }
+  return '';
+}
+
+/** The bars of one lane's presses within the window, each with its label where it fits. */
+function paintBars(
+  ctx: CanvasRenderingContext2D,
+  laneOf: Lane,
+  presses: readonly LanePress[],
+  now: number,
+  full: Rect,
+  options: LanesDrawOptions,
+  rightMode: string,
+): void {
+  const window = options.window;
+  const maxPress = Number.isFinite(options.maxPress) && options.maxPress > 0 ? options.maxPress : 0;
+  const { hand, board, layout: bl, goingLeft, e, o, length } = laneOf;
+  const dir = goingLeft ? -1 : 1;
+  const k = length / window;
+  const bh = Math.max(4, 0.62 * bl.unit);
+  const lane = colours[hand];
+  const x0 = Math.min(e, o);
+
+  ctx.save();
+  ctx.beginPath();
+  ctx.rect(x0, full.y, length, full.h);
+  ctx.clip();
+  const font = `600 ${Math.max(9, Math.min(13, 0.72 * bh))}px system-ui, sans-serif`;
+  ctx.font = font;
+  ctx.textAlign = 'center';
+  ctx.textBaseline = 'middle';
+
+  const buttons = buttonIndex(board);
+  const last = now + window;
+  for (let i = firstPressFrom(presses, now - maxPress); i < presses.length; i++) {
+    const p = presses[i];
+    if (!(p.start <= last)) break;
+    if (p.hand !== hand || !(p.end > now)) continue;
+    const button = buttons.get(p.button);
+    if (!button || !Number.isFinite(button.x) || !Number.isFinite(button.y)) continue;
+    const { cy } = bl.project(button);
+    const near = e + dir * Math.max(0, p.start - now) * k;
+    const far = e + dir * Math.min(window, p.end - now) * k;
+    const x = Math.min(near, far);
+    // A pixel's gap between bars that follow each other.
+    const len = Math.max(3, Math.abs(far - near) - 1);
+    roundedRectPath(ctx, x, cy - bh / 2, len, bh, Math.min(bh / 2, 5));
+    ctx.fillStyle = p.start <= now ? lane.sounding : lane.coming;
+    ctx.fill();
+
+    const text = pressLabel(p, laneOf, options, rightMode);
+    if (!text) continue;
+    const w = textWidth(ctx, font, text);
+    if (len < w + 6) continue;
+    ctx.fillStyle = '#fff';
+    ctx.fillText(text, goingLeft ? x + len - w / 2 - 4 : x + w / 2 + 4, cy + 0.5);
+  }
+  ctx.restore();
 }

@@ -4,7 +4,7 @@ import { asContext, FakeContext, type PaintOp } from '../testing/fake-context';
 import { MusicGlyphs, dynamicText } from './glyphs';
 import { drawStaff, staffExtents, staffGeometry, StaffPalette, type StaffGeometry } from './staff';
 import { hairpinSpan, registerDots, slurDepth } from './staff-marks';
-import { loadedFonts, PPQ, staffModel, type ModelSpec } from '../testing/staff-fixtures';
+import { loadedFonts, PPQ, staffModel, type ModelOutline } from '../testing/staff-fixtures';
 
 const rect = { x: 0, y: 0, w: 1060, h: 190 };
 
@@ -20,9 +20,9 @@ interface Drawn {
   y: (hand: 'R' | 'L', step: number) => number;
 }
 
-function draw(spec: ModelSpec, seconds = 0, hidden = {}): Drawn {
+function draw(outline: ModelOutline, seconds = 0, hidden = {}): Drawn {
   vi.stubGlobal('document', loadedFonts());
-  const model = staffModel({ barCount: 1, ...spec });
+  const model = staffModel({ barCount: 1, ...outline });
   const ctx = new FakeContext();
   drawStaff(asContext(ctx), model, seconds, rect, { hidden });
   const g = staffGeometry(model, seconds, rect)!;
@@ -201,7 +201,7 @@ describe('dynamics', () => {
 
 describe('hidden hands', () => {
   it('hide right-hand slurs, hints, registers and labels; bellows and dynamics stay', () => {
-    const spec: ModelSpec = {
+    const outline: ModelOutline = {
       slurs: [{ hand: 'R', from: 0, to: PPQ, fromStep: 30, toStep: 30, above: false }],
       hints: [{ hand: 'R', tick: 0, step: 32, alter: 0 }],
       registers: [{ hand: 'R', tick: 0, low: false, middle: 1, high: false }],
@@ -209,8 +209,8 @@ describe('hidden hands', () => {
       bellows: [{ tick: 0, dir: 'push' }],
       dynamics: [{ tick: 0, mark: 'p' }],
     };
-    const shown = draw(spec);
-    const hidden = draw(spec, 0, { R: true });
+    const shown = draw(outline);
+    const hidden = draw(outline, 0, { R: true });
     const count = (d: Drawn) => ({
       slur: d.ctx.ops.filter((o) => o.op === 'fill' && d.ctx.calls.some((c) => c.name === 'quadraticCurveTo')).length > 0,
       hint: texts(d.ctx, MusicGlyphs.parenLeft).length,

@@ -4,7 +4,7 @@ import { MusicGlyphs, accidentalGlyphs, flagGlyph } from './glyphs';
 import { InstrumentPalette } from './palette';
 import { drawStaff, StaffPalette } from './staff';
 import { accidentalColumns, chordLeftExtent, headDisplacements } from './staff-notes';
-import { loadedFonts, PPQ, staffModel, type ModelSpec } from '../testing/staff-fixtures';
+import { loadedFonts, PPQ, staffModel, type ModelOutline } from '../testing/staff-fixtures';
 import type { NoteHead, NoteSegment } from '../notation';
 
 // At a strip of 1060 × 190 px: a = 10, the music starts at x 82, a quarter is
@@ -17,11 +17,11 @@ afterEach(() => {
   vi.unstubAllGlobals();
 });
 
-function draw(spec: ModelSpec, seconds = 0, hidden = {}): FakeContext {
+function draw(outline: ModelOutline, seconds = 0, hidden = {}): FakeContext {
   vi.stubGlobal('document', loadedFonts());
   const ctx = new FakeContext();
   // One bar unless told otherwise, so no bar lines mix with the notes.
-  drawStaff(asContext(ctx), staffModel({ barCount: 1, ...spec }), seconds, { x: 0, y: 0, w: 1060, h: 190 }, { hidden });
+  drawStaff(asContext(ctx), staffModel({ barCount: 1, ...outline }), seconds, { x: 0, y: 0, w: 1060, h: 190 }, { hidden });
   return ctx;
 }
 
@@ -148,7 +148,7 @@ describe('noteheads, ledger lines and stems', () => {
 });
 
 describe('beams', () => {
-  const beamed = (values: number[], stemUp = true, step = 32): ModelSpec => {
+  const beamed = (values: number[], stemUp = true, step = 32): ModelOutline => {
     let tick = 0;
     return {
       R: values.map((v) => {

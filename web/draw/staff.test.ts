@@ -7,7 +7,7 @@ import type { EngravingModel } from '../notation';
 import { asContext, FakeContext, type PaintOp } from '../testing/fake-context';
 import { MusicGlyphs, timeDigit } from './glyphs';
 import { drawStaff, headerWidth, keyTimeChangeAt, playheadColour, StaffPalette, staffExtents, staffGeometry, staffSpace } from './staff';
-import { loadedFonts, PPQ, staffModel, type ModelSpec } from '../testing/staff-fixtures';
+import { loadedFonts, PPQ, staffModel, type ModelOutline } from '../testing/staff-fixtures';
 import { composeStage, stageLayout, type StageParams } from './stage';
 
 const BAR = 4 * PPQ;
@@ -29,7 +29,7 @@ const texts = (ctx: FakeContext, text?: string): PaintOp[] =>
 
 describe('staffExtents', () => {
   const q = (tick: number, steps: number[], stemUp: boolean, quarters = 1) => ({ tick, quarters, heads: steps, stemUp });
-  it.each<[string, ModelSpec, { above: number; gap: number; below: number; dynamics: number }]>([
+  it.each<[string, ModelOutline, { above: number; gap: number; below: number; dynamics: number }]>([
     ['an empty piece keeps the minimums', {}, { above: 4, gap: 4, below: 3, dynamics: 2.6 }],
     ['a treble A5 with the stem up reaches 6 spaces above', { R: [q(0, [40], true)] }, { above: 6, gap: 4, below: 3, dynamics: 2.6 }],
     ['the same A5 with the stem down stays inside', { R: [q(0, [40], false)] }, { above: 4, gap: 4, below: 3, dynamics: 2.6 }],
@@ -47,8 +47,8 @@ describe('staffExtents', () => {
     ['a high grace note', { graces: { R: [{ tick: 0, steps: [40] }] } }, { above: 5, gap: 4, below: 3, dynamics: 2.6 }],
     ['a bass hint above its staff with a left label', { hints: [{ hand: 'L', tick: 0, step: 30, alter: 0 }], labels: [{ tick: 0, hand: 'L', text: 'x' }] }, { above: 4, gap: 6.6, below: 3, dynamics: 0.8 }],
     ['a right label over a stem-up A5', { R: [q(0, [40], true)], labels: [{ tick: 0, hand: 'R', text: 'x' }] }, { above: 8.4, gap: 4, below: 3, dynamics: 2.6 }],
-  ])('%s', (_name, spec, want) => {
-    const e = staffExtents(staffModel(spec));
+  ])('%s', (_name, outline, want) => {
+    const e = staffExtents(staffModel(outline));
     expect(e.above).toBeCloseTo(want.above, 9);
     expect(e.gap).toBeCloseTo(want.gap, 9);
     expect(e.below).toBeCloseTo(want.below, 9);
@@ -84,15 +84,15 @@ describe('staff space and header', () => {
 
 describe('keyTimeChangeAt', () => {
   const bars = (sigs: [number, number][]) => sigs.map(([num, den], i) => ({ tick: i * BAR, end: (i + 1) * BAR, num, den }));
-  it.each<[string, ModelSpec, object | undefined]>([
+  it.each<[string, ModelOutline, object | undefined]>([
     ['three flats to two sharps', { keys: [{ tick: 0, fifths: -3 }, { tick: BAR, fifths: 2 }] }, { from: -3, to: 2, kept: 0, naturals: 3, signs: 5, time: false, width: 6.25 }],
     ['two sharps to one sharp', { keys: [{ tick: 0, fifths: 2 }, { tick: BAR, fifths: 1 }] }, { kept: 1, naturals: 1, signs: 2, width: 3.1 }],
     ['three flats to one flat', { keys: [{ tick: 0, fifths: -3 }, { tick: BAR, fifths: -1 }] }, { kept: 1, naturals: 2, signs: 3 }],
     ['C major to two flats', { keys: [{ tick: 0, fifths: 0 }, { tick: BAR, fifths: -2 }] }, { kept: 0, naturals: 0, signs: 2 }],
     ['a time change alone', { bars: bars([[4, 4], [3, 4]]) }, { signs: 0, time: true, width: 3 }],
     ['same key and time', { keys: [{ tick: 0, fifths: 1 }, { tick: BAR, fifths: 1 }] }, undefined],
-  ])('%s', (_name, spec, want) => {
-    const c = keyTimeChangeAt(staffModel(spec), 1);
+  ])('%s', (_name, outline, want) => {
+    const c = keyTimeChangeAt(staffModel(outline), 1);
     if (want === undefined) expect(c).toBeUndefined();
     else {
       expect(c).toBeDefined();

@@ -6,19 +6,19 @@ import type { Bar, EngravedEvent, EngravingModel, GraceGroup, NoteHead, NoteSegm
 
 export const PPQ = 960;
 
-export interface HeadSpec {
+export interface HeadOutline {
   step: number;
   accidental?: number | null;
   tie?: boolean;
 }
 
-export interface SegSpec {
+export interface SegmentOutline {
   tick: number;
   /** Length in quarters; the value defaults to it. */
   quarters: number;
   value?: number;
   dots?: number;
-  heads?: (number | HeadSpec)[];
+  heads?: (number | HeadOutline)[];
   rest?: boolean;
   wholeBar?: boolean;
   beam?: number | null;
@@ -29,15 +29,15 @@ export interface SegSpec {
   event?: { tick: number; end: number };
 }
 
-export interface ModelSpec {
+export interface ModelOutline {
   bars?: Bar[];
   /** Bars of 4/4 when no bars are given. */
   barCount?: number;
   keys?: { tick: number; fifths: number }[];
   bpm?: number;
-  R?: SegSpec[];
-  L?: SegSpec[];
-  graces?: Partial<Record<Hand, { tick: number; steps: (number | HeadSpec)[] }[]>>;
+  R?: SegmentOutline[];
+  L?: SegmentOutline[];
+  graces?: Partial<Record<Hand, { tick: number; steps: (number | HeadOutline)[] }[]>>;
   slurs?: EngravingModel['slurs'];
   dynamics?: EngravingModel['dynamics'];
   bellows?: EngravingModel['bellows'];
@@ -53,12 +53,12 @@ export function pitchOfStep(step: number): number {
   return 12 * (octave + 1) + pcs[((step % 7) + 7) % 7];
 }
 
-export function staffModel(spec: ModelSpec = {}): EngravingModel {
+export function staffModel(outline: ModelOutline = {}): EngravingModel {
   const bar = PPQ * 4;
-  const bars = spec.bars ?? Array.from({ length: spec.barCount ?? 8 }, (_, i) => ({ tick: i * bar, end: (i + 1) * bar, num: 4, den: 4 }));
+  const bars = outline.bars ?? Array.from({ length: outline.barCount ?? 8 }, (_, i) => ({ tick: i * bar, end: (i + 1) * bar, num: 4, den: 4 }));
   const events: EngravedEvent[] = [];
-  const head = (h: number | HeadSpec, hand: Hand, tick: number, end: number, finger: number | null): NoteHead => {
-    const s: HeadSpec = typeof h === 'number' ? { step: h } : h;
+  const head = (h: number | HeadOutline, hand: Hand, tick: number, end: number, finger: number | null): NoteHead => {
+    const s: HeadOutline = typeof h === 'number' ? { step: h } : h;
     events.push({ hand, tick, end, finger, id: events.length + 1 });
     return {
       pitch: pitchOfStep(s.step),
@@ -72,7 +72,7 @@ export function staffModel(spec: ModelSpec = {}): EngravingModel {
   const segments: Record<Hand, NoteSegment[]> = { R: [], L: [] };
   let maxLen = 1;
   for (const hand of ['R', 'L'] as const) {
-    for (const g of spec[hand] ?? []) {
+    for (const g of outline[hand] ?? []) {
       const len = Math.round(g.quarters * PPQ);
       const rest = g.rest ?? !(g.heads && g.heads.length > 0);
       const ev = g.event ?? { tick: g.tick, end: g.tick + len };
@@ -96,26 +96,26 @@ export function staffModel(spec: ModelSpec = {}): EngravingModel {
   }
   const graces: Record<Hand, GraceGroup[]> = { R: [], L: [] };
   for (const hand of ['R', 'L'] as const) {
-    for (const g of spec.graces?.[hand] ?? []) {
+    for (const g of outline.graces?.[hand] ?? []) {
       graces[hand].push({ hand, tick: g.tick, heads: g.steps.map((s) => head(s, hand, g.tick - PPQ / 8, g.tick, null)) });
     }
   }
-  const keys = spec.keys ?? [{ tick: 0, fifths: 0 }];
+  const keys = outline.keys ?? [{ tick: 0, fifths: 0 }];
   return {
     ppq: PPQ,
-    tempo: new TempoMap(PPQ, [{ tick: 0, bpm: spec.bpm ?? 120 }]),
+    tempo: new TempoMap(PPQ, [{ tick: 0, bpm: outline.bpm ?? 120 }]),
     fifths: keys[0].fifths,
     keys,
     bars,
     events,
     segments,
     graces,
-    slurs: spec.slurs ?? [],
-    dynamics: spec.dynamics ?? [],
-    bellows: spec.bellows ?? [],
-    labels: spec.labels ?? [],
-    hints: spec.hints ?? [],
-    registers: spec.registers ?? [],
+    slurs: outline.slurs ?? [],
+    dynamics: outline.dynamics ?? [],
+    bellows: outline.bellows ?? [],
+    labels: outline.labels ?? [],
+    hints: outline.hints ?? [],
+    registers: outline.registers ?? [],
     maxLen,
   };
 }

@@ -25,7 +25,7 @@ if (command === 'refs') {
     if (typeof shot.png === 'string') {
       writeFileSync(join(b, `${shot.name}.png`), Buffer.from(shot.png.slice(shot.png.indexOf(',') + 1), 'base64'));
     }
-    const { png, ...rest } = shot;
+    const { png: _png, ...rest } = shot; // the picture went to its file; the rest is printed
     if (Array.isArray(result)) console.log(JSON.stringify(rest), `-> ${join(b, `${shot.name}.png`)}`);
   }
   if (!Array.isArray(result) && shots.length > 0) {
