@@ -11,15 +11,15 @@
 
 namespace brevino::app {
 
-// Step 1: WEBKIT_DISABLE_DMABUF_RENDERER is set to "1" when it is not set at all; a set
+// WEBKIT_DISABLE_DMABUF_RENDERER is set to "1" when it is not set at all; a set
 // value (even empty) is kept. Error: "failed to set environment variable ...".
 Status prepare_environment();
 
-// Steps 2-4: the builder with the plugins dialog, fs, opener, placard and the `quit`
+// The builder with the plugins dialog, fs, opener, placard and the `quit`
 // application handler.
 Result<shell::Builder> assemble_builder();
 
-// Step 5: the context built on its own 8 MiB thread from the embedded asset table.
+// The context built on its own 8 MiB thread from the embedded asset table.
 config::ContextThreadOutcome build_context();
 
 // The fatal start-up report ("brevino: fatal error on thread 'main' at <file>:<line>:

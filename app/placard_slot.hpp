@@ -1,6 +1,5 @@
-// Slot of the ads bridge plugin `placard`: registered
-// now by name, with no page script and, for now, no commands and no setup step. The
-// plugin from plugins/placard/ (invoke_handler, setup) takes its place.
+// The ads bridge plugin `placard` as the shell knows it: its name alone, with no page
+// script, no commands and no setup step.
 #pragma once
 
 #include "shell/plugin.hpp"

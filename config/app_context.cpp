@@ -8,20 +8,18 @@ namespace brevino::config {
 
 Result<AppContext> build_app_context(std::unique_ptr<AssetSource> assets) {
   if (!assets) return make_error("application context: no asset table");
-  // 1. The configuration.
   auto config = make_application_config();
   if (!config) return config.error();
-  // 2. The package information with its parsed version.
+  // The package information with its parsed version.
   auto package = make_package_info();
   if (!package) return package.error();
-  // 3. The permission manifests: their slot, empty until they are carried.
+  // The application carries no permission manifest of its own.
   PermissionAuthority authority;
-  // 4./5. The resolved capability and the opener's global scope.
+  // The resolved capability and the opener's global scope.
   auto capability = build_resolved_capability();
   if (!capability) return capability.error();
   authority.capability = std::move(capability).value();
   authority.app_has_manifest = false;
-  // 6. The assembly.
   return AppContext{std::move(config).value(), std::move(assets), default_window_icon(), std::move(package).value(),
                     std::move(authority)};
 }

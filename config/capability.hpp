@@ -1,5 +1,5 @@
-// The resolved capability (allowed plugin commands for the window `main`)
-// and the global scopes; the permission manifests have their slot here too.
+// The resolved capability (allowed plugin commands for the window `main`), the global
+// scopes and the plugins' permission manifests.
 #pragma once
 
 #include <array>
@@ -71,7 +71,7 @@ struct PermissionManifest {
 // The shell's permission authority: manifests, the resolved capability and scopes,
 // and the fact that the application itself has no permission manifest.
 struct PermissionAuthority {
-  std::map<std::string, PermissionManifest> manifests;  // empty until the manifests are carried
+  std::map<std::string, PermissionManifest> manifests;  // none is carried: empty
   ResolvedCapability capability;
   bool app_has_manifest = false;
 };

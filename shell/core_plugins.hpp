@@ -1,5 +1,5 @@
-// The shell's own core plugins ("app", "window"), added by the builder. Only commands
-// that a page or test uses so far are implemented; the others answer "not found".
+// The shell's own core plugins ("app", "window"), added by the builder. Only the
+// commands a page or a test uses are implemented; the others answer "not found".
 #pragma once
 
 #include "shell/plugin.hpp"

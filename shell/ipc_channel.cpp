@@ -58,18 +58,12 @@ void finish_reply(WebKitURISchemeRequest* request, const IpcReply& reply) {
   finish_text(request, 200, reply_envelope(reply));
 }
 
-// A body buffer without zero-filling (the bytes are written by the read right away).
-struct BodyBuffer {
-  std::unique_ptr<std::uint8_t[]> data;
-  std::size_t size = 0;
-};
-
 // Reads the whole request body; one copy, from WebKit's stream into our buffer. The
 // bridge announces the size (the length header), so the buffer is allocated once.
-Result<std::shared_ptr<const BodyBuffer>> read_body(WebKitURISchemeRequest* request, SoupMessageHeaders* headers) {
+Result<std::shared_ptr<const UploadBuffer>> read_body(WebKitURISchemeRequest* request, SoupMessageHeaders* headers) {
   auto stream = adopt(webkit_uri_scheme_request_get_http_body(request));
-  auto body = std::make_shared<BodyBuffer>();
-  if (!stream) return std::shared_ptr<const BodyBuffer>(body);
+  auto body = std::make_shared<UploadBuffer>();
+  if (!stream) return std::shared_ptr<const UploadBuffer>(body);
   std::size_t capacity = 0;
   if (const char* announced = headers ? soup_message_headers_get_one(headers, link::kLengthHeader) : nullptr) {
     char* end = nullptr;
@@ -98,7 +92,7 @@ Result<std::shared_ptr<const BodyBuffer>> read_body(WebKitURISchemeRequest* requ
     if (got == 0) break;
   }
   body->size = filled;
-  return std::shared_ptr<const BodyBuffer>(body);
+  return std::shared_ptr<const UploadBuffer>(body);
 }
 
 std::optional<std::size_t> size_header(SoupMessageHeaders* headers, const char* name) {
@@ -196,23 +190,15 @@ void serve_ipc(WebKitURISchemeRequest* raw, gpointer data) {
     if (n.starts_with(link::kHeaderPrefix)) continue;
     req.headers.emplace_back(std::move(n), value);
   }
-  if (const char* upload = soup_message_headers_get_one(headers, link::kUploadHeader)) {
-    auto taken = channel->uploads.take(*label, upload);  // a chunked body, complete
-    if (!taken) {
-      finish_reply(raw, IpcReply::failure(taken.error().message));
-      return;
-    }
-    req.body = std::span<const std::uint8_t>((*taken)->data.get(), (*taken)->size);
-    req.body_owner = std::move(taken).value();
-  } else {
-    auto body = read_body(raw, headers);
-    if (!body) {
-      finish_reply(raw, IpcReply::failure(body.error().message));
-      return;
-    }
-    req.body = std::span<const std::uint8_t>((*body)->data.get(), (*body)->size);
-    req.body_owner = std::move(body).value();
+  // A chunked body waits complete in the upload table; any other is in the request.
+  const char* upload = soup_message_headers_get_one(headers, link::kUploadHeader);
+  auto body = upload ? channel->uploads.take(*label, upload) : read_body(raw, headers);
+  if (!body) {
+    finish_reply(raw, IpcReply::failure(body.error().message));
+    return;
   }
+  req.body = std::span<const std::uint8_t>((*body)->data.get(), (*body)->size);
+  req.body_owner = std::move(body).value();
   req.window_label = *label;
   req.local = is_local_page(view);
   auto shared = std::make_shared<GObjectPtr<WebKitURISchemeRequest>>(std::move(request));

@@ -88,7 +88,7 @@ using InvokeHandler = std::function<bool(Invocation&)>;
 struct Plugin {
   std::string name;
   std::string page_script;                  // injected at document start, before the page's scripts; may be empty
-  InvokeHandler invoke_handler;             // may be empty: the plugin has no commands yet
+  InvokeHandler invoke_handler;             // may be empty: the plugin has no commands
   std::function<Status(AppHandle&)> setup;  // may be empty
 };
 

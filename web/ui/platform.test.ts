@@ -320,19 +320,19 @@ describe('listeners for the ads module', () => {
         return null;
       },
     });
-    const listener = await platform.addPluginListener('admob', 'loaded', () => undefined);
-    expect(invoke.mock.calls.map((c) => c[0])).toEqual(['plugin:admob|register_listener', 'plugin:admob|registerListener']);
+    const listener = await platform.addPluginListener('placard', 'loaded', () => undefined);
+    expect(invoke.mock.calls.map((c) => c[0])).toEqual(['plugin:placard|register_listener', 'plugin:placard|registerListener']);
     expect(invoke.mock.calls[1][1]).toEqual({ event: 'loaded', handler: listener.handler });
     await listener.unregister();
-    expect(invoke).toHaveBeenLastCalledWith('plugin:admob|remove_listener', { event: 'loaded', handler: listener.handler }, undefined);
+    expect(invoke).toHaveBeenLastCalledWith('plugin:placard|remove_listener', { event: 'loaded', handler: listener.handler }, undefined);
   });
 
   it('registers once when the first registration works, and rejects when both fail', async () => {
     const ok = await load({ ua: UA.android, bridge: true });
-    await ok.platform.addPluginListener('admob', 'loaded', () => undefined);
+    await ok.platform.addPluginListener('placard', 'loaded', () => undefined);
     expect(ok.invoke).toHaveBeenCalledTimes(1);
     const bad = await load({ ua: UA.android, bridge: true, invoke: () => Promise.reject(new Error('no')) });
-    await expect(bad.platform.addPluginListener('admob', 'loaded', () => undefined)).rejects.toThrow('no');
+    await expect(bad.platform.addPluginListener('placard', 'loaded', () => undefined)).rejects.toThrow('no');
   });
 
   it('listens for an application event and stops listening', async () => {
