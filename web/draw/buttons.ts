@@ -3,9 +3,9 @@
 
 import type { HandBoard } from '../format';
 import { soundOf } from '../instrument';
-import { drawFittedLabel, fillShadedPlate, linearGradient, roundedRectPath } from './canvas';
+import { drawFittedLabel, fillShadedPlate, fullCircle, linearGradient, roundedRectPath } from './canvas';
 import type { ColourStops, Rect } from './canvas';
-import { keyRect, layoutBoard } from './geometry';
+import { keyRect, layoutBoard, placeable } from './geometry';
 import type { BoardLayout, Flip, KeyRect } from './geometry';
 import { buttonLabel, isDarkButton, type LabelStyle } from './labels';
 import type { GlowSprites } from './glow';
@@ -39,7 +39,6 @@ export interface DiscOptions {
   sprites?: GlowSprites;
 }
 
-const fullCircle = Math.PI * 2;
 const pearlSheen: ColourStops = [[0, 'rgba(255,214,232,0.18)'], [0.5, 'rgba(255,255,255,0)'], [1, 'rgba(190,232,255,0.2)']];
 
 function noShadow(ctx: CanvasRenderingContext2D): void {
@@ -189,7 +188,6 @@ export function keyLabelLimits(k: KeyRect, black: boolean, unit: number): [numbe
   return black ? [0.9 * k.w, 0.8 * k.h] : [unit, 0.7 * k.h];
 }
 
-const placeable = (b: { x: number; y: number }): boolean => Number.isFinite(b.x) && Number.isFinite(b.y);
 
 /** The plain board: plate, buttons or keys, markers and, with labels "note", their names. */
 export function drawBoardPicture(

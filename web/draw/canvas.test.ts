@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { drawFingerBadge, drawFittedLabel, intersectRects, roundedRectPath, textWidth } from './canvas';
-import { FakeContext, asContext } from '../testing/fake-context';
+import { FakeCanvasContext, asContext } from '../testing/fake-context';
 
 describe('intersectRects', () => {
   const a = { x: 0, y: 0, w: 10, h: 10 };
@@ -26,7 +26,7 @@ describe('roundedRectPath', () => {
     ['a negative radius', -3, 0],
     ['a radius that is not a number', NaN, 0],
   ])('traces a closed path with %s', (_n, r, used) => {
-    const ctx = new FakeContext();
+    const ctx = new FakeCanvasContext();
     roundedRectPath(asContext(ctx), 0, 0, 20, 10, r);
     const names = ctx.calls.map((c) => c.name);
     expect(names).toEqual(['beginPath', 'moveTo', 'arcTo', 'arcTo', 'arcTo', 'arcTo', 'closePath']);
@@ -36,7 +36,7 @@ describe('roundedRectPath', () => {
 
 describe('textWidth', () => {
   it('measures a text once per font, and again in another font', () => {
-    const ctx = new FakeContext();
+    const ctx = new FakeCanvasContext();
     let measured = 0;
     const measure = ctx.measureText.bind(ctx);
     ctx.measureText = (t: string) => (measured++, measure(t));
@@ -63,7 +63,7 @@ describe('drawFittedLabel', () => {
     ['too small a unit: not drawn', 'C', 8.5, undefined, undefined],
     ['empty text: not drawn', '', 20, undefined, undefined],
   ])('%s', (_n, text, unit, maxSize, size) => {
-    const ctx = new FakeContext();
+    const ctx = new FakeCanvasContext();
     drawFittedLabel(asContext(ctx), text, 50, 40, unit, '#123456', undefined, maxSize);
     const fills = ctx.ops.filter((o) => o.op === 'fillText');
     if (size === undefined) {
@@ -80,7 +80,7 @@ describe('drawFittedLabel', () => {
 
   it('a fitted size of 2.9 px is not drawn', () => {
     // 6 characters at 0.34 × 20 = 6.8 px measure 24.48 px; a 10.44 px limit gives 2.84 px.
-    const ctx = new FakeContext();
+    const ctx = new FakeCanvasContext();
     drawFittedLabel(asContext(ctx), 'ABCDEF', 0, 0, 20, '#000000', 10.44);
     expect(ctx.count('fillText')).toBe(0);
     drawFittedLabel(asContext(ctx), 'ABCDEF', 0, 0, 20, '#000000', 10.8);
@@ -90,7 +90,7 @@ describe('drawFittedLabel', () => {
 
 describe('drawFingerBadge', () => {
   it('draws disc, outline and outlined number, and leaves the context as it was', () => {
-    const ctx = new FakeContext();
+    const ctx = new FakeCanvasContext();
     ctx.fillStyle = '#abcdef';
     drawFingerBadge(asContext(ctx), 3, '#24b07a', 10, 20, 10);
     expect(ctx.ops.map((o) => o.op)).toEqual(['fill', 'stroke', 'strokeText', 'fillText']);
@@ -105,7 +105,7 @@ describe('drawFingerBadge', () => {
   });
 
   it.each([0, -2, NaN])('draws nothing at radius %d', (r) => {
-    const ctx = new FakeContext();
+    const ctx = new FakeCanvasContext();
     drawFingerBadge(asContext(ctx), 1, '#000000', 0, 0, r);
     expect(ctx.ops).toHaveLength(0);
   });

@@ -30,6 +30,11 @@ export function roundedRectPath(
   ctx.closePath();
 }
 
+export const fullCircle = Math.PI * 2;
+
+/** A rectangle as part of a cache key. */
+export const rectKey = (r: Rect): string => `${r.x}|${r.y}|${r.w}|${r.h}`;
+
 /** Offsets from 0 to 1 along a gradient, each with its colour. */
 export type ColourStops = readonly (readonly [number, string])[];
 

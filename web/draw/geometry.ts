@@ -7,6 +7,12 @@ import type { Rect } from './canvas';
 
 export type View = 'front' | 'player';
 
+/** Stands in for a hand the instrument does not have: nothing to place or draw. */
+export const emptyBoard: HandBoard = { kind: 'chromatic', fingers: [], buttons: [], modes: [] };
+
+/** A button with a position: one with a coordinate that is not a number is left out. */
+export const placeable = (b: { x: number; y: number }): boolean => Number.isFinite(b.x) && Number.isFinite(b.y);
+
 export interface Flip {
   x: boolean;
   y: boolean;

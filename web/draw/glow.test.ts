@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { drawButtonDisc } from './buttons';
 import { GlowSprites } from './glow';
-import { FakeCanvas, FakeContext, asContext } from '../testing/fake-context';
+import { FakeCanvas, FakeCanvasContext, asContext } from '../testing/fake-context';
 
 const colours = ['#ffffff', '#3d8fe0', '#000000'] as const;
 
@@ -15,8 +15,8 @@ function setup() {
   return { sprites, made };
 }
 
-function stage(scale: number): FakeContext {
-  const ctx = new FakeContext();
+function stage(scale: number): FakeCanvasContext {
+  const ctx = new FakeCanvasContext();
   ctx.setTransform(scale, 0, 0, scale, 0, 0);
   return ctx;
 }

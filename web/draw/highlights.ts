@@ -5,8 +5,8 @@
 import type { Button, HandBoard } from '../format';
 import type { HighlightEntry } from '../plan';
 import { soundOf } from '../instrument';
-import { drawFingerBadge, drawFittedLabel, roundedRectPath } from './canvas';
-import { keyRect } from './geometry';
+import { drawFingerBadge, drawFittedLabel, fullCircle, roundedRectPath } from './canvas';
+import { keyRect, placeable } from './geometry';
 import type { BoardLayout, KeyRect } from './geometry';
 import { buttonLabel, isDarkButton } from './labels';
 import { drawButtonDisc, drawKey, keyLabelLimits, keyLabelPoint } from './buttons';
@@ -17,7 +17,6 @@ import type { InstrumentPaletteRecord } from './palette';
 
 export type HandStates = ReadonlyMap<string, HighlightEntry>;
 
-const fullCircle = Math.PI * 2;
 const noDash: number[] = [];
 
 const isActive = (e: HighlightEntry): boolean => 'active' in e && e.active === true;
@@ -25,11 +24,17 @@ const isDuplicate = (e: HighlightEntry): boolean => 'duplicate' in e && e.duplic
 const upcomingOf = (e: HighlightEntry): number | undefined =>
   'upcoming' in e && typeof e.upcoming === 'number' && Number.isFinite(e.upcoming) ? Math.min(1, Math.max(0, e.upcoming)) : undefined;
 
-const hasFinger = (e: HighlightEntry): boolean => typeof e.finger === 'number' && e.finger !== 0 && Number.isFinite(e.finger);
+/** What a highlight or a lane bar knows of its press's finger. */
+interface FingerOf {
+  finger?: number | null;
+  fingerHidden?: boolean;
+}
+
+const hasFinger = (e: FingerOf): boolean => typeof e.finger === 'number' && e.finger !== 0 && Number.isFinite(e.finger);
 
 /** A finger number is drawn only when there is one and the plan did not hide it. */
-export function fingerShown(e: HighlightEntry): boolean {
-  return hasFinger(e) && !('fingerHidden' in e && e.fingerHidden);
+export function fingerShown(e: FingerOf): boolean {
+  return hasFinger(e) && !e.fingerHidden;
 }
 
 /** The finger's colour, also for a hidden finger; the hand colour without one. */
@@ -47,8 +52,6 @@ export function highlightText(board: HandBoard, buttonId: string, e: HighlightEn
   }
   return '';
 }
-
-const placeable = (b: { x: number; y: number }): boolean => Number.isFinite(b.x) && Number.isFinite(b.y);
 
 /** The board's unit when it has states to draw and a usable size. */
 function highlightUnit(states: HandStates, layout: BoardLayout): number | undefined {

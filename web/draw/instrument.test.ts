@@ -6,7 +6,7 @@ import { InstrumentRenderer } from './instrument';
 import { boardFlip, keyRect, layoutBoard, layoutInstrument } from './geometry';
 import { InstrumentPalette } from './palette';
 import { intersectRects } from './canvas';
-import { FakeCanvas, FakeContext, asContext } from '../testing/fake-context';
+import { FakeCanvas, FakeCanvasContext, asContext } from '../testing/fake-context';
 import type { FakeGradient, PaintOp } from '../testing/fake-context';
 
 /**
@@ -30,7 +30,7 @@ function setup() {
 }
 
 /** Where each copy of a body tile came from in its picture and where it went on the stage. */
-function tileCopies(ctx: FakeContext, tiles: FakeCanvas[]) {
+function tileCopies(ctx: FakeCanvasContext, tiles: FakeCanvas[]) {
   return ctx.ops.filter((o) => o.op === 'drawImage' && tiles.includes(o.args[0] as FakeCanvas)).map((o) => {
     const tile = o.args[0] as FakeCanvas;
     const [source, sx, sy, sw, sh] = tile.ctx.ops[0].args as [FakeCanvas, number, number, number, number];
@@ -40,7 +40,7 @@ function tileCopies(ctx: FakeContext, tiles: FakeCanvas[]) {
 }
 
 /** The stage rectangle a copy of this picture covers: its own, or that of the tiles cut from it. */
-function copiedRect(ctx: FakeContext, canvas: FakeCanvas, tiles: FakeCanvas[], scale: number): number[] {
+function copiedRect(ctx: FakeCanvasContext, canvas: FakeCanvas, tiles: FakeCanvas[], scale: number): number[] {
   const whole = ctx.ops.find((o) => o.op === 'drawImage' && o.args[0] === canvas);
   if (whole) return (whole.args as number[]).slice(1, 5);
   const copies = tileCopies(ctx, tiles).filter((c) => c.source === canvas);
@@ -51,7 +51,7 @@ function copiedRect(ctx: FakeContext, canvas: FakeCanvas, tiles: FakeCanvas[], s
 }
 
 /** Every tile lands one to one where it was cut from the picture held at (x, y). */
-function expectTilesInPlace(ctx: FakeContext, tiles: FakeCanvas[], layer: { canvas: unknown; x: number; y: number }, scale: number): void {
+function expectTilesInPlace(ctx: FakeCanvasContext, tiles: FakeCanvas[], layer: { canvas: unknown; x: number; y: number }, scale: number): void {
   const copies = tileCopies(ctx, tiles);
   expect(copies.length).toBeGreaterThan(1);
   for (const c of copies) {
@@ -67,8 +67,8 @@ const area = { x: 0, y: 0, w: 1200, h: 500 };
 const noStates = (): HighlightState => ({ R: new Map(), L: new Map() });
 const opts = (more: object = {}) => ({ view: 'front', labels: 'note', leftMode: 'ready', ...more });
 
-function stage(scale = 1): FakeContext {
-  const ctx = new FakeContext();
+function stage(scale = 1): FakeCanvasContext {
+  const ctx = new FakeCanvasContext();
   ctx.setTransform(scale, 0, 0, scale, 0, 0);
   ctx.reset();
   return ctx;
@@ -88,7 +88,7 @@ function expectCovers([x, y, w, h]: number[], r: { x: number; y: number; w: numb
 }
 
 /** The board layer canvas held for a board (most recent entry). */
-function layerOf(made: FakeCanvas[], ctx: FakeContext, index: number): FakeCanvas {
+function layerOf(made: FakeCanvas[], ctx: FakeCanvasContext, index: number): FakeCanvas {
   const img = ctx.ops.filter((o) => o.op === 'drawImage' && made.includes(o.args[0] as FakeCanvas))[index - 1].args[0] as FakeCanvas;
   expect(made.indexOf(img)).toBe(index);
   return img;
@@ -331,7 +331,7 @@ describe('InstrumentRenderer layers', () => {
     const front = setup();
     front.renderer.draw(asContext(stage()), makeButtonAccordion('B'), noStates(), area, opts());
     // The same figures, drawn through the turned transform.
-    const shape = (c: FakeContext) => c.ops.map((o) => [o.op, JSON.stringify(o.args)]);
+    const shape = (c: FakeCanvasContext) => c.ops.map((o) => [o.op, JSON.stringify(o.args)]);
     expect(shape(player)).toEqual(shape(front.made()[0].ctx));
     const t = player.ops.find((o) => o.op !== 'clearRect')!.transform;
     expect(t[0]).toBeCloseTo(-1);
@@ -418,10 +418,10 @@ describe('highlights', () => {
     renderer.draw(asContext(ctx), inst, { R: new Map(R), L: new Map(L) }, area, opts(more));
     return { ctx, made, renderer };
   };
-  const discs = (ctx: FakeContext) => ctx.ops.filter((o) => o.op === 'fill' && (o.fillStyle as FakeGradient)?.kind === 'radial');
-  const badges = (ctx: FakeContext) => ctx.ops.filter((o) => o.op === 'fillText' && /^800 /.test(o.font));
+  const discs = (ctx: FakeCanvasContext) => ctx.ops.filter((o) => o.op === 'fill' && (o.fillStyle as FakeGradient)?.kind === 'radial');
+  const badges = (ctx: FakeCanvasContext) => ctx.ops.filter((o) => o.op === 'fillText' && /^800 /.test(o.font));
   /** What a lit disc glows with: its own shadow, or the ready halo copied just before it. */
-  const glowOf = (ctx: FakeContext, disc: PaintOp): { colour: string; blur: number } => {
+  const glowOf = (ctx: FakeCanvasContext, disc: PaintOp): { colour: string; blur: number } => {
     if (disc.shadowBlur > 0) return { colour: disc.shadowColor, blur: disc.shadowBlur };
     const copy = ctx.ops[ctx.ops.indexOf(disc) - 1];
     const halo = copy?.op === 'drawImage' ? (copy.args[0] as FakeCanvas).ctx.ops.find((o) => o.op === 'fill') : undefined;

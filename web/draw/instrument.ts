@@ -3,12 +3,12 @@
 
 import type { HandBoard, Instrument } from '../format';
 import type { HighlightState } from '../plan';
-import { deviceScale, drawGuarded, intersectRects } from './canvas';
+import { deviceScale, drawGuarded, intersectRects, rectKey } from './canvas';
 import type { Rect } from './canvas';
 import { drawBody } from './body';
 import { drawBoardPicture } from './buttons';
 import type { BoardOptions } from './buttons';
-import { boardFlip, layoutBoard, layoutInstrument } from './geometry';
+import { boardFlip, emptyBoard, layoutBoard, layoutInstrument } from './geometry';
 import type { Flip, View } from './geometry';
 import { GlowSprites } from './glow';
 import { drawHighlights } from './highlights';
@@ -33,9 +33,7 @@ export interface InstrumentDrawOptions {
 }
 
 const emptyStates: HandStates = new Map();
-const emptyBoard: HandBoard = { kind: 'chromatic', fingers: [], buttons: [], modes: [] };
 
-const rectKey = (r: Rect): string => `${r.x}|${r.y}|${r.w}|${r.h}`;
 
 /**
  * The part of the visible rectangle that the body paints: cases and bellows

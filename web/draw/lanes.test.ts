@@ -4,7 +4,7 @@ import { makeButtonAccordion } from '../instrument';
 import { LanesRenderer, firstPressFrom } from './lanes';
 import type { LanesDrawOptions } from './lanes';
 import { boardFlip, layoutBoard, layoutInstrument } from './geometry';
-import { FakeContext, asContext } from '../testing/fake-context';
+import { FakeCanvasContext, asContext } from '../testing/fake-context';
 import type { PaintOp } from '../testing/fake-context';
 
 describe('firstPressFrom', () => {
@@ -38,14 +38,14 @@ const options = (more: Partial<LanesDrawOptions> = {}): LanesDrawOptions => ({
 });
 
 function draw(presses: P[], now: number, more: Partial<LanesDrawOptions> = {}, f = full) {
-  const ctx = new FakeContext();
+  const ctx = new FakeCanvasContext();
   new LanesRenderer().draw(asContext(ctx), inst, presses, now, area, f, options(more));
   return ctx;
 }
 
 /** Bars are the path fills; the lane tint and edge are rectangles. */
-const bars = (ctx: FakeContext): PaintOp[] => ctx.ops.filter((o) => o.op === 'fill');
-const barRect = (ctx: FakeContext, i: number) => {
+const bars = (ctx: FakeCanvasContext): PaintOp[] => ctx.ops.filter((o) => o.op === 'fill');
+const barRect = (ctx: FakeCanvasContext, i: number) => {
   const fills = ctx.calls.filter((c) => c.name === 'moveTo' || c.name === 'arcTo');
   // moveTo(x + r, y), then arcTo(x + w, y, x + w, y + h, r)
   const move = fills.filter((c) => c.name === 'moveTo')[i].args as number[];
@@ -150,8 +150,8 @@ describe('LanesRenderer', () => {
   ] as const)('the backdrop apart and the lanes without it paint what the lanes paint (%s view, scale %s, hidden %j)', (view, scale, hidden) => {
     const presses = [press('R', 'R-r2-c5', 9.5, 11), press('L', 'L-r2-c7', 10.5, 12), press('R', 'R-r3-c6', 11, 11.5)];
     const more = { view, hidden, labels: 'note' };
-    const paint = (f: (ctx: FakeContext, r: LanesRenderer) => void) => {
-      const ctx = new FakeContext();
+    const paint = (f: (ctx: FakeCanvasContext, r: LanesRenderer) => void) => {
+      const ctx = new FakeCanvasContext();
       ctx.setTransform(scale, 0, 0, scale, 0, 0);
       f(ctx, new LanesRenderer());
       return ctx.ops.map((o) => JSON.stringify([o.op, o.args, o.fillStyle, o.clipped]));

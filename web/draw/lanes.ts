@@ -4,7 +4,8 @@ import type { Button, Hand, HandBoard, Instrument } from '../format';
 import { soundOf } from '../instrument';
 import type { Press } from '../plan';
 import { deviceScale, drawGuarded, roundedRectPath, textWidth, type Rect } from './canvas';
-import { boardFlip, layoutBoard, layoutInstrument, type BoardLayout, type View } from './geometry';
+import { boardFlip, emptyBoard, layoutBoard, layoutInstrument, type BoardLayout, type View } from './geometry';
+import { fingerShown } from './highlights';
 import { buttonLabel, type LabelStyle } from './labels';
 import { laneColours } from './palette';
 
@@ -77,7 +78,6 @@ const colours = {
 
 const hands: readonly Hand[] = ['R', 'L'];
 
-const emptyBoard: HandBoard = { kind: 'chromatic', fingers: [], buttons: [], modes: [] };
 
 // Boards do not change once read; their id index is made once per board.
 const indexes = new WeakMap<HandBoard, Map<string, Button>>();
@@ -92,8 +92,6 @@ function buttonIndex(board: HandBoard): Map<string, Button> {
   return index;
 }
 
-const fingerShown = (p: LanePress): boolean =>
-  typeof p.finger === 'number' && p.finger !== 0 && Number.isFinite(p.finger) && !p.fingerHidden;
 
 function lanesOf(instrument: Instrument, area: Rect, full: Rect, options: LanesBackdropOptions): Lane[] {
   const view = options.view === 'player' ? 'player' : 'front';

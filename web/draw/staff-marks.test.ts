@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { EngravingModel } from '../notation';
-import { asContext, FakeContext, type PaintOp } from '../testing/fake-context';
+import { asContext, FakeCanvasContext, type PaintOp } from '../testing/fake-context';
 import { MusicGlyphs, dynamicText } from './glyphs';
 import { drawStaff, staffExtents, staffGeometry, StaffPalette, type StaffGeometry } from './staff';
 import { hairpinSpan, registerDots, slurDepth } from './staff-marks';
@@ -13,7 +13,7 @@ afterEach(() => {
 });
 
 interface Drawn {
-  ctx: FakeContext;
+  ctx: FakeCanvasContext;
   g: StaffGeometry;
   model: EngravingModel;
   x: (tick: number) => number;
@@ -23,7 +23,7 @@ interface Drawn {
 function draw(outline: ModelOutline, seconds = 0, hidden = {}): Drawn {
   vi.stubGlobal('document', loadedFonts());
   const model = staffModel({ barCount: 1, ...outline });
-  const ctx = new FakeContext();
+  const ctx = new FakeCanvasContext();
   drawStaff(asContext(ctx), model, seconds, rect, { hidden });
   const g = staffGeometry(model, seconds, rect)!;
   return {
@@ -35,8 +35,8 @@ function draw(outline: ModelOutline, seconds = 0, hidden = {}): Drawn {
   };
 }
 
-const texts = (ctx: FakeContext, g: string): PaintOp[] => ctx.ops.filter((o) => o.op === 'fillText' && o.args[0] === g);
-const curves = (ctx: FakeContext): number[][] => ctx.calls.filter((c) => c.name === 'quadraticCurveTo').map((c) => c.args as number[]);
+const texts = (ctx: FakeCanvasContext, g: string): PaintOp[] => ctx.ops.filter((o) => o.op === 'fillText' && o.args[0] === g);
+const curves = (ctx: FakeCanvasContext): number[][] => ctx.calls.filter((c) => c.name === 'quadraticCurveTo').map((c) => c.args as number[]);
 
 describe('slurs', () => {
   it.each([

@@ -53,7 +53,7 @@ function sortedMarks(model: EngravingModel): SortedMarks {
   return s;
 }
 
-const shown = (f: StaffFrame, hand: Hand | string): hand is Hand => (hand === 'R' || hand === 'L') && !f.hidden[hand];
+const handShown = (f: StaffFrame, hand: Hand | string): hand is Hand => (hand === 'R' || hand === 'L') && !f.hidden[hand];
 
 /** The first non-rest segment of a hand that starts exactly at a tick. */
 function segmentAt(segs: readonly NoteSegment[], tick: number): NoteSegment | undefined {
@@ -86,7 +86,7 @@ function drawSlurs(f: StaffFrame, marks: Spanned<EngravedSlur>, start: number): 
   const list = marks.list;
   for (let i = lowerBound(list, start - marks.span, (m) => m.from); i < list.length && list[i].from <= f.rightTick; i++) {
     const m = list[i];
-    if (m.to < start || !shown(f, m.hand)) continue;
+    if (m.to < start || !handShown(f, m.hand)) continue;
     const s = m.above ? -1 : 1;
     const x1 = xOf(f, m.from) + 0.2 * a;
     const y1 = yOf(f, m.hand, m.fromStep) + 1.1 * a * s;
@@ -119,7 +119,7 @@ function drawHints(f: StaffFrame, hints: readonly EngravedHint[], start: number)
   const lw = Math.max(1, 0.12 * a);
   for (; i < hints.length && hints[i].tick <= f.rightTick; i++) {
     const h = hints[i];
-    if (!shown(f, h.hand)) continue;
+    if (!handShown(f, h.hand)) continue;
     const hx = hintX(xOf(f, h.tick), segmentAt(model.segments[h.hand] ?? [], h.tick), a);
     ctx.globalAlpha = h.tick < f.t - model.ppq ? pastAlpha : 1;
     ctx.fillStyle = StaffPalette.lines;
@@ -134,7 +134,7 @@ function drawHints(f: StaffFrame, hints: readonly EngravedHint[], start: number)
   ctx.globalAlpha = 1;
 }
 
-function drawBellows(f: StaffFrame, list: readonly BellowsMark[], start: number): void {
+function drawBellowsMarks(f: StaffFrame, list: readonly BellowsMark[], start: number): void {
   const { ctx, a } = f;
   let i = lowerBound(list, start, (m) => m.tick);
   if (i >= list.length || list[i].tick > f.rightTick) return;
@@ -183,7 +183,7 @@ function drawRegisters(f: StaffFrame, list: readonly RegisterMark[], start: numb
   const w = Math.sqrt(r * r - (0.29 * r) ** 2);
   for (; i < list.length && list[i].tick <= f.rightTick; i++) {
     const m = list[i];
-    if (!shown(f, m.hand)) continue;
+    if (!handShown(f, m.hand)) continue;
     const x = xOf(f, m.tick) + 2.2 * a;
     const y = m.hand === 'R' ? f.yR - 6.4 * a : f.yL + 3.2 * a;
     ctx.beginPath();
@@ -228,7 +228,7 @@ function drawLabels(f: StaffFrame, marks: SortedMarks, start: number): void {
   ctx.fillStyle = StaffPalette.ink;
   for (; i < list.length && list[i].tick <= f.rightTick; i++) {
     const l = list[i];
-    if (!shown(f, l.hand)) continue;
+    if (!handShown(f, l.hand)) continue;
     const base = labelBaseline(f, l as TextLabel & { hand: Hand }, marks.bellowsTicks.has(l.tick));
     ctx.globalAlpha = l.tick < f.t - model.ppq ? pastAlpha : 1;
     ctx.fillText(String(l.text), xOf(f, l.tick) + 0.6 * a, base);
@@ -283,7 +283,7 @@ export function drawStaffMarks(f: StaffFrame, dynamicsSpaces: number): void {
   const start = f.leftTick - f.model.ppq;
   drawSlurs(f, marks.slurs, start);
   drawHints(f, marks.hints, start);
-  drawBellows(f, marks.bellows, start);
+  drawBellowsMarks(f, marks.bellows, start);
   drawRegisters(f, marks.registers, start);
   drawLabels(f, marks, start);
   drawDynamics(f, marks.dynamics, start, dynamicsSpaces);

@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { asContext, FakeContext, type PaintOp } from '../testing/fake-context';
+import { asContext, FakeCanvasContext, type PaintOp } from '../testing/fake-context';
 import { MusicGlyphs, accidentalGlyphs, flagGlyph } from './glyphs';
 import { InstrumentPalette } from './palette';
 import { drawStaff, StaffPalette } from './staff';
@@ -17,16 +17,16 @@ afterEach(() => {
   vi.unstubAllGlobals();
 });
 
-function draw(outline: ModelOutline, seconds = 0, hidden = {}): FakeContext {
+function draw(outline: ModelOutline, seconds = 0, hidden = {}): FakeCanvasContext {
   vi.stubGlobal('document', loadedFonts());
-  const ctx = new FakeContext();
+  const ctx = new FakeCanvasContext();
   // One bar unless told otherwise, so no bar lines mix with the notes.
   drawStaff(asContext(ctx), staffModel({ barCount: 1, ...outline }), seconds, { x: 0, y: 0, w: 1060, h: 190 }, { hidden });
   return ctx;
 }
 
 /** Paint of the music: after the background and the ten staff lines (one bar: no bar lines), before the header. */
-function music(ctx: FakeContext): PaintOp[] {
+function music(ctx: FakeCanvasContext): PaintOp[] {
   const header = ctx.ops.findIndex((o) => o.fillStyle === StaffPalette.header);
   return ctx.ops.slice(11, header);
 }
@@ -159,7 +159,7 @@ describe('beams', () => {
     };
   };
   /** Beam rectangles by level (top edges), as [x, w]. */
-  const beams = (ctx: FakeContext): [number, number, number][] =>
+  const beams = (ctx: FakeCanvasContext): [number, number, number][] =>
     rects(music(ctx), StaffPalette.ink)
       .filter((o) => Math.abs((o.args[3] as number) - 5) < 1e-9)
       .map((o) => [o.args[0] as number, o.args[1] as number, o.args[2] as number]);
@@ -213,7 +213,7 @@ describe('beams', () => {
     });
     const model = staffModel({ R });
     vi.stubGlobal('document', loadedFonts());
-    const ctx = new FakeContext();
+    const ctx = new FakeCanvasContext();
     // Find a position where the window starts inside the group.
     drawStaff(asContext(ctx), model, 21.9, { x: 0, y: 0, w: 1060, h: 190 });
     expect(ctx.ops.filter((o) => o.args[0] === MusicGlyphs.black)).toHaveLength(8);

@@ -4,7 +4,7 @@ import { makeButtonAccordion } from '../instrument';
 import { buildPlan } from '../plan';
 import { doc as planDoc, event, score } from '../testing/plan-fixtures';
 import type { EngravingModel } from '../notation';
-import { asContext, FakeContext, type PaintOp } from '../testing/fake-context';
+import { asContext, FakeCanvasContext, type PaintOp } from '../testing/fake-context';
 import { MusicGlyphs, timeDigit } from './glyphs';
 import { drawStaff, headerWidth, keyTimeChangeAt, playheadColour, StaffPalette, staffExtents, staffGeometry, staffSpace } from './staff';
 import { loadedFonts, PPQ, staffModel, type ModelOutline } from '../testing/staff-fixtures';
@@ -19,12 +19,12 @@ afterEach(() => {
 function frame(model: EngravingModel, seconds: number, rect = { x: 0, y: 0, w: 1060, h: 190 }, ready = true, hidden = {}) {
   if (ready) vi.stubGlobal('document', loadedFonts());
   else vi.stubGlobal('document', { fonts: [] });
-  const ctx = new FakeContext();
+  const ctx = new FakeCanvasContext();
   drawStaff(asContext(ctx), model, seconds, rect, { hidden });
   return ctx;
 }
 
-const texts = (ctx: FakeContext, text?: string): PaintOp[] =>
+const texts = (ctx: FakeCanvasContext, text?: string): PaintOp[] =>
   ctx.ops.filter((o) => o.op === 'fillText' && (text === undefined || o.args[0] === text));
 
 describe('staffExtents', () => {
@@ -264,7 +264,7 @@ describe('on the stage', () => {
     expect(stageLayout(1280, 700, stageParams(tall)).staffH).toBeCloseTo((210 * 21) / 19, 9);
     const model = staffModel();
     vi.stubGlobal('document', loadedFonts());
-    const ctx = new FakeContext();
+    const ctx = new FakeCanvasContext();
     composeStage(asContext(ctx), 1280, 700, 0, '', stageParams(model));
     const strip = ctx.ops.find((o) => o.fillStyle === StaffPalette.area);
     expect(strip?.args).toEqual([0, 490, 1280, 210]);

@@ -19,7 +19,7 @@ import type { StageLook, StageParams, StageRenderers } from './stage';
 import { layoutInstrument } from './geometry';
 import { InstrumentRenderer } from './instrument';
 import { LanesRenderer } from './lanes';
-import { FakeCanvas, FakeContext, asContext } from '../testing/fake-context';
+import { FakeCanvas, FakeCanvasContext, asContext } from '../testing/fake-context';
 import type { FakeGradient } from '../testing/fake-context';
 
 const button = makeButtonAccordion('B');
@@ -201,19 +201,19 @@ function renderers(): StageRenderers {
 }
 
 function compose(W: number, H: number, p: StageParams, now = 0.1) {
-  const ctx = new FakeContext();
+  const ctx = new FakeCanvasContext();
   const r = renderers();
   composeStage(asContext(ctx), W, H, now, 'ready', p, r);
   return ctx;
 }
 
 /** The instrument's pictures: every copied picture after the background. */
-const pictures = (ctx: FakeContext) => ctx.ops.slice(1).filter((o) => o.op === 'drawImage');
-const texts = (ctx: FakeContext) => ctx.ops.filter((o) => o.op === 'fillText').map((o) => o.args[0]);
+const pictures = (ctx: FakeCanvasContext) => ctx.ops.slice(1).filter((o) => o.op === 'drawImage');
+const texts = (ctx: FakeCanvasContext) => ctx.ops.filter((o) => o.op === 'fillText').map((o) => o.args[0]);
 
 describe('composeStage', () => {
   it('the background is a radial gradient over the whole canvas, squeezed to an ellipse', () => {
-    const ctx = new FakeContext();
+    const ctx = new FakeCanvasContext();
     drawStageBackground(asContext(ctx), 1200, 600);
     const first = ctx.ops[0];
     expect(first.op).toBe('fillRect');
@@ -235,7 +235,7 @@ describe('composeStage', () => {
   it('composeStage copies the background picture first, built once per size and scale', () => {
     const r = renderers();
     const frame = (W: number, H: number, scale = 1) => {
-      const ctx = new FakeContext();
+      const ctx = new FakeCanvasContext();
       ctx.setTransform(scale, 0, 0, scale, 0, 0);
       composeStage(asContext(ctx), W, H, 0.1, 'ready', params(), r);
       return ctx;
@@ -307,8 +307,8 @@ describe('composeStage', () => {
     const instrument = r.instrument.draw.bind(r.instrument);
     r.lanes.draw = (...a) => (order.push('lanes'), lanes(...a));
     r.instrument.draw = (...a) => (order.push('instrument'), instrument(...a));
-    composeStage(asContext(new FakeContext()), 1280, 600, 0.1, 'ready', params({ lanes: true }), r);
-    composeStage(asContext(new FakeContext()), 1280, 600, 0.1, 'ready', params({ lanes: false }), r);
+    composeStage(asContext(new FakeCanvasContext()), 1280, 600, 0.1, 'ready', params({ lanes: true }), r);
+    composeStage(asContext(new FakeCanvasContext()), 1280, 600, 0.1, 'ready', params({ lanes: false }), r);
     expect(order).toEqual(['lanes', 'instrument', 'instrument']);
   });
 
@@ -321,13 +321,13 @@ describe('composeStage', () => {
     r.lanes.drawBackdrop = (bctx, ...rest) => (backdrops.push(bctx), drawBackdrop(bctx, ...rest));
     r.lanes.draw = (c, i, p, n, a, f, o) => (frames.push(o.backdrop), draw(c, i, p, n, a, f, o));
     const frame = (look: Partial<StageLook>, now: number) =>
-      composeStage(asContext(new FakeContext()), 1280, 600, now, 'ready', params({ lanes: true, ...look }), r);
+      composeStage(asContext(new FakeCanvasContext()), 1280, 600, now, 'ready', params({ lanes: true, ...look }), r);
     frame({}, 0.1);
     frame({}, 0.5);
     frame({}, 0.9);
     expect(r.background.builds).toBe(1);
     expect(backdrops).toHaveLength(1);
-    expect((backdrops[0] as FakeContext).ops.some((o) => o.op === 'fillRect')).toBe(true);
+    expect((backdrops[0] as FakeCanvasContext).ops.some((o) => o.op === 'fillRect')).toBe(true);
     expect(frames).toEqual([false, false, false]);
     // A hand hidden or another view changes the tint, so the picture is made again.
     frame({ hidden: { R: true, L: false } }, 0.1);

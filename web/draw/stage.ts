@@ -6,13 +6,13 @@ import type { Hand, SongDocument } from '../format';
 import type { PlaybackPlan } from '../plan';
 import { buttonStates, leftModeAtTime } from '../plan';
 import type { EngravingModel } from '../notation';
-import { deviceScale, sansFamily, type Rect } from './canvas';
+import { deviceScale, rectKey, sansFamily, type Rect } from './canvas';
 import { layoutInstrument } from './geometry';
 import { InstrumentRenderer } from './instrument';
 import { LanesRenderer } from './lanes';
 import { defaultCanvasFactory } from './layers';
 import type { CanvasFactory, LayerCanvas } from './layers';
-import { drawStaff, staffExtents as extentsOf, type StaffExtents } from './staff';
+import { drawStaff, staffExtents, type StaffExtents } from './staff';
 import { siteDomain } from '../config';
 
 /** The enlarged part of the instrument for full-screen play, as fractions of the instrument box. */
@@ -80,8 +80,8 @@ export const lanesWindow = 3;
 export const highlightWindow = 1;
 
 // Without a notation there is no staff strip.
-function staffExtents(notation: EngravingModel | null): StaffExtents | null {
-  return notation ? extentsOf(notation) : null;
+function stripExtents(notation: EngravingModel | null): StaffExtents | null {
+  return notation ? staffExtents(notation) : null;
 }
 
 /** Caption type size for a canvas width. */
@@ -124,7 +124,7 @@ export function stageLayout(W: number, H: number, params: StageParams): StageLay
   const bottom = params.link ? watermarkBandHeight(W, params.compact) : 0;
   let staffH = 0;
   if (look.staff) {
-    const e = staffExtents(params.notation);
+    const e = stripExtents(params.notation);
     if (e) staffH = staffStripHeight(H, (e.above + 8 + e.gap + e.below) / 19);
   }
   const caption = look.caption ? captionBandHeight(W, params.compact, look.caption) : 0;
@@ -286,7 +286,6 @@ function objectId(o: object): number {
   if (id === undefined) objectIds.set(o, (id = nextObjectId++));
   return id;
 }
-const rectKey = (r: Rect): string => `${r.x},${r.y},${r.w},${r.h}`;
 
 const firstModeId = (modes: readonly { id: string }[] | undefined): string =>
   Array.isArray(modes) && modes[0] ? modes[0].id : '';

@@ -59,7 +59,7 @@ function multiply(m: Matrix, n: Matrix): Matrix {
   ];
 }
 
-export class FakeContext {
+export class FakeCanvasContext {
   ops: PaintOp[] = [];
   /** Every call, paint or not, by name. */
   calls: { name: string; args: unknown[] }[] = [];
@@ -248,7 +248,7 @@ const passthrough = [
   'fill', 'stroke', 'fillRect', 'strokeRect', 'clearRect', 'fillText', 'strokeText',
 ] as const;
 for (const name of passthrough) {
-  (FakeContext.prototype as unknown as Record<string, unknown>)[name] = function (this: FakeContext, ...args: unknown[]) {
+  (FakeCanvasContext.prototype as unknown as Record<string, unknown>)[name] = function (this: FakeCanvasContext, ...args: unknown[]) {
     (this as unknown as { log(n: string, a: unknown[]): void }).log(name, args);
   };
 }
@@ -256,21 +256,24 @@ for (const name of passthrough) {
 export class FakeCanvas {
   width: number;
   height: number;
-  private context: FakeContext;
+  private context: FakeCanvasContext;
   constructor(width = 300, height = 150) {
     this.width = width;
     this.height = height;
-    this.context = new FakeContext(this);
+    this.context = new FakeCanvasContext(this);
   }
-  getContext(kind: string): FakeContext | null {
+  getContext(kind: string): FakeCanvasContext | null {
     return kind === '2d' ? this.context : null;
   }
-  get ctx(): FakeContext {
+  get ctx(): FakeCanvasContext {
     return this.context;
   }
 }
 
 /** The fake, typed as the real context for the code under test. */
-export function asContext(ctx: FakeContext): CanvasRenderingContext2D {
+export function asContext(ctx: FakeCanvasContext): CanvasRenderingContext2D {
   return ctx as unknown as CanvasRenderingContext2D;
 }
+
+/** The older name, still imported by the page tests; the audio fake has a FakeContext of its own. */
+export { FakeCanvasContext as FakeContext };

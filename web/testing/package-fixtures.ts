@@ -23,9 +23,9 @@ export function doc(events: ScoreEvent[] = [], extra: Partial<Score> = {}, instr
 export const rightC = (tick = 0, finger: number | null = 2) => ev('R', tick, 'R-r3-c7', [60], finger);
 export const bassC = (tick = 0, finger: number | null = 3) => ev('L', tick, 'L-r2-c11', [36, 48], finger);
 
-type Entry = unknown;
+type EntryValue = unknown;
 /** Zips JSON documents (strings and byte arrays are stored as they are). */
-export function zip(entries: Record<string, Entry>, level: 0 | 6 = 6): Uint8Array {
+export function zip(entries: Record<string, EntryValue>, level: 0 | 6 = 6): Uint8Array {
   const z: Zippable = {};
   for (const [name, value] of Object.entries(entries)) {
     const bytes = value instanceof Uint8Array ? value : strToU8(typeof value === 'string' ? value : JSON.stringify(value));
@@ -34,6 +34,6 @@ export function zip(entries: Record<string, Entry>, level: 0 | 6 = 6): Uint8Arra
   return zipSync(z, { mtime: new Date(2020, 0, 1) });
 }
 
-export function pack(d: Pick<SongDocument, 'manifest' | 'instrument' | 'score'>, more: Record<string, Entry> = {}): Uint8Array {
+export function pack(d: Pick<SongDocument, 'manifest' | 'instrument' | 'score'>, more: Record<string, EntryValue> = {}): Uint8Array {
   return zip({ 'manifest.json': d.manifest, 'instrument.json': d.instrument, 'score.json': d.score, ...more });
 }
