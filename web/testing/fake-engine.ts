@@ -1,7 +1,7 @@
 // A stand-in for the playback engine: the page's tests have no audio context.
 // It keeps what it was told and plays on command; wake and play can be held.
 
-import type { TransportEngine } from '../ui/use-transport';
+import type { TransportEngine } from '../ui';
 import type { EngineCountIn, LoopRange } from '../audio';
 
 export class FakeEngine implements TransportEngine {
