@@ -68,14 +68,14 @@ describe('starting', () => {
     ['with a count-in it begins where its own start maps, inside the count-in', { beats: 4, interval: 0.5, barBeats: 4 }, 0.05 + 2 - 1],
   ])('a press under way at the start position: %s', async (_label, countIn, offset) => {
     const { ctx, engine, runTo } = await rig();
-    engine.load([press(0, 1.4, [55]), press(1, 3, [60]), press(2, 3, [64])], [], 4);
+    engine.load([press(0, 1.4, [55]), press(0.5, 3, [53]), press(1, 3, [60]), press(1.2, 1.8, [57]), press(2, 3, [64])], [], 4);
     engine.seek(2);
     await engine.play(countIn);
     runTo(T0 + 2);
     const held = voices(ctx).find((v) => v.note === 60)!;
     expect(held.start - T0).toBeCloseTo(offset, 9);
-    // Released before the start position: not heard at all.
-    expect(voices(ctx).some((v) => v.note === 55)).toBe(false);
+    // Released before the start position, even after one still held there: not heard at all.
+    expect(voices(ctx).filter((v) => v.note === 55 || v.note === 57)).toEqual([]);
   });
 
   it.each([
@@ -260,6 +260,23 @@ describe('loop', () => {
     expect(engine.isPlaying()).toBe(true);
     expect(engine.position()).toBeGreaterThanOrEqual(4);
     expect(engine.position()).toBeLessThan(8);
+  });
+
+  it.each([
+    // output latency, audio time against the loop end's, drawn position
+    [0, -0.01, 7.99],
+    [0, 0.01, 4.01],
+    [0.04, -0.01, 7.95],
+    // the end has been scheduled but not yet heard: the drawn position waits at the start
+    [0.04, 0.01, 4],
+    [0.04, 0.05, 4.01],
+  ])('with a latency of %f s, %f s from the loop end is drawn at %f', async (outputLatency, from, drawn) => {
+    const { engine, runTo } = await rig({ outputLatency });
+    engine.load(presses, [], 10);
+    engine.setLoop({ start: 4, end: 8 });
+    await engine.play();
+    runTo(T0 + 4.05 + from);
+    expect(engine.position()).toBeCloseTo(drawn, 6);
   });
 
   it.each([
@@ -535,12 +552,17 @@ describe('nodes made ahead', () => {
     [[[0, -1], [0.1, 0.1]], 1, null, 16],
     [[], 1, null, 0],
   ])('presses %j, rate %f, reeds %j: keeps %i pairs', async (spans, rate, reeds, kept) => {
-    const { engine, clock } = await rig();
-    engine.setRate(rate);
-    engine.setReeds('R', reeds);
-    engine.load(spans.map(([start, end]) => press(start, end, [60, 64], { reeds: master })), [], 2);
-    clock.advance(0);
-    expect(engine.live().spareVoices).toBe(kept);
+    // the rate and the reeds set before the piece is loaded, or after it in either order
+    for (const order of ['before', 'rate last', 'reeds last']) {
+      const { engine, clock } = await rig();
+      const load = () => engine.load(spans.map(([start, end]) => press(start, end, [60, 64], { reeds: master })), [], 2);
+      const steps = [load, () => engine.setRate(rate), () => engine.setReeds('R', reeds)];
+      if (order === 'rate last') steps.push(steps.splice(1, 1)[0]);
+      if (order === 'before') steps.push(steps.shift()!);
+      for (const step of steps) step();
+      clock.advance(0);
+      expect(engine.live().spareVoices, order).toBe(kept);
+    }
   });
 
   it('a pass at the densest point makes no node of its own, and later tasks make up the stock', async () => {
@@ -691,8 +713,8 @@ describe('bad input', () => {
     press(0.7, 1, [67], { reeds: [] }),
     press(0.8, 1, [68], { gain: NaN }),
     press(0.9, 1, [69], { hand: 'X' as 'R' }),
-    // a pitch no playback rate reaches
-    press(0.95, 1, [1e6]),
+    // pitches no playback rate reaches
+    press(0.95, 1, [1e6, 2e6]),
   ];
 
   async function playThrough(duration: number, setup?: (e: PlaybackEngine, ctx: FakeContext) => void) {
@@ -714,7 +736,7 @@ describe('bad input', () => {
   it('plays a piece of odd presses to its end, every source stopping in time, and tells once of the one it cannot', async () => {
     const { ctx, ended, warned } = await playThrough(1.5);
     expect(ended).toHaveBeenCalledOnce();
-    // the pitch out of reach
+    // the pitches out of reach: told once, not for each
     expect(warned).toHaveBeenCalledOnce();
     for (const s of ctx.sources.filter((n) => n.startTime !== null)) {
       expect(Number.isFinite(s.stopTime)).toBe(true);

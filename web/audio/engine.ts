@@ -32,7 +32,7 @@ export const CURVE_TIME_CONSTANT = 0.03;
 const WAKE_LIMIT_MS = 600;
 
 export class PlaybackEngine {
-  readonly ctx: AudioContext;
+  private readonly ctx: AudioContext;
   /** The loudness curve's gain, which every voice goes through. */
   readonly expression: GainNode;
   readonly output: DynamicsCompressorNode;
@@ -91,10 +91,6 @@ export class PlaybackEngine {
 
   set metronome(on: boolean) {
     this.scheduler.metronome = on;
-  }
-
-  get rate(): number {
-    return this.clock.rate;
   }
 
   report(): EngineReport {
