@@ -60,13 +60,16 @@ function highlightUnit(states: HandStates, layout: BoardLayout): number | undefi
   return unit > 0 && Number.isFinite(unit) ? unit : undefined;
 }
 
-/** Where and how large a round button is drawn. */
+/** One round button being highlighted: where and how large, in which colour, with what labels. */
 interface ButtonSpot {
+  board: HandBoard;
   button: Button;
   cx: number;
   cy: number;
   unit: number;
   r: number;
+  colour: string;
+  options: BoardOptions;
 }
 
 /** Highlights of a board of round buttons; piano boards go to drawKeyHighlights. */
@@ -89,24 +92,16 @@ export function drawHighlights(
   for (const button of board.buttons) {
     const e = states.get(button.id);
     if (!e || !placeable(button)) continue;
-    const c = highlightColour(e, options.palette);
-    const spot: ButtonSpot = { button, ...layout.project(button), unit, r };
-    if (isActive(e)) drawSounding(ctx, board, spot, e, c, options, scale);
-    else if (isDuplicate(e)) drawDuplicateRing(ctx, spot, c);
-    else drawComingRing(ctx, board, spot, e, c, options);
+    const spot: ButtonSpot = { board, button, ...layout.project(button), unit, r, colour: highlightColour(e, options.palette), options };
+    if (isActive(e)) drawSounding(ctx, spot, e, scale);
+    else if (isDuplicate(e)) drawDuplicateRing(ctx, spot);
+    else drawComingRing(ctx, spot, e);
   }
 }
 
 /** A sounding button: lit in its colour, with its label and the finger badge beside it. */
-function drawSounding(
-  ctx: CanvasRenderingContext2D,
-  board: HandBoard,
-  { button, cx, cy, unit, r }: ButtonSpot,
-  e: HighlightEntry,
-  c: string,
-  options: BoardOptions,
-  scale: number,
-): void {
+function drawSounding(ctx: CanvasRenderingContext2D, spot: ButtonSpot, e: HighlightEntry, scale: number): void {
+  const { board, button, cx, cy, unit, r, colour: c, options } = spot;
   const rr = 0.95 * r;
   drawButtonDisc(ctx, cx, cy, rr, [mixColour(c, '#ffffff', 0.55), c, mixColour(c, '#000000', 0.45)], { glow: c, scale, sprites: options.glow });
   const text = highlightText(board, button.id, e, options);
@@ -117,7 +112,7 @@ function drawSounding(
 }
 
 /** A button that repeats a sounding note elsewhere on the board: a dashed ring. */
-function drawDuplicateRing(ctx: CanvasRenderingContext2D, { cx, cy, unit, r }: ButtonSpot, c: string): void {
+function drawDuplicateRing(ctx: CanvasRenderingContext2D, { cx, cy, unit, r, colour: c }: ButtonSpot): void {
   ctx.beginPath();
   ctx.arc(cx, cy, 1.05 * r, 0, fullCircle);
   ctx.setLineDash([0.12 * unit, 0.09 * unit]);
@@ -128,14 +123,8 @@ function drawDuplicateRing(ctx: CanvasRenderingContext2D, { cx, cy, unit, r }: B
 }
 
 /** A coming press: a ring growing stronger as it nears, with its finger. */
-function drawComingRing(
-  ctx: CanvasRenderingContext2D,
-  board: HandBoard,
-  { button, cx, cy, unit, r }: ButtonSpot,
-  e: HighlightEntry,
-  c: string,
-  options: BoardOptions,
-): void {
+function drawComingRing(ctx: CanvasRenderingContext2D, spot: ButtonSpot, e: HighlightEntry): void {
+  const { board, button, cx, cy, unit, r, colour: c, options } = spot;
   const u = upcomingOf(e);
   if (u === undefined) return;
   ctx.globalAlpha = 0.3 + 0.7 * u;
