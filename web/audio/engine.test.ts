@@ -627,6 +627,26 @@ describe('nodes made ahead', () => {
   });
 });
 
+describe('a pass on its own', () => {
+  // under way at 2, starting within the look-ahead from 2, and after it
+  const piece = [press(1, 3, [50]), press(2.05, 2.5, [52]), press(2.14, 2.5, [53]), press(2.2, 2.5, [55])];
+
+  it.each([
+    // what begins before `placed` is taken as placed; notes and their starts after the pass's audio time
+    ['as after play or seek there', undefined, [[50, 0], [52, 0.05], [53, 0.14]]],
+    ['with what begins before 2.1 placed', 2.1, [[53, 0.14]]],
+  ])('cued at 2 %s, one pass places %j', async (_label, placed, expected) => {
+    const { ctx, engine } = await rig();
+    engine.load(piece, [], 4);
+    engine.cue(2, placed);
+    engine.tick();
+    expect(voices(ctx).map((v) => [v.note, v.start - T0])).toEqual(expected.map(([n, t]) => [n, expect.closeTo(t, 9)]));
+    expect(engine.live().voices).toBe(expected.length);
+    engine.pause();
+    expect([engine.isPlaying(), engine.live().voices]).toEqual([false, 0]);
+  });
+});
+
 describe('report', () => {
   it.each([
     ['loaded', async () => loaded, { samples: 'loaded', sampledVoices: 3, synthVoices: 0 }],
