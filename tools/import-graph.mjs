@@ -3,6 +3,7 @@
 //
 //   node tools/import-graph.mjs                 production modules only
 //   node tools/import-graph.mjs --with-tests    also the edges that tests and web/testing add
+//   node tools/import-graph.mjs --root DIR      another tree in place of web/
 //
 // Tests may import across folders in both directions (a fixture builds what the
 // module under test reads), so only production edges are checked for cycles.
@@ -11,7 +12,8 @@ import { readdirSync, readFileSync } from 'node:fs';
 import { dirname, join, relative, resolve, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-const webRoot = resolve(dirname(fileURLToPath(import.meta.url)), '..', 'web');
+const rootAt = process.argv.indexOf('--root');
+const webRoot = rootAt > 0 ? resolve(process.argv[rootAt + 1]) : resolve(dirname(fileURLToPath(import.meta.url)), '..', 'web');
 const withTests = process.argv.includes('--with-tests');
 
 /** Matches the specifier of `import … from '…'`, `export … from '…'` and `import '…'`. */
