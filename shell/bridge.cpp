@@ -16,6 +16,7 @@ constexpr const char* kBridgeTemplate = R"JS((function () {
   const LABEL = @LABEL@;
   const CONFIG = @CONFIG@;
   const H = @HEADERS@;
+  const UPLOAD_PATH = @UPLOAD_PATH@;
   const handlers = window.webkit && window.webkit.messageHandlers;
   const handler = handlers && handlers[@HANDLER@];
   const isBytes = (v) => v instanceof ArrayBuffer || ArrayBuffer.isView(v);
@@ -74,7 +75,7 @@ constexpr const char* kBridgeTemplate = R"JS((function () {
         next += CHUNK;
         const part = bytes.subarray(at, at + CHUNK);
         try {
-          await post('.upload', part, {
+          await post(UPLOAD_PATH, part, {
             [H.key]: KEY, [H.upload]: id, [H.offset]: String(at),
             [H.total]: String(bytes.byteLength), [H.length]: String(part.byteLength),
             'Content-Type': 'application/octet-stream',
@@ -152,6 +153,7 @@ std::string bridge_script(std::string_view ipc_key, std::string_view window_labe
                                 {"HANDLER", literal(link::kMessageHandler)},
                                 {"HEADERS", ascii(headers)},
                                 {"IPC_ORIGIN", literal(config::kIpcLocalOrigin)},
+                                {"UPLOAD_PATH", literal(link::kUploadPath)},
                                 {"KEY", literal(ipc_key)},
                                 {"LABEL", literal(window_label)},
                                 {"CONFIG", ascii(page_config)}});

@@ -165,7 +165,7 @@ void serve_ipc(WebKitURISchemeRequest* raw, gpointer data) {
     return;
   }
   const char* path = webkit_uri_scheme_request_get_path(raw);
-  if (path && std::string_view(path) == "/.upload") {
+  if (path && *path == '/' && std::string_view(path + 1) == link::kUploadPath) {
     serve_chunk(raw, channel, *label, headers);
     return;
   }

@@ -20,7 +20,7 @@ struct IpcChannel {
   std::function<std::optional<std::string>(WebKitWebView*)> label_of;
   // Dispatches a request; the sink is called once on the main thread.
   std::function<void(IpcRequest, Responder::Sink)> dispatch;
-  // Chunked raw bodies being received (the ipc scheme's "/.upload" requests).
+  // Chunked raw bodies being received (the ipc scheme's upload requests).
   UploadTable uploads;
 };
 
