@@ -5,7 +5,7 @@ import reactHooks from 'eslint-plugin-react-hooks';
 import globals from 'globals';
 
 export default tseslint.config(
-  { ignores: ['dist/**', 'build/**', 'node_modules/**', 'tests/e2e/cases/**'] },
+  { ignores: ['dist/**', 'build/**', 'node_modules/**'] },
   js.configs.recommended,
   ...tseslint.configs.recommended,
   {
@@ -20,5 +20,10 @@ export default tseslint.config(
     },
   },
   { files: ['web/**', 'plugins/placard/api/**', 'tests/e2e/**/*.js'], languageOptions: { globals: globals.browser } },
+  {
+    // Page scripts of the end-to-end cases share the helpers of tests/e2e/lib/page.js.
+    files: ['tests/e2e/cases/**/*.js', 'tests/e2e/practice/**/*.js'],
+    languageOptions: { globals: { wait: 'readonly', until: 'readonly', $: 'readonly', chooseDemo: 'readonly', press: 'readonly' } },
+  },
   { files: ['bench/**', 'tools/**', 'tests/**/*.{ts,mjs}', '*.{js,ts}'], languageOptions: { globals: globals.node } },
 );

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# One command: install, build and run every suite (web unit, native unit,
-# end to end). The last line is the summed summary "N passed, N failed".
+# One command: install, build and run every suite (checks, web unit, native
+# unit, end to end). The last line is the summed summary "N passed, N failed".
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,6 +14,21 @@ fi
 
 passed=0 failed=0 skipped=0
 add() { passed=$((passed + $1)); failed=$((failed + $2)); skipped=$((skipped + ${3:-0})); }
+
+echo "== checks"
+# Each check counts as one test: the linter, the type-check of the benchmarks,
+# tools and end-to-end helpers, and the native code's formatting.
+check() {
+  local name="$1"; shift
+  if out=$("$@" 2>&1); then
+    echo "PASS $name"; add 1 0
+  else
+    echo "FAIL $name"; echo "$out" | tail -n 30 | sed 's/^/    /'; add 0 1
+  fi
+}
+check eslint npx eslint .
+check typecheck-tools npx tsc -p tsconfig.tools.json --noEmit
+check clang-format bash scripts/check-format.sh
 
 echo "== web unit tests"
 mkdir -p build/reports

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Runs every end-to-end case under one Xvfb display. A case is a file in
 # tests/e2e/cases/ (see README.md):
-#   NAME.js            run in the page by the driver; passes when the driver exits 0 and
-#                      every line it prints is `true` (or, with NAME.expected beside it,
-#                      when the output equals that file)
+#   NAME.js            run in the page by the driver, after the shared helpers of
+#                      lib/page.js; passes when the driver exits 0 and every line it
+#                      prints is `true` (or, with NAME.expected beside it, when the
+#                      output equals that file)
 #   NAME.sh            run by bash with DRIVER, APP, E2E_DIR, CASE_TMP and a fresh HOME;
 #                      passes when it exits 0
 # The last line is "N passed, N failed".
@@ -46,7 +47,7 @@ for file in "$here"/cases/*.js "$here"/cases/*.sh; do
   start=$(date +%s.%N)
   ok=1
   if [[ "$name" == *.js ]]; then
-    out="$(cd "$CASE_TMP" && timeout -k 5 "$case_timeout" "$DRIVER" "$file" 2>"$CASE_TMP/stderr")"
+    out="$(cd "$CASE_TMP" && timeout -k 5 "$case_timeout" "$DRIVER" --init-script "$here/lib/page.js" "$file" 2>"$CASE_TMP/stderr")"
     rc=$?
     expected="${file%.js}.expected"
     if ((rc != 0)); then

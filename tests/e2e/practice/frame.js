@@ -1,7 +1,6 @@
 // Init script for the look cases, after lib/page.js: the player in a frame of a chosen
 // size and language (the window itself cannot be made narrower than 720 px), and checks
 // that nothing in a box is cut off or overlaps.
-/* global wait, until, chooseDemo */
 
 /** Loads the page in a frame of width × height with the interface language `lang`. */
 async function openFrame(width, height, lang) {

@@ -1,5 +1,5 @@
 // Run by the look cases after a line that sets LOOK = {lang, width, what, scroll}.
-/* global wait, press, openFrame, openDemo, layoutProblems, LOOK */
+/* global openFrame, openDemo, layoutProblems, LOOK */
 const win = await openFrame(LOOK.width, 800, LOOK.lang);
 const d = win.document;
 await openDemo(win, 'ode-to-joy');

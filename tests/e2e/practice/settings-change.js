@@ -1,5 +1,4 @@
 // First run of the restart case: changes every setting through the panel's own controls.
-/* global wait, until, $ */
 await until(() => $('.topbar .icon-button'));
 $('.topbar .icon-button').click();
 await until(() => $('section.settings'));

@@ -1,5 +1,4 @@
 // Second run of the restart case: the panel shows what the first run chose.
-/* global until, $ */
 await until(() => $('.topbar .icon-button'));
 $('.topbar .icon-button').click();
 await until(() => $('section.settings'));
