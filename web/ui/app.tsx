@@ -18,8 +18,8 @@ import { PlayerFooter } from './footer';
 import { useTransport } from './use-transport';
 import type { EngineFactory } from './use-transport';
 import { libraryLink, useSong } from './use-song';
-import { useZoomChoice } from './ui-zoom';
-import { StageArea } from './ui-stage-area';
+import { useZoomChoice } from './zoom';
+import { StageArea } from './stage-area';
 
 /** The song with the auxiliary rows that no event of their hand presses left out. */
 function withoutUnusedDuplicates(doc: SongDocument): SongDocument {

@@ -44,16 +44,16 @@ export type { SongControls } from './use-song';
 export type { AppProps } from './app';
 export { Stage, redrawKey, normaliseZoomArea, editorAspect, defaultZoomArea, minZoomWidth, lookOf } from './stage';
 export type { StageProps, ZoomArea, RedrawInputs, Look, LookOnScreen } from './stage';
-export { StageArea } from './ui-stage-area';
-export type { StageAreaProps } from './ui-stage-area';
-export { useZoomChoice, ZoomBar } from './ui-zoom';
-export type { ZoomChoice } from './ui-zoom';
+export { StageArea } from './stage-area';
+export type { StageAreaProps } from './stage-area';
+export { useZoomChoice, ZoomBar } from './zoom';
+export type { ZoomChoice } from './zoom';
 export {
   useTransport, formatTime, engineLoop, defaultEngineFactory, rateSteps, minRate, maxRate, rateStep, reportsPerSecond, countdownTickMs,
 } from './use-transport';
 export type { Transport, TransportEngine, TransportInputs, EngineFactory, BarLoop } from './use-transport';
-export { stepRun, stoppedRun, isCurrent, runImmersive, countdownFrom } from './ui-transport-state';
-export type { TransportRun, RunEvent, RunEffect, RunOutcome } from './ui-transport-state';
+export { stepRun, stoppedRun, isCurrent, runImmersive, countdownFrom } from './transport-state';
+export type { TransportRun, RunEvent, RunEffect, RunOutcome } from './transport-state';
 export { TransportControls } from './transport-controls';
 export type { TransportControlsProps } from './transport-controls';
 export { Footer, Timeline, PlayerFooter } from './footer';

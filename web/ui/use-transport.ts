@@ -11,8 +11,8 @@ import type { EngineCountIn, EnginePress, EngineBeat, EngineReed, LoopRange as E
 import type { CurvePoint, EngineReport } from '../audio';
 import type { Settings } from './settings';
 import { setAppFullscreen } from './platform';
-import { countdownFrom, isCurrent, runImmersive, stepRun, stoppedRun } from './ui-transport-state';
-import type { RunEffect, RunEvent, TransportRun } from './ui-transport-state';
+import { countdownFrom, isCurrent, runImmersive, stepRun, stoppedRun } from './transport-state';
+import type { RunEffect, RunEvent, TransportRun } from './transport-state';
 
 /** What the page needs of the playback engine. */
 export interface TransportEngine {

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { countdownFrom, runImmersive, stepRun, stoppedRun } from './ui-transport-state';
-import type { RunEffect, RunEvent, TransportRun } from './ui-transport-state';
+import { countdownFrom, runImmersive, stepRun, stoppedRun } from './transport-state';
+import type { RunEffect, RunEvent, TransportRun } from './transport-state';
 
 const run = (more: Partial<TransportRun> = {}): TransportRun => ({ ...stoppedRun, generation: 4, ...more });
 const press = (more: Partial<Extract<RunEvent, { kind: 'toggle' }>> = {}): RunEvent => ({

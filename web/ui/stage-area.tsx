@@ -11,8 +11,8 @@ import type { Look } from './stage';
 import { soundAttributes } from './use-transport';
 import type { Transport } from './use-transport';
 import type { BarLoop } from './loop';
-import { ZoomBar } from './ui-zoom';
-import type { ZoomChoice } from './ui-zoom';
+import { ZoomBar } from './zoom';
+import type { ZoomChoice } from './zoom';
 
 export interface StageAreaProps {
   /** The document on the stage, as drawn. */
