@@ -66,6 +66,16 @@ describe('loopAction', () => {
     expect(loopAction(state, { barCount: 11, running: false, currentBar: 1 }).state.loopDialog).toMatchObject({ bar: 11 });
   });
 
+  it.each([
+    ['ends at the new start', 8, 8],
+    ['ends after the new start', 6, 8],
+    ['ends just before the new start', 9, 12],
+  ])('a last loop that %s: the end offered for a start at bar %i is bar %i', (_name, from, offered) => {
+    const last: LoopState = { ...noLoop, lastLoop: { from: 5, to: 8 } };
+    const state = openLoopDialog(loopAction(last, { barCount: 20, running: false, currentBar: 1 }).state, 'from', from, 20).state;
+    expect(loopAction(state, { barCount: 20, running: false, currentBar: 1 }).state.loopDialog).toMatchObject({ step: 'to', bar: offered });
+  });
+
   it('sets the engine loop on completion and clears it on the next press, never for a waiting range', () => {
     const r = press([playing(3), playing(5), stopped(5)], 20);
     expect(r.effects[0]).toEqual([]);
@@ -115,6 +125,8 @@ describe('the dialog inputs', () => {
   it.each([
     ['7', 1, 20, 7],
     [' 7 ', 1, 20, 7],
+    ['5', 5, 20, 5],
+    ['4', 5, 20, null],
     ['0', 1, 20, null],
     ['20', 1, 20, 20],
     ['21', 1, 20, null],
