@@ -189,6 +189,7 @@ describe('bar arithmetic of the plan', () => {
     ['2/4 pick-up before 4/4', doc(score({ timeSignatures: [{ tick: 0, num: 2, den: 4 }, { tick: 1920, num: 4, den: 4 }] }), 9600), 0, { beats: 6, interval: 0.5, barBeats: 4 }],
     ['inside the pick-up bar', doc(score({ timeSignatures: [{ tick: 0, num: 2, den: 4 }, { tick: 1920, num: 4, den: 4 }] }), 9600), 0.25, { beats: 2, interval: 0.5, barBeats: 2 }],
     ['1/4 pick-up before 4/4', doc(score({ timeSignatures: [{ tick: 0, num: 1, den: 4 }, { tick: 960, num: 4, den: 4 }] }), 9600), 0, { beats: 7, interval: 0.5, barBeats: 4 }],
+    ['a 2/4 first bar as long as the 4/8 bar after it is no pick-up', doc(score({ timeSignatures: [{ tick: 0, num: 2, den: 4 }, { tick: 1920, num: 4, den: 8 }] }), 9600), 0, { beats: 2, interval: 0.5, barBeats: 2 }],
     ['a full first bar before 3/4', doc(score({ timeSignatures: [{ tick: 0, num: 4, den: 4 }, { tick: 3840, num: 3, den: 4 }] }), 9600), 0, { beats: 4, interval: 0.5, barBeats: 4 }],
     ['no signatures', doc(score({ timeSignatures: [] }), 9600), 1, { beats: 4, interval: 0.5, barBeats: 4 }],
     ['3/16 pick-up before 6/8 (4.5 beats lacking, halves up)', doc(score({ timeSignatures: [{ tick: 0, num: 3, den: 16 }, { tick: 720, num: 6, den: 8 }] }), 9600), 0, { beats: 11, interval: 0.25, barBeats: 6 }],
