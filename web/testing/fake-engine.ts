@@ -9,6 +9,8 @@ export class FakeEngine implements TransportEngine {
   onEnded: (() => void) | null = null;
   ready: Promise<unknown> = Promise.resolve(true);
   wakeAnswer = true;
+  /** What play resolves to; nothing, or false for audio that did not start. */
+  playAnswer: boolean | undefined = undefined;
   /** While set, wake waits for it. */
   wakeGate: Promise<void> | null = null;
   playing = false;
@@ -31,11 +33,13 @@ export class FakeEngine implements TransportEngine {
     this.pos = 0;
     this.loop = null;
   }
-  async play(countIn?: EngineCountIn | null): Promise<void> {
+  // Plays whatever wake answered, as an engine whose context stays suspended does.
+  async play(countIn?: EngineCountIn | null): Promise<boolean | void> {
     this.plays.push(countIn);
-    if (this.playing || this.closed) return;
+    if (this.playing || this.closed) return this.playAnswer;
     if (this.pos >= this.duration) this.pos = 0;
     this.playing = true;
+    return this.playAnswer;
   }
   pause(): void {
     this.playing = false;

@@ -23,9 +23,15 @@ describe('stepRun', () => {
     ['a tick after the countdown stopped does nothing', run(), { kind: 'tick' }, run(), []],
     ['a stop ends the countdown and playing, and makes the start under way stale', run({ countdown: 2, starting: 4, playing: true }),
       { kind: 'stop' }, run({ generation: 5, starting: 4 }), [{ kind: 'stopCountdown' }]],
-    ['a current start that reached the engine plays', run({ starting: 4 }), { kind: 'started', generation: 4, playing: true },
+    ['a current start that reached the engine plays', run({ starting: 4 }), { kind: 'started', generation: 4, playing: true, running: true },
       run({ starting: 4, playing: true }), []],
-    ['a stale start that reached the engine does not play', run({ generation: 5, starting: 4 }), { kind: 'started', generation: 4, playing: true },
+    ['a start whose context did not run is paused, so the next press may start it', run({ starting: 4 }),
+      { kind: 'started', generation: 4, playing: true, running: false }, run({ starting: 4 }), [{ kind: 'pause' }]],
+    ['a start whose context did not run and that never played stays stopped', run({ starting: 4 }),
+      { kind: 'started', generation: 4, playing: false, running: false }, run({ starting: 4 }), []],
+    ['a stale start whose context did not run changes nothing', run({ generation: 5, starting: 4 }),
+      { kind: 'started', generation: 4, playing: true, running: false }, run({ generation: 5, starting: 4 }), []],
+    ['a stale start that reached the engine does not play', run({ generation: 5, starting: 4 }), { kind: 'started', generation: 4, playing: true, running: true },
       run({ generation: 5, starting: 4 }), []],
     ['the start under way ending frees the next press', run({ starting: 4 }), { kind: 'startEnded', generation: 4 }, run(), []],
     ['an older start ending leaves the newer one under way', run({ starting: 5 }), { kind: 'startEnded', generation: 4 }, run({ starting: 5 }), []],
@@ -45,7 +51,7 @@ describe('stepRun', () => {
       starts.push(...outcome.effects);
     }
     expect(starts).toEqual([{ kind: 'start', generation: 1 }]);
-    state = stepRun(state, { kind: 'started', generation: 1, playing: true }).state;
+    state = stepRun(state, { kind: 'started', generation: 1, playing: true, running: true }).state;
     state = stepRun(state, { kind: 'startEnded', generation: 1 }).state;
     const paused = stepRun(state, press({ enginePlaying: true }));
     expect(paused.effects).toContainEqual({ kind: 'pause' });
@@ -55,7 +61,7 @@ describe('stepRun', () => {
   it('a new plan while the audio wakes leaves the late start stopped, and a press after it ends starts again', () => {
     let state = stepRun(stoppedRun, press()).state;
     state = stepRun(state, { kind: 'stop' }).state;
-    state = stepRun(state, { kind: 'started', generation: 1, playing: true }).state;
+    state = stepRun(state, { kind: 'started', generation: 1, playing: true, running: true }).state;
     expect(state.playing).toBe(false);
     expect(stepRun(state, press()).effects).toEqual([]);
     state = stepRun(state, { kind: 'startEnded', generation: 1 }).state;

@@ -23,8 +23,11 @@ export type RunEvent =
   | { kind: 'tick' }
   /** Another plan, or the page going away: nothing under way may go on playing. */
   | { kind: 'stop' }
-  /** A start reached the engine, which now plays or not. */
-  | { kind: 'started'; generation: number; playing: boolean }
+  /**
+   * A start reached the engine, which now plays or not; `running` tells
+   * whether its audio context reached running in time.
+   */
+  | { kind: 'started'; generation: number; playing: boolean; running: boolean }
   /** A start finished, however it went. */
   | { kind: 'startEnded'; generation: number }
   /** The engine reached the end of the piece. */
@@ -86,7 +89,11 @@ export function stepRun(state: TransportRun, event: RunEvent): RunOutcome {
         effects: [{ kind: 'stopCountdown' }],
       };
     case 'started':
-      return isCurrent(state, event.generation) ? { state: { ...state, playing: event.playing }, effects: [] } : unchanged(state);
+      if (!isCurrent(state, event.generation)) return unchanged(state);
+      // A context that did not start would play silently with a frozen position:
+      // stopped, the next press is a fresh gesture that may start it.
+      if (!event.running) return { state: { ...state, playing: false }, effects: event.playing ? [{ kind: 'pause' }] : [] };
+      return { state: { ...state, playing: event.playing }, effects: [] };
     case 'startEnded':
       return state.starting === event.generation ? { state: { ...state, starting: null }, effects: [] } : unchanged(state);
     case 'ended':

@@ -9,6 +9,7 @@ import type { Settings } from './settings';
 import { engineLoop, formatTime, useTransport } from './use-transport';
 import type { TransportInputs } from './use-transport';
 import { engineFactory, gate } from '../testing/fake-engine';
+import type { FakeEngine } from '../testing/fake-engine';
 
 const fullscreen = vi.hoisted(() => vi.fn(async (_on: boolean) => {}));
 vi.mock('./platform', async (original) => ({ ...(await original<typeof import('./platform')>()), setAppFullscreen: fullscreen }));
@@ -230,6 +231,33 @@ describe('togglePlay', () => {
     act(() => s.t.togglePlay());
     await flush();
     expect(s.t.playing).toBe(true);
+  });
+
+  it.each<[string, (e: FakeEngine) => void]>([
+    ['no context ever wakes', (e) => {
+      e.wakeAnswer = false;
+    }],
+    ['the engine reports that its audio did not start', (e) => {
+      e.playAnswer = false;
+    }],
+  ])('when %s, the transport stays paused and the next press tries again', async (_name, stuck) => {
+    const s = setup({}, stuck);
+    act(() => s.t.togglePlay());
+    await flush();
+    expect(s.t.playing).toBe(false);
+    expect(s.engines.made.some((e) => e.playing)).toBe(false);
+    const wakes = () => s.engines.made.reduce((n, e) => n + e.wakes, 0);
+    const before = wakes();
+    act(() => s.t.togglePlay());
+    await flush();
+    expect(s.t.playing).toBe(false);
+    expect(wakes()).toBeGreaterThan(before);
+    // A press whose gesture lets the audio start plays.
+    Object.assign(s.engines.last, { wakeAnswer: true, playAnswer: undefined });
+    act(() => s.t.togglePlay());
+    await flush();
+    expect(s.t.playing).toBe(true);
+    expect(s.engines.last.playing).toBe(true);
   });
 
   it('without a plan does nothing', async () => {

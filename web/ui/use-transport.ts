@@ -17,7 +17,8 @@ import type { RunEffect, RunEvent, TransportRun } from './transport-state';
 /** What the page needs of the playback engine. */
 export interface TransportEngine {
   load(presses: readonly EnginePress[], curve: readonly CurvePoint[], duration: number, beats?: readonly EngineBeat[] | null): void;
-  play(countIn?: EngineCountIn | null): Promise<void>;
+  /** Resolves false when the engine could not start its audio. */
+  play(countIn?: EngineCountIn | null): Promise<boolean | void>;
   pause(): void;
   seek(seconds: number): void;
   setRate(factor: number): void;
@@ -178,10 +179,11 @@ function useEngine(latest: LatestRef, ended: () => void, { silent, metronome }: 
   }, [getEngine, engine, metronome]);
 
   // A context that cannot wake, or a changed output device, needs a new engine at the same place.
-  const acquireEngine = useCallback(async (): Promise<TransportEngine> => {
+  // Also tells whether the engine's context runs: a new one may stay suspended until a fresh gesture.
+  const acquire = useCallback(async (): Promise<{ engine: TransportEngine; running: boolean }> => {
     const old = getEngine();
     // A wake that fails is a context that cannot wake: the answer is a new engine, not a message.
-    if (!deviceChanged.current && (await old.wake().catch(() => false))) return old;
+    if (!deviceChanged.current && (await old.wake().catch(() => false))) return { engine: old, running: true };
     deviceChanged.current = false;
     const at = old.position();
     void old.close().catch((error: unknown) => console.warn('the old engine did not close', error));
@@ -198,10 +200,12 @@ function useEngine(latest: LatestRef, ended: () => void, { silent, metronome }: 
       if (range) e.setLoop(range);
     }
     await e.ready;
-    return e;
+    return { engine: e, running: await e.wake().catch(() => false) };
   }, [latest, getEngine, install]);
 
-  return { engine, engineRef, getEngine, acquireEngine };
+  const acquireEngine = useCallback(async (): Promise<TransportEngine> => (await acquire()).engine, [acquire]);
+
+  return { engine, engineRef, getEngine, acquire, acquireEngine };
 }
 
 /** The position and left mode the page shows, at most `reportsPerSecond` times a second. */
@@ -244,29 +248,34 @@ export function useTransport({ plan, settings, createEngine = defaultEngineFacto
 
   const { run, runRef, step } = useRun();
   const ended = useCallback(() => void step({ kind: 'ended' }), [step]);
-  const { engine, engineRef, getEngine, acquireEngine } = useEngine(latest, ended, settings);
+  const { engine, engineRef, getEngine, acquire, acquireEngine } = useEngine(latest, ended, settings);
   const { position, setPosition, leftModeId, reportFrame } = useReports(latest);
   const countdownTimer = useRef<ReturnType<typeof setInterval> | null>(null);
 
+  // The effects of a start finishing are applied as any others; perform is defined below and needs start.
+  const performLater = useRef<(effects: RunEffect[]) => void>(() => {});
+
   const start = useCallback(async (gen: number) => {
     try {
-      const e = await acquireEngine();
+      const { engine: e, running } = await acquire();
       if (!isCurrent(runRef.current, gen)) return;
       const { plan: p, settings: s } = latest.current;
-      await e.play(s.countIn && p ? p.countIn(e.position()) : null);
+      // A context that is not running is not asked to play: it would only wait again.
+      const played = running && (await e.play(s.countIn && p ? p.countIn(e.position()) : null)) !== false;
       // Stopped, or given another song, while the engine was starting.
       if (!isCurrent(runRef.current, gen) || e !== engineRef.current) {
         e.pause();
         return;
       }
-      step({ kind: 'started', generation: gen, playing: e.isPlaying() });
+      if (!played) console.warn('the audio did not start; playback stays paused until the next press');
+      performLater.current(step({ kind: 'started', generation: gen, playing: e.isPlaying(), running: played }));
     } catch (error) {
       // The page stays stopped; no message text speaks of sound that cannot start.
       console.error('playback could not start', error);
     } finally {
       step({ kind: 'startEnded', generation: gen });
     }
-  }, [acquireEngine, runRef, engineRef, step]);
+  }, [acquire, runRef, engineRef, step]);
 
   const stopTimer = () => {
     if (countdownTimer.current !== null) clearInterval(countdownTimer.current);
@@ -291,6 +300,7 @@ export function useTransport({ plan, settings, createEngine = defaultEngineFacto
       }
     }
   }, [getEngine, start, step]);
+  performLater.current = perform;
 
   // Going away stops like anything else that stops: the countdown ends and a start under way turns stale.
   useEffect(() => () => perform(step({ kind: 'stop' })), [perform, step]);
