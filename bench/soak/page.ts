@@ -1,0 +1,62 @@
+// Soak in the real web view, bundled and run by run.sh through the page driver:
+// the busiest demo (by presses) plays on an A–B loop of a few bars, set with the
+// page's own L key, for the given minutes; every `every` seconds the page notes
+// its element count and what the probe counted. run.sh samples the processes.
+import { readPackage } from '../../web/package';
+import { buildPlan } from '../../web/plan';
+
+const wait = (ms: number) => new Promise((r) => setTimeout(r, ms));
+async function until(test: () => unknown, ms = 8000, every = 50): Promise<boolean> {
+  for (const end = Date.now() + ms; Date.now() < end; await wait(every)) if (test()) return true;
+  return false;
+}
+const $ = <T extends Element = HTMLElement>(s: string) => document.querySelector<T>(s);
+const pressKey = (code: string, key: string) =>
+  window.dispatchEvent(new KeyboardEvent('keydown', { code, key, bubbles: true, cancelable: true }));
+const probe = () => (window as unknown as { soakCounts?: () => Record<string, number> }).soakCounts?.() ?? {};
+
+async function busiestDemo(names: string[]): Promise<{ demo: string; presses: Record<string, number> }> {
+  const presses: Record<string, number> = {};
+  for (const name of names) {
+    const response = await fetch(`./demo/${name}.brevpack`);
+    presses[name] = buildPlan(readPackage(new Uint8Array(await response.arrayBuffer())).doc).presses.length;
+  }
+  const demo = names.reduce((a, b) => (presses[b] > presses[a] ? b : a));
+  return { demo, presses };
+}
+
+export async function run({ minutes = 30, every = 10, fromBar = 2, toBar = 4 } = {}) {
+  await until(() => $('select.chip.demo'));
+  const select = $<HTMLSelectElement>('select.chip.demo')!;
+  const names = [...select.options].map((o) => o.value).filter((v) => v);
+  const { demo, presses } = await busiestDemo(names);
+  select.value = demo;
+  select.dispatchEvent(new Event('change', { bubbles: true }));
+  await until(() => $('footer.transport'));
+  await wait(500);
+  const play = $<HTMLButtonElement>('[data-action="play"]')!;
+  const isPlaying = () => play.getAttribute('aria-label') === 'Pause';
+  const bar = () => Number(/(\d+)/.exec($('.status .pill')?.textContent ?? '')?.[1] ?? NaN);
+  play.click();
+  if (!(await until(isPlaying, 5000))) return { error: 'did not start playing', demo };
+  await until(() => bar() === fromBar, 30000, 20);
+  pressKey('KeyL', 'l');
+  await until(() => bar() === toBar, 30000, 20);
+  pressKey('KeyL', 'l');
+  await wait(200);
+  const loop = $('.practice .toggle')?.textContent ?? '';
+  const seek = $<HTMLInputElement>('input.seek')!;
+  const t0 = Date.now();
+  const samples: Record<string, unknown>[] = [];
+  let restarts = 0;
+  for (let next = 0; next <= minutes * 60; next += every) {
+    await wait(Math.max(0, t0 + next * 1000 - Date.now()));
+    if (!isPlaying()) {
+      restarts++;
+      play.click();
+    }
+    samples.push({ t: next, position: Number(seek.value), elements: document.getElementsByTagName('*').length, ...probe() });
+  }
+  play.click();
+  return { demo, presses, loop, restarts, samples };
+}
