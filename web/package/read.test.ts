@@ -253,8 +253,27 @@ describe('damaged or hostile documents', () => {
     ['a NaN-like tick', withScore(score([{ ...rightC(), tick: 'NaN' } as never]))],
     ['a huge tick', withScore(score([{ ...rightC(), tick: 1e200 } as never]))],
     ['a fractional metre', withScore(score([], { timeSignatures: [{ tick: 0, num: 0.001, den: 4 }] }))],
+    ['a ppq whose bound overflows', withScore(score([], { ppq: 1e308 }))],
+    ['a ppq past whole ticks a double holds', withScore(score([], { ppq: 1e11 }))],
+    ['a ppq below one tick a quarter', withScore(score([], { ppq: 0.5 }))],
+    ['a subnormal ppq', withScore(score([], { ppq: 5e-324 }))],
+    ['a first tempo of 1e-300 bpm', withScore(score([], { tempo: [{ tick: 0, bpm: 1e-300 }] }))],
+    ['a tempo just under 1 bpm', withScore(score([], { tempo: [{ tick: 0, bpm: 0.999 }] }))],
+    ['a later tempo of 1e308 bpm', withScore(score([], { tempo: [{ tick: 0, bpm: 120 }, { tick: 960, bpm: 1e308 }] }))],
+    ['a loudness above 1', withScore(score([], { expression: [{ tick: 0, value: 1e308, shape: 'step' }] }))],
+    ['a negative loudness', withScore(score([], { expression: [{ tick: 0, value: -0.5, shape: 'step' }] }))],
   ])('%s is a general failure', (_w, bytes) => {
     generalFailure(bytes);
+  });
+
+  it.each([
+    ['one tick a quarter', { ppq: 1 }],
+    ['the largest ppq', { ppq: Math.floor(Number.MAX_SAFE_INTEGER / zipLimits.maxQuarters) }],
+    ['1 bpm', { tempo: [{ tick: 0, bpm: 1 }] }],
+    ['10000 bpm', { tempo: [{ tick: 0, bpm: 10_000 }] }],
+    ['silence and full loudness', { expression: [{ tick: 0, value: 0, shape: 'step' }, { tick: 960, value: 1, shape: 'linear' }] }],
+  ])('a score at the edge of what plays (%s) is read', (_w, extra) => {
+    expect(readPackage(zip({ ...files(good()), 'manifest.json': manifest({ lengthTicks: 0 }), 'score.json': score([], extra) })).doc.score).toMatchObject(extra);
   });
 
   it('refuses deep nesting cleanly', () => {

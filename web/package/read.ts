@@ -43,6 +43,20 @@ export const zipLimits = {
   maxQuarters: 100_000,
 } as const;
 
+// What keeps every time, tick and bar of a read document a finite number of
+// sensible size: a quarter of at least one whole tick, and tempos from a crawl
+// to far beyond any music, so the longest piece lasts at most 70 days.
+export const playLimits = {
+  minPpq: 1,
+  minBpm: 1,
+  maxBpm: 10_000,
+  /** Loudness, whose square is the gain. */
+  minExpression: 0,
+  maxExpression: 1,
+} as const;
+
+const within = (v: unknown, low: number, high: number): v is number => finite(v) && v >= low && v <= high;
+
 class ArchiveTooLarge extends Error {}
 
 function unpack(bytes: Uint8Array): Record<string, Uint8Array> {
@@ -165,8 +179,11 @@ function assertPlayable(doc: Pick<SongDocument, 'instrument' | 'score'>, lengthT
     throw new Error(`package is not usable: ${what}`);
   };
   const { score, instrument } = doc;
-  if (!finite(score.ppq)) fail('ppq');
+  if (!finite(score.ppq) || score.ppq < playLimits.minPpq) fail('ppq');
+  // Checked as computed: a product that overflowed, or left the whole numbers
+  // a double holds exactly, would bound nothing.
   const limit = score.ppq * zipLimits.maxQuarters;
+  if (!(limit <= Number.MAX_SAFE_INTEGER)) fail('ppq');
   const tickOk = (t: unknown) => finite(t) && Math.abs(t) <= limit;
   if (!(finite(lengthTicks) && lengthTicks >= 0 && lengthTicks <= limit)) fail('lengthTicks');
   if (instrument.registers != null) {
@@ -183,11 +200,15 @@ function assertPlayable(doc: Pick<SongDocument, 'instrument' | 'score'>, lengthT
       }
     }
   }
-  for (const t of score.tempo) if (!isObject(t) || !tickOk(t.tick) || !finite(t.bpm) || t.bpm <= 0) fail('tempo');
+  for (const t of score.tempo) {
+    if (!isObject(t) || !tickOk(t.tick) || !within(t.bpm, playLimits.minBpm, playLimits.maxBpm)) fail('tempo');
+  }
   for (const s of score.timeSignatures) {
     if (!isObject(s) || !tickOk(s.tick) || !metre(s.num) || !metre(s.den)) fail('time signatures');
   }
-  for (const x of score.expression) if (!isObject(x) || !tickOk(x.tick) || !finite(x.value)) fail('expression');
+  for (const x of score.expression) {
+    if (!isObject(x) || !tickOk(x.tick) || !within(x.value, playLimits.minExpression, playLimits.maxExpression)) fail('expression');
+  }
   for (const m of score.leftMode) if (!isObject(m) || !tickOk(m.tick)) fail('leftMode');
   const regs = (score.registers ?? {}) as Partial<Score['registers']>;
   for (const side of ['right', 'left'] as const) {
