@@ -7,7 +7,7 @@ import { buildDocument, buildEvent, buildManifest, buildScore, idSequence } from
 /** Values that break arithmetic: zeros, subnormals, the largest doubles, integers past 2^53, negatives. */
 export const extremeNumbers: readonly number[] = [
   0, -0, 5e-324, 2.2250738585072014e-308, 1e-300, 1e-7, 0.5, 1, 3, 64, 65,
-  -1, -960, 1e15, 2 ** 53 + 2, 2 ** 63, 1e300, 1e308, Number.MAX_VALUE, -1e308,
+  7.5, -1, -960, 2 ** 31, 2 ** 32, -(2 ** 31), 1e15, 2 ** 53 + 2, 2 ** 63, 1e21, 1e300, 1e308, Number.MAX_VALUE, -1e308,
 ];
 
 /** A small piece that uses every timed list of a score, so that each number is read somewhere. */
