@@ -1,5 +1,6 @@
 #include "shell/bridge.hpp"
 
+#include <cctype>
 #include <map>
 
 #include "config/endpoints.hpp"
@@ -8,27 +9,60 @@
 namespace brevino::shell {
 namespace {
 
+// Everything the bridge calls is taken once, at injection, before any page script runs,
+// and whatever carries the key is built from null-prototype objects: a page that later
+// replaces a global, a prototype method or an Object.prototype getter never sees it.
 constexpr const char* kBridgeTemplate = R"JS((function () {
   'use strict';
   const GLOBAL = @GLOBAL@;
-  if (Object.prototype.hasOwnProperty.call(window, GLOBAL)) return;
+  const O = Object, apply = Reflect.apply, freeze = O.freeze, keys = O.keys;
+  const defineProperty = O.defineProperty, getPrototypeOf = O.getPrototypeOf;
+  const getter = (proto, name) => O.getOwnPropertyDescriptor(proto, name).get;
+  if (apply(O.prototype.hasOwnProperty, window, [GLOBAL])) return;
   const KEY = @KEY@;
+  const KEY_JSON = @KEY_JSON@;
   const LABEL = @LABEL@;
   const CONFIG = @CONFIG@;
   const H = @HEADERS@;
+  const PREFIX = @PREFIX@;
   const UPLOAD_PATH = @UPLOAD_PATH@;
+  const IPC_ORIGIN = @IPC_ORIGIN@;
+  const stringify = JSON.stringify, parse = JSON.parse, Str = String, encode = encodeURIComponent;
+  const lowerCase = String.prototype.toLowerCase, startsWith = String.prototype.startsWith;
+  const slice = String.prototype.slice;
+  const doFetch = window.fetch, responseText = Response.prototype.text;
+  const HeadersType = typeof Headers === 'function' ? Headers : null;
+  const headersForEach = HeadersType && HeadersType.prototype.forEach;
+  const AB = ArrayBuffer, U8 = Uint8Array, isView = AB.isView, DV = DataView;
+  const typed = getPrototypeOf(U8.prototype), subarray = typed.subarray;
+  const typedBuffer = getter(typed, 'buffer'), typedOffset = getter(typed, 'byteOffset');
+  const typedLength = getter(typed, 'byteLength');
+  const viewBuffer = getter(DV.prototype, 'buffer'), viewOffset = getter(DV.prototype, 'byteOffset');
+  const viewLength = getter(DV.prototype, 'byteLength');
+  const cryptoObject = crypto, getRandomValues = crypto.getRandomValues;
+  const MapType = Map, mapGet = Map.prototype.get, mapSet = Map.prototype.set, mapDelete = Map.prototype.delete;
   const handlers = window.webkit && window.webkit.messageHandlers;
   const handler = handlers && handlers[@HANDLER@];
-  const isBytes = (v) => v instanceof ArrayBuffer || ArrayBuffer.isView(v);
+  const postMessage = handler && handler.postMessage;
+  const isBytes = (v) => v instanceof AB || isView(v);
+  // The caller's headers as a null-prototype record, without the shell's own.
   function plainHeaders(h) {
-    const out = {};
+    const out = { __proto__: null };
+    const add = (v, k) => {
+      const name = apply(lowerCase, Str(k), []);
+      if (!apply(startsWith, name, [PREFIX])) out[name] = Str(v);
+    };
     if (!h) return out;
-    if (typeof Headers !== 'undefined' && h instanceof Headers) { h.forEach((v, k) => { out[k] = v; }); return out; }
-    for (const k of Object.keys(h)) out[k] = String(h[k]);
+    if (HeadersType && h instanceof HeadersType) {
+      apply(headersForEach, h, [add]);
+      return out;
+    }
+    const names = keys(h);
+    for (let i = 0; i < names.length; i++) add(h[names[i]], names[i]);
     return out;
   }
   function unwrap(text) {
-    const r = JSON.parse(text);
+    const r = parse(text);
     if (r.ok) return r.value;
     throw r.error;
   }
@@ -40,74 +74,94 @@ constexpr const char* kBridgeTemplate = R"JS((function () {
     let body = null;
     if (isBytes(args)) { body = args; args = {}; } else if (isBytes(opts.body)) { body = opts.body; }
     if (!handler) throw 'the IPC channel is not available';
-    const m = JSON.stringify({ cmd, args, headers, key: KEY });
-    if (body === null) return unwrap(await handler.postMessage(m));
-    return viaFetch(cmd, args, headers, body);
+    if (body !== null) return viaFetch(cmd, args, headers, body);
+    // The key is joined to the text after stringify, so stringify never holds it.
+    const rest = stringify({ __proto__: null, cmd, args, headers });
+    const m = '{"key":' + KEY_JSON + ',' + apply(slice, rest, [1]);
+    return unwrap(await apply(postMessage, handler, [m]));
   }
   // Raw bodies: POSTs of the bytes to the ipc scheme. Up to 8 MiB in one request; larger
   // bodies in 8 MiB chunks, four in flight, then the command's own request names the
   // upload (WebKit moves several medium requests far faster than one huge one).
-  const CHUNK = 8 * 1048576, IN_FLIGHT = 4;
+  const CHUNK = 8 * 1048576;
   async function post(path, body, headers) {
-    const res = await fetch(@IPC_ORIGIN@ + '/' + path, { method: 'POST', body, headers });
-    return unwrap(await res.text());
+    const init = { __proto__: null, method: 'POST', body, headers };
+    const res = await apply(doFetch, window, [IPC_ORIGIN + '/' + path, init]);
+    return unwrap(await apply(responseText, res, []));
   }
+  const HEX = '0123456789abcdef';
   function uploadId() {
-    const b = new Uint8Array(12);
-    crypto.getRandomValues(b);
-    return Array.from(b, (x) => x.toString(16).padStart(2, '0')).join('');
+    const b = new U8(12);
+    apply(getRandomValues, cryptoObject, [b]);
+    let id = '';
+    for (let i = 0; i < 12; i++) id += HEX[b[i] >> 4] + HEX[b[i] & 15];
+    return id;
+  }
+  function asBytes(body) {
+    if (body instanceof AB) return new U8(body);
+    if (body instanceof DV) return new U8(apply(viewBuffer, body, []), apply(viewOffset, body, []), apply(viewLength, body, []));
+    return new U8(apply(typedBuffer, body, []), apply(typedOffset, body, []), apply(typedLength, body, []));
   }
   async function viaFetch(cmd, args, headers, body) {
-    const bytes = body instanceof ArrayBuffer ? new Uint8Array(body) : new Uint8Array(body.buffer, body.byteOffset, body.byteLength);
-    const h = new Headers(headers);
-    h.set(H.key, KEY);
-    h.set(H.args, encodeURIComponent(JSON.stringify(args)));
-    if (!h.has('Content-Type')) h.set('Content-Type', 'application/octet-stream');
-    if (bytes.byteLength <= CHUNK) {
-      h.set(H.length, String(bytes.byteLength));
-      return post(encodeURIComponent(cmd), bytes, h);
+    const bytes = asBytes(body);
+    const size = apply(typedLength, bytes, []);
+    const h = headers;
+    h[H.key] = KEY;
+    h[H.args] = encode(stringify(args));
+    if (!('content-type' in h)) h['content-type'] = 'application/octet-stream';
+    if (size <= CHUNK) {
+      h[H.length] = Str(size);
+      return post(encode(cmd), bytes, h);
     }
     const id = uploadId();
     let next = 0, failed = false;
     const worker = async () => {
-      while (!failed && next < bytes.byteLength) {
+      while (!failed && next < size) {
         const at = next;
         next += CHUNK;
-        const part = bytes.subarray(at, at + CHUNK);
+        const part = apply(subarray, bytes, [at, at + CHUNK]);
+        const chunkHeaders = { __proto__: null, 'content-type': 'application/octet-stream' };
+        chunkHeaders[H.key] = KEY;
+        chunkHeaders[H.upload] = id;
+        chunkHeaders[H.offset] = Str(at);
+        chunkHeaders[H.total] = Str(size);
+        chunkHeaders[H.length] = Str(apply(typedLength, part, []));
         try {
-          await post(UPLOAD_PATH, part, {
-            [H.key]: KEY, [H.upload]: id, [H.offset]: String(at),
-            [H.total]: String(bytes.byteLength), [H.length]: String(part.byteLength),
-            'Content-Type': 'application/octet-stream',
-          });
+          await post(UPLOAD_PATH, part, chunkHeaders);
         } catch (e) { failed = true; throw e; }
       }
     };
-    await Promise.all(Array.from({ length: IN_FLIGHT }, worker));
-    h.set(H.upload, id);
-    return post(encodeURIComponent(cmd), null, h);
+    // Awaited one by one rather than through Promise.all, which looks methods up anew.
+    const runs = [worker(), worker(), worker(), worker()];
+    let error = null;
+    for (let i = 0; i < runs.length; i++) {
+      try { await runs[i]; } catch (e) { if (error === null) error = { e }; }
+    }
+    if (error !== null) throw error.e;
+    h[H.upload] = id;
+    return post(encode(cmd), null, h);
   }
   // Page functions that native code calls back by number (event listeners).
-  const callbacks = new Map();
+  const callbacks = new MapType();
   let nextCallback = 1;
   function transformCallback(callback, once) {
     if (typeof callback !== 'function') throw 'transformCallback: expected a function';
     const id = nextCallback++;
-    callbacks.set(id, { callback, once: once === true });
+    apply(mapSet, callbacks, [id, { __proto__: null, callback, once: once === true }]);
     return id;
   }
   function runCallback(id, message) {
-    const entry = callbacks.get(id);
+    const entry = apply(mapGet, callbacks, [id]);
     if (!entry) return;
-    if (entry.once) callbacks.delete(id);
+    if (entry.once) apply(mapDelete, callbacks, [id]);
     entry.callback(message);
   }
-  const metadata = Object.freeze({
-    currentWindow: Object.freeze({ label: LABEL }),
-    currentWebview: Object.freeze({ label: LABEL, windowLabel: LABEL }),
+  const metadata = freeze({
+    currentWindow: freeze({ label: LABEL }),
+    currentWebview: freeze({ label: LABEL, windowLabel: LABEL }),
   });
-  Object.defineProperty(window, GLOBAL, {
-    value: Object.freeze({ invoke, transformCallback, runCallback, metadata, config: Object.freeze(CONFIG) }),
+  defineProperty(window, GLOBAL, {
+    value: freeze({ invoke, transformCallback, runCallback, metadata, config: freeze(CONFIG) }),
     writable: false, enumerable: false, configurable: false,
   });
 })();
@@ -142,6 +196,12 @@ std::string fill(std::string_view text, const std::map<std::string_view, std::st
 
 std::string literal(std::string_view text) { return nlohmann::json(std::string(text)).dump(); }
 
+std::string lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
 }  // namespace
 
 std::string bridge_script(std::string_view ipc_key, std::string_view window_label, const nlohmann::json& page_config) {
@@ -155,6 +215,8 @@ std::string bridge_script(std::string_view ipc_key, std::string_view window_labe
                                 {"IPC_ORIGIN", literal(config::kIpcLocalOrigin)},
                                 {"UPLOAD_PATH", literal(link::kUploadPath)},
                                 {"KEY", literal(ipc_key)},
+                                {"KEY_JSON", literal(literal(ipc_key))},
+                                {"PREFIX", literal(lower(link::kHeaderPrefix))},
                                 {"LABEL", literal(window_label)},
                                 {"CONFIG", ascii(page_config)}});
 }

@@ -40,6 +40,8 @@ class Builder {
   Builder& on_page_load(PageLoadHook hook);
 
   const std::vector<Plugin>& plugins() const { return plugins_; }
+  // The key the IPC channel will accept (the page driver hands it to forging tests).
+  const std::string& ipc_key() const { return ipc_key_; }
 
   // Adds the core plugins, creates the window `main` from the context's WindowConfig,
   // the app scheme and the IPC channel, and runs the plugins' setup steps.

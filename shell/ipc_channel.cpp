@@ -4,10 +4,10 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <new>
+#include <optional>
 
 #include "config/endpoints.hpp"
 #include "shell/gobject_ptr.hpp"
@@ -58,51 +58,80 @@ void finish_reply(WebKitURISchemeRequest* request, const IpcReply& reply) {
   finish_text(request, 200, reply_envelope(reply));
 }
 
-// Reads the whole request body; one copy, from WebKit's stream into our buffer. The
-// bridge announces the size (the length header), so the buffer is allocated once.
-Result<std::shared_ptr<const UploadBuffer>> read_body(WebKitURISchemeRequest* request, SoupMessageHeaders* headers) {
-  auto stream = adopt(webkit_uri_scheme_request_get_http_body(request));
-  auto body = std::make_shared<UploadBuffer>();
-  if (!stream) return std::shared_ptr<const UploadBuffer>(body);
-  std::size_t capacity = 0;
-  if (const char* announced = headers ? soup_message_headers_get_one(headers, link::kLengthHeader) : nullptr) {
-    char* end = nullptr;
-    const unsigned long long n = std::strtoull(announced, &end, 10);
-    if (end && *end == '\0' && n <= (1ull << 36)) capacity = static_cast<std::size_t>(n);
-  }
-  capacity = std::max<std::size_t>(capacity, 64 * 1024);
-  body->data.reset(new std::uint8_t[capacity]);
-  std::size_t filled = 0;
-  while (true) {
-    if (filled == capacity) {  // more than announced: grow
-      const std::size_t grown = capacity * 2;
-      std::unique_ptr<std::uint8_t[]> bigger(new std::uint8_t[grown]);
-      std::memcpy(bigger.get(), body->data.get(), filled);
-      body->data = std::move(bigger);
-      capacity = grown;
+// Sizes come from the page: every buffer they set is allocated without throwing, and a
+// failed allocation is an error answer like any other refusal.
+std::unique_ptr<std::uint8_t[]> try_allocate(std::size_t size) {
+  return std::unique_ptr<std::uint8_t[]>(new (std::nothrow) std::uint8_t[std::max<std::size_t>(size, 1)]);
+}
+
+Result<std::size_t> read_exactly(GInputStream* stream, std::uint8_t* into, std::size_t size) {
+  gsize got = 0;
+  GError* raw_error = nullptr;
+  const gboolean ok = g_input_stream_read_all(stream, into, size, &got, nullptr, &raw_error);
+  GErrorPtr error(raw_error);
+  if (!ok) return make_error(std::string("cannot read the request body: ") + (error ? error->message : "error"));
+  return static_cast<std::size_t>(got);
+}
+
+// Reads a body that announces no length, growing up to the bound.
+Status read_unannounced(GInputStream* stream, UploadBuffer& body) {
+  std::size_t capacity = 64 * 1024, filled = 0;
+  body.data = try_allocate(capacity);
+  while (body.data) {
+    auto got = read_exactly(stream, body.data.get() + filled, capacity - filled);
+    if (!got) return got.error();
+    filled += *got;
+    if (filled < capacity) {
+      body.size = filled;
+      return ok_status();
     }
-    gsize got = 0;
-    GError* raw_error = nullptr;
-    const gboolean ok =
-        g_input_stream_read_all(stream.get(), body->data.get() + filled, capacity - filled, &got, nullptr, &raw_error);
-    GErrorPtr error(raw_error);
-    if (!ok) return make_error(std::string("cannot read the request body: ") + (error ? error->message : "error"));
-    filled += got;
-    if (filled < capacity) break;  // short read: end of stream
-    if (got == 0) break;
+    if (capacity >= kMaxIpcBodyBytes) return make_error("invalid IPC body: larger than 4 GiB");
+    const std::size_t grown = std::min(capacity * 2, kMaxIpcBodyBytes);
+    auto bigger = try_allocate(grown);
+    if (bigger) std::memcpy(bigger.get(), body.data.get(), filled);
+    body.data = std::move(bigger);
+    capacity = grown;
   }
-  body->size = filled;
+  return make_error("invalid IPC body: not enough memory for it");
+}
+
+// Reads the whole request body; one copy, from WebKit's stream into our buffer. The
+// bridge announces the size (the length header), so the buffer is allocated once, and
+// a body of any other size is refused.
+Result<std::shared_ptr<const UploadBuffer>> read_body(WebKitURISchemeRequest* request, SoupMessageHeaders* headers) {
+  auto body = std::make_shared<UploadBuffer>();
+  std::optional<std::size_t> announced;
+  if (const char* text = headers ? soup_message_headers_get_one(headers, link::kLengthHeader) : nullptr) {
+    announced = parse_byte_count(text, kMaxIpcBodyBytes);
+    if (!announced) return make_error("invalid IPC body: the length header is not a byte count of at most 4 GiB");
+  }
+  auto stream = adopt(webkit_uri_scheme_request_get_http_body(request));
+  const auto mismatch = [] { return make_error("invalid IPC body: the body does not have its announced length"); };
+  if (!stream) {
+    if (announced && *announced != 0) return mismatch();
+    return std::shared_ptr<const UploadBuffer>(body);
+  }
+  if (!announced) {
+    if (auto st = read_unannounced(stream.get(), *body); !st) return st.error();
+    return std::shared_ptr<const UploadBuffer>(body);
+  }
+  body->data = try_allocate(*announced);
+  if (!body->data) return make_error("invalid IPC body: not enough memory for it");
+  auto got = read_exactly(stream.get(), body->data.get(), *announced);
+  if (!got) return got.error();
+  if (*got != *announced) return mismatch();
+  std::uint8_t extra = 0;
+  auto more = read_exactly(stream.get(), &extra, 1);
+  if (!more) return more.error();
+  if (*more != 0) return mismatch();
+  body->size = *announced;
   return std::shared_ptr<const UploadBuffer>(body);
 }
 
 std::optional<std::size_t> size_header(SoupMessageHeaders* headers, const char* name) {
   const char* text = headers ? soup_message_headers_get_one(headers, name) : nullptr;
-  if (!text || !*text || text[0] == '-') return std::nullopt;
-  char* end = nullptr;
-  errno = 0;
-  const unsigned long long n = std::strtoull(text, &end, 10);
-  if (errno != 0 || !end || *end != '\0') return std::nullopt;
-  return static_cast<std::size_t>(n);
+  if (!text) return std::nullopt;
+  return parse_byte_count(text, kMaxIpcBodyBytes);
 }
 
 // One chunk of a chunked body, read straight into its place in the upload's buffer.
@@ -170,12 +199,18 @@ void serve_ipc(WebKitURISchemeRequest* raw, gpointer data) {
     return;
   }
   IpcRequest req;
-  req.command = percent_decode(std::string_view(path && *path == '/' ? path + 1 : (path ? path : "")));
+  const std::string_view encoded(path && *path == '/' ? path + 1 : (path ? path : ""));
+  // An escape is three characters: a longer text cannot decode to an allowed name.
+  if (encoded.size() <= 3 * kMaxCommandBytes) req.command = percent_decode(encoded);
   if (req.command.empty() || req.command.size() > kMaxCommandBytes) {
     finish_reply(raw, IpcReply::failure("invalid IPC message: bad command"));
     return;
   }
   const char* args = soup_message_headers_get_one(headers, link::kArgsHeader);
+  if (args && std::strlen(args) > 3 * kMaxIpcMessageBytes) {
+    finish_reply(raw, IpcReply::failure("invalid IPC message: too large"));
+    return;
+  }
   auto parsed = parse_ipc_args(args ? percent_decode(args) : std::string());
   if (!parsed) {
     finish_reply(raw, IpcReply::failure(parsed.error().message));

@@ -88,6 +88,18 @@ std::string reply_envelope(const IpcReply& reply) {
   return env.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
+std::optional<std::size_t> parse_byte_count(std::string_view text, std::size_t limit) {
+  if (text.empty() || text.size() > 20) return std::nullopt;
+  std::size_t n = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    const auto digit = static_cast<std::size_t>(c - '0');
+    if (digit > limit || n > (limit - digit) / 10) return std::nullopt;
+    n = n * 10 + digit;
+  }
+  return n;
+}
+
 std::string percent_decode(std::string_view text) {
   auto hex = [](char c) -> int {
     if (c >= '0' && c <= '9') return c - '0';

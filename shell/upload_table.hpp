@@ -12,6 +12,7 @@
 #include <string>
 
 #include "config/result.hpp"
+#include "shell/ipc_message.hpp"
 
 namespace brevino::shell {
 
@@ -22,7 +23,7 @@ struct UploadBuffer {
 
 class UploadTable {
  public:
-  static constexpr std::size_t kMaxTotal = std::size_t{4} << 30;  // 4 GiB per upload
+  static constexpr std::size_t kMaxTotal = kMaxIpcBodyBytes;
   static constexpr std::size_t kMaxUploads = 16;
   static constexpr std::int64_t kExpiryMs = 120'000;
 

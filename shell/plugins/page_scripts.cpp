@@ -5,31 +5,39 @@
 namespace brevino::shell::plugins {
 
 std::string dialog_page_script() {
-  return bridge_page_script(R"JS(  const text = (m) => (m === undefined ? '' : String(m));
+  return bridge_page_script(R"JS(  const Str = String, invoke = ipc.invoke;
+  const text = (m) => (m === undefined ? '' : Str(m));
   window.alert = function (message) {
-    ipc.invoke('plugin:dialog|message', { message: text(message) }).catch(() => {});
+    invoke('plugin:dialog|message', { message: text(message) }).catch(() => {});
   };
   window.confirm = function (message) {
-    return ipc.invoke('plugin:dialog|message', { message: text(message), kind: 'info', buttons: 'OkCancel' });
+    return invoke('plugin:dialog|message', { message: text(message), kind: 'info', buttons: 'OkCancel' });
   };
 )JS");
 }
 
 std::string opener_page_script() {
+  // The globals it needs are taken at injection, before a page script could replace them.
   return bridge_page_script(R"JS(  const schemes = ['http:', 'https:', 'mailto:', 'tel:'];
+  const apply = Reflect.apply, URLType = URL, Anchor = HTMLAnchorElement;
+  const invoke = ipc.invoke, composedPath = Event.prototype.composedPath;
+  const listen = EventTarget.prototype.addEventListener;
   // On the window and in the bubbling phase: the page's own handlers have run by now,
   // and a link they cancelled (because they open it themselves) stays theirs.
-  window.addEventListener('click', (e) => {
+  apply(listen, window, ['click', (e) => {
     if (e.defaultPrevented || e.button !== 0 || e.metaKey || e.altKey) return;
-    const path = typeof e.composedPath === 'function' ? e.composedPath() : [];
-    const a = path.find((el) => el instanceof HTMLAnchorElement);
+    const path = apply(composedPath, e, []);
+    let a = null;
+    for (let i = 0; i < path.length && !a; i++) if (path[i] instanceof Anchor) a = path[i];
     if (!a || !a.href || !(a.target === '_blank' || e.ctrlKey || e.shiftKey)) return;
     let url;
-    try { url = new URL(a.href); } catch (_) { return; }
-    if (!schemes.includes(url.protocol)) return;
+    try { url = new URLType(a.href); } catch (_) { return; }
+    let known = false;
+    for (let i = 0; i < schemes.length; i++) known = known || schemes[i] === url.protocol;
+    if (!known) return;
     e.preventDefault();
-    ipc.invoke('plugin:opener|open_url', { url: url.href }).catch(() => {});
-  });
+    invoke('plugin:opener|open_url', { url: url.href }).catch(() => {});
+  }]);
 )JS");
 }
 

@@ -26,6 +26,8 @@
 #include "app/factory.hpp"
 #include "shell/builder.hpp"
 #include "shell/gobject_ptr.hpp"
+#include "shell/ipc_message.hpp"
+#include "shell/link.hpp"
 #include "shell/plugins/dialog.hpp"
 
 namespace fs = std::filesystem;
@@ -44,6 +46,7 @@ struct Options {
   int load_timeout_s = 20;
   int script_timeout_s = 30;
   bool keep_open = false;
+  bool ipc_key = false;
 };
 
 struct Driver {
@@ -62,6 +65,7 @@ void usage() {
   std::cerr << "usage: brevino-page-driver [--snapshot FILE.png] [--probe X,Y]... [--profile DIR]\n"
                "                           [--load-timeout S] [--script-timeout S] [--keep-open]\n"
                "                           [--init-script FILE.js]... [--save-answer PATH] [--memory-log FILE]\n"
+               "                           [--ipc-key]\n"
                "                           SCRIPT.js...\n";
 }
 
@@ -97,6 +101,8 @@ bool parse_args(int argc, char** argv, Options& o) {
       o.save_answer = v;
     } else if (a == "--memory-log") {
       if (!value(o.memory_log)) return false;
+    } else if (a == "--ipc-key") {
+      o.ipc_key = true;
     } else if (a == "--keep-open") {
       o.keep_open = true;
     } else if (a == "-h" || a == "--help") {
@@ -355,6 +361,26 @@ bool make_dir(const std::string& p, mode_t mode = 0700) {
   return fs::is_directory(p);
 }
 
+// The bridge keeps its own reference to the message handler, so lib/ipc-recorder.js
+// cannot see the page's commands by wrapping it: every JSON command that reaches the
+// shell is copied here into the page's window.__ipcLog, when that script made one. The
+// copy is queued before the command's answer, so an awaited command is logged by then.
+gboolean record_ipc_message(GSignalInvocationHint*, guint n, const GValue* values, gpointer) {
+  if (n < 2 || !g.app) return TRUE;
+  auto* value = static_cast<JSCValue*>(g_value_get_object(&values[1]));
+  WebKitWebView* view = g.app->webview("main");
+  if (!value || !view || !jsc_value_is_string(value)) return TRUE;
+  shell::GCharPtr text(jsc_value_to_string(value));
+  auto message = shell::parse_ipc_message(text ? std::string_view(text.get()) : std::string_view());
+  if (!message) return TRUE;
+  const shell::Json entry = {{"cmd", message->command}, {"args", message->args}};
+  const std::string script = "window.__ipcLog && window.__ipcLog.push(" +
+                             entry.dump(-1, ' ', true, shell::Json::error_handler_t::replace) + ")";
+  webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                      nullptr, nullptr, nullptr);
+  return TRUE;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -392,6 +418,11 @@ int main(int argc, char** argv) {
   if (auto st = app::prepare_environment(); !st) app::fatal(st.error().message, __FILE__, __LINE__);
   auto builder = app::assemble_builder();
   if (!builder) app::fatal(builder.error().message, __FILE__, __LINE__);
+  // --ipc-key: the page reads the channel's key as window.__ipcKey, for cases that forge
+  // requests the way only a script holding the key could.
+  if (g.opt.ipc_key)
+    builder->init_script(
+        "Object.defineProperty(window, '__ipcKey', { value: " + shell::Json(builder->ipc_key()).dump() + " });");
   for (const auto& file : g.opt.init_scripts) {
     std::ifstream in(file, std::ios::binary);
     if (!in) {
@@ -419,6 +450,8 @@ int main(int argc, char** argv) {
   auto app = std::move(*builder).build(std::move(outcome.context));
   if (!app) app::fatal("error while running brevino: " + app.error().message, __FILE__, __LINE__);
   g.app = app->get();
+  g_signal_add_emission_hook(g_signal_lookup("script-message-with-reply-received", WEBKIT_TYPE_USER_CONTENT_MANAGER),
+                             g_quark_from_string(shell::link::kMessageHandler), record_ipc_message, nullptr, nullptr);
   // --save-answer: the save dialog answers at once with that path ("" as cancelled);
   // the product always shows the GTK file chooser.
   if (g.opt.save_answer) {

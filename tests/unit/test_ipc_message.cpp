@@ -79,3 +79,30 @@ TEST(PercentDecode, Cases) {
   EXPECT_EQ(percent_decode("%zz%41"), "%zzA");
   EXPECT_EQ(percent_decode("plugin%3Afs%7Cwrite_file"), "plugin:fs|write_file");
 }
+
+TEST(ByteCount, HeaderTexts) {
+  const std::size_t limit = std::size_t{4} << 30;
+  const struct {
+    const char* text;
+    std::optional<std::size_t> expected;
+  } cases[] = {
+      {"0", 0},
+      {"4", 4},
+      {"4294967296", limit},
+      {"4294967297", std::nullopt},
+      {"68719476736", std::nullopt},
+      {"9223372036854775808", std::nullopt},
+      {"18446744073709551617", std::nullopt},
+      {"-1", std::nullopt},
+      {"+4", std::nullopt},
+      {" 4", std::nullopt},
+      {"4 ", std::nullopt},
+      {"4x", std::nullopt},
+      {"0x10", std::nullopt},
+      {"", std::nullopt},
+      {"00000000000000000000004", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parse_byte_count(c.text, limit), c.expected) << c.text;
+  EXPECT_EQ(parse_byte_count("9", 8), std::nullopt);
+  EXPECT_EQ(parse_byte_count("8", 8), std::optional<std::size_t>(8));
+}
