@@ -287,6 +287,16 @@ std::optional<std::span<const std::uint8_t>> bytes_of(JSCValue* v) {
   return std::nullopt;
 }
 
+// The length of a script string, asked of its JavaScript context before it is turned
+// into text: the page chooses it, and converting a huge one could exhaust memory.
+std::optional<double> string_length(JSCValue* v) {
+  auto length_of = adopt(jsc_context_evaluate(jsc_value_get_context(v), "(function (s) { return s.length; })", -1));
+  if (!length_of) return std::nullopt;
+  auto n = adopt(jsc_value_function_call(length_of.get(), JSC_TYPE_VALUE, v, G_TYPE_NONE));
+  if (!n || !jsc_value_is_number(n.get())) return std::nullopt;
+  return jsc_value_to_double(n.get());
+}
+
 gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
   auto* d = static_cast<ScriptChannelData*>(data);
   auto holder = std::make_shared<ReplyHolder>(reply, jsc_value_get_context(value));
@@ -299,6 +309,11 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScr
   }
   if (!text_value || !jsc_value_is_string(text_value.get())) {
     holder->send(IpcReply::failure("invalid IPC message: expected a JSON string"));
+    return TRUE;
+  }
+  const auto length = string_length(text_value.get());
+  if (!length || *length > static_cast<double>(kMaxIpcMessageBytes)) {
+    holder->send(IpcReply::failure("invalid IPC message: too large"));
     return TRUE;
   }
   GCharPtr text(jsc_value_to_string(text_value.get()));
