@@ -6,7 +6,8 @@
 
 namespace brevino::shell {
 
-// Answers every file chooser request of `view` with such a chooser.
-void take_file_choosers(WebKitWebView* view);
+// Answers every file chooser request of `view` with such a chooser; `content` is the
+// view's content manager, which gets the script that notes the input's accept list.
+void take_file_choosers(WebKitWebView* view, WebKitUserContentManager* content);
 
 }  // namespace brevino::shell

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <sstream>
@@ -47,6 +48,8 @@ struct Options {
   int script_timeout_s = 30;
   bool keep_open = false;
   bool ipc_key = false;
+  bool windows = false;
+  bool clicks = false;
 };
 
 struct Driver {
@@ -60,12 +63,13 @@ struct Driver {
   std::string temp_profile;
 };
 Driver g;
+using GObjectPtrJsc = shell::GObjectPtr<JSCValue>;
 
 void usage() {
   std::cerr << "usage: brevino-page-driver [--snapshot FILE.png] [--probe X,Y]... [--profile DIR]\n"
                "                           [--load-timeout S] [--script-timeout S] [--keep-open]\n"
                "                           [--init-script FILE.js]... [--save-answer PATH] [--memory-log FILE]\n"
-               "                           [--ipc-key]\n"
+               "                           [--ipc-key] [--windows] [--clicks]\n"
                "                           SCRIPT.js...\n";
 }
 
@@ -101,6 +105,10 @@ bool parse_args(int argc, char** argv, Options& o) {
       o.save_answer = v;
     } else if (a == "--memory-log") {
       if (!value(o.memory_log)) return false;
+    } else if (a == "--windows") {
+      o.windows = true;
+    } else if (a == "--clicks") {
+      o.clicks = true;
     } else if (a == "--ipc-key") {
       o.ipc_key = true;
     } else if (a == "--keep-open") {
@@ -263,7 +271,121 @@ void save_snapshot_then_finish() {
       nullptr);
 }
 
+// --windows: one line per visible file chooser (its title and filter names), then one
+// per visible toplevel window with a web view: its title, address, the start of its text
+// and whether the bridge is there, asked of each page in turn.
+struct WindowWalk {
+  std::vector<std::pair<std::string, WebKitWebView*>> windows;
+  std::size_t at = 0;
+  std::function<void()> then;
+};
+
+void print_next_window(WindowWalk* walk) {
+  if (walk->at == walk->windows.size()) {
+    auto then = std::move(walk->then);
+    delete walk;
+    then();
+    return;
+  }
+  const char* script =
+      "return JSON.stringify({ text: (document.body ? document.body.innerText : '').slice(0, 400),"
+      " bridge: typeof window.__BREVINO_IPC__ !== 'undefined' });";
+  webkit_web_view_call_async_javascript_function(
+      walk->windows[walk->at].second, script, -1, nullptr, nullptr, nullptr, nullptr,
+      [](GObject* source, GAsyncResult* res, gpointer data) {
+        auto* w = static_cast<WindowWalk*>(data);
+        GError* raw = nullptr;
+        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), res, &raw);
+        shell::GErrorPtr error(raw);
+        shell::Json page = nullptr;
+        if (value && jsc_value_is_string(value)) {
+          shell::GCharPtr text(jsc_value_to_string(value));
+          page = shell::Json::parse(text.get(), nullptr, false);
+        }
+        if (value) g_object_unref(value);
+        const char* uri = webkit_web_view_get_uri(WEBKIT_WEB_VIEW(source));
+        const shell::Json line = {{"window", w->windows[w->at].first}, {"uri", uri ? uri : ""}, {"page", page}};
+        print_line(line.dump(-1, ' ', true, shell::Json::error_handler_t::replace));
+        ++w->at;
+        print_next_window(w);
+      },
+      walk);
+}
+
+void print_windows(std::function<void()> then) {
+  auto* walk = new WindowWalk{{}, 0, std::move(then)};
+  GList* all = gtk_window_list_toplevels();
+  for (GList* l = all; l; l = l->next) {
+    GtkWidget* w = GTK_WIDGET(l->data);
+    if (!gtk_widget_get_visible(w)) continue;
+    if (GTK_IS_FILE_CHOOSER(w)) {
+      shell::Json filters = shell::Json::array();
+      GSList* list = gtk_file_chooser_list_filters(GTK_FILE_CHOOSER(w));
+      for (GSList* f = list; f; f = f->next) {
+        const char* name = gtk_file_filter_get_name(GTK_FILE_FILTER(f->data));
+        filters.push_back(name ? name : "");
+      }
+      g_slist_free(list);
+      const char* title = gtk_window_get_title(GTK_WINDOW(w));
+      print_line(shell::Json{{"chooser", title ? title : ""}, {"filters", filters}}.dump(-1, ' ', true));
+      continue;
+    }
+    GtkWidget* child = GTK_IS_BIN(w) ? gtk_bin_get_child(GTK_BIN(w)) : nullptr;
+    if (!child || !WEBKIT_IS_WEB_VIEW(child)) continue;
+    const char* title = gtk_window_get_title(GTK_WINDOW(w));
+    walk->windows.emplace_back(title ? title : "", WEBKIT_WEB_VIEW(child));
+  }
+  g_list_free(all);
+  print_next_window(walk);
+}
+
+// --clicks: the page asks for a click the toolkit delivers as if the mouse made it
+// (window.webkit.messageHandlers.brevinoDriverClick.postMessage([x, y]), in CSS pixels
+// of the main view), for what only a real click does, such as opening a new context.
+void real_click(WebKitWebView* view, double x, double y) {
+  GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(view));
+  if (!window) return;
+  GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(window)));
+  int ox = 0, oy = 0;
+  gdk_window_get_origin(window, &ox, &oy);
+  const guint32 time = static_cast<guint32>(g_get_monotonic_time() / 1000);
+  const auto place = [&](auto& event) {
+    event.window = GDK_WINDOW(g_object_ref(window));
+    event.time = time;
+    event.x = x;
+    event.y = y;
+    event.x_root = ox + x;
+    event.y_root = oy + y;
+  };
+  for (GdkEventType type : {GDK_MOTION_NOTIFY, GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
+    GdkEvent* e = gdk_event_new(type);
+    if (type == GDK_MOTION_NOTIFY) {
+      place(e->motion);
+    } else {
+      place(e->button);
+      e->button.button = 1;
+      e->button.state = type == GDK_BUTTON_RELEASE ? GDK_BUTTON1_MASK : 0;
+    }
+    gdk_event_set_device(e, pointer);
+    gtk_main_do_event(e);
+    gdk_event_free(e);
+  }
+}
+
+void on_click_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer) {
+  JSCValue* value = webkit_javascript_result_get_js_value(result);
+  if (!g.view || !jsc_value_is_array(value)) return;
+  GObjectPtrJsc x(jsc_value_object_get_property_at_index(value, 0));
+  GObjectPtrJsc y(jsc_value_object_get_property_at_index(value, 1));
+  real_click(g.view, jsc_value_to_double(x.get()), jsc_value_to_double(y.get()));
+}
+
 void after_scripts() {
+  if (g.opt.windows) {
+    g.opt.windows = false;
+    print_windows([] { after_scripts(); });
+    return;
+  }
   if (g.opt.probes.empty()) {
     save_snapshot_then_finish();
     return;
@@ -450,6 +572,12 @@ int main(int argc, char** argv) {
   auto app = std::move(*builder).build(std::move(outcome.context));
   if (!app) app::fatal("error while running brevino: " + app.error().message, __FILE__, __LINE__);
   g.app = app->get();
+  if (g.opt.clicks) {
+    WebKitWebView* main_view = g.app->webview("main");
+    WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(main_view);
+    g_signal_connect(manager, "script-message-received::brevinoDriverClick", G_CALLBACK(on_click_message), nullptr);
+    webkit_user_content_manager_register_script_message_handler(manager, "brevinoDriverClick");
+  }
   g_signal_add_emission_hook(g_signal_lookup("script-message-with-reply-received", WEBKIT_TYPE_USER_CONTENT_MANAGER),
                              g_quark_from_string(shell::link::kMessageHandler), record_ipc_message, nullptr, nullptr);
   // --save-answer: the save dialog answers at once with that path ("" as cancelled);
