@@ -12,6 +12,19 @@ void follow_title(WebKitWebView* view, GParamSpec*, gpointer window) {
   if (title && *title) gtk_window_set_title(GTK_WINDOW(window), title);
 }
 
+// The plain window shows the one document it opened with: it follows no link and opens
+// no other window.
+gboolean keep_plain(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+      webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_OTHER)
+    return FALSE;  // the window's own load
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
 void open_plain_window(WebKitWebView* opener, const std::string& uri) {
   GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(opener));
   GtkWindow* parent = gtk_widget_is_toplevel(top) ? GTK_WINDOW(top) : nullptr;
@@ -32,6 +45,7 @@ void open_plain_window(WebKitWebView* opener, const std::string& uri) {
   g_object_unref(content);
   g_object_unref(settings);
   g_signal_connect(view, "notify::title", G_CALLBACK(follow_title), window);
+  g_signal_connect(view, "decide-policy", G_CALLBACK(keep_plain), nullptr);
   gtk_container_add(GTK_CONTAINER(window), view);
   gtk_widget_show_all(window);
   webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), uri.c_str());
