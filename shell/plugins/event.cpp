@@ -62,7 +62,9 @@ Plugin event_plugin(App& app) {
     if (!handler) return IpcReply::failure(handler.error().message);
     const auto bus = bus_of(inv);
     if (!bus) return IpcReply::failure("events are not available");
-    return IpcReply::success(bus->listen_page(std::move(*name), inv.request().window_label, *handler));
+    const auto id = bus->listen_page(std::move(*name), inv.request().window_label, *handler);
+    if (id == 0) return IpcReply::failure("too many event listeners: unlisten some first");
+    return IpcReply::success(id);
   });
   r.sync("unlisten", [](Invocation& inv) {
     auto name = event_name(inv.args(), "unlisten");

@@ -32,6 +32,12 @@ std::uint32_t EventBus::add(Listener l) {
 }
 
 std::uint32_t EventBus::listen_page(std::string event, std::string label, std::uint32_t handler) {
+  {
+    std::lock_guard lock(mutex_);
+    const auto held = std::count_if(listeners_.begin(), listeners_.end(),
+                                    [&](const Listener& l) { return !l.native && l.label == label; });
+    if (static_cast<std::size_t>(held) >= kMaxPageListeners) return 0;
+  }
   return add(Listener{0, std::move(event), std::move(label), handler, {}});
 }
 

@@ -26,7 +26,12 @@ class EventBus {
   EventBus() = default;
   EventBus(EventBus&& other) noexcept;  // for managed state; not used concurrently
 
+  // Registrations a window's pages may hold at once: each listen is a request a page
+  // can repeat without end.
+  static constexpr std::size_t kMaxPageListeners = 4096;
+
   void set_page_sink(PageSink sink);
+  // 0 when the window holds kMaxPageListeners registrations already.
   std::uint32_t listen_page(std::string event, std::string label, std::uint32_t handler);
   std::uint32_t listen_native(std::string event, NativeListener listener);
   // False when no such registration exists for that event.

@@ -64,6 +64,17 @@ TEST(EventBus, AListenerMayUnlistenItselfAndEmitFromAnotherThread) {
   EXPECT_EQ(calls, 1);
 }
 
+TEST(EventBus, AWindowHoldsABoundedNumberOfPageListeners) {
+  EventBus bus;
+  for (std::size_t i = 0; i < EventBus::kMaxPageListeners; ++i) ASSERT_NE(bus.listen_page("tick", "main", 1), 0u);
+  EXPECT_EQ(bus.listen_page("tick", "main", 1), 0u);
+  EXPECT_EQ(bus.listen_page("other", "main", 1), 0u);
+  EXPECT_NE(bus.listen_page("tick", "second", 1), 0u);  // another window's own share
+  EXPECT_NE(bus.listen_native("tick", [](const Json&) {}), 0u);
+  ASSERT_TRUE(bus.unlisten("tick", 1));
+  EXPECT_NE(bus.listen_page("tick", "main", 1), 0u);  // a freed place can be taken again
+}
+
 TEST(EventName, AllowsTheShellsCharacterSet) {
   for (const char* ok : {"admob://initialized", "a", "brevino:video-saved", "x_y/z"})
     EXPECT_TRUE(valid_event_name(ok)) << ok;
