@@ -33,6 +33,10 @@ if (typeof OffscreenCanvas === 'function') {
 wrap(window, 'createImageBitmap', 'imageBitmaps');
 wrap(CanvasRenderingContext2D.prototype, 'getImageData', 'imageData');
 wrap(CanvasRenderingContext2D.prototype, 'createImageData', 'imageData');
+for (const m of ['createLinearGradient', 'createRadialGradient', 'createPattern', 'getTransform', 'measureText']) {
+  wrap(CanvasRenderingContext2D.prototype, m, `canvas.${m}`);
+}
+wrap(window, 'requestAnimationFrame', 'frames');
 wrap(EventTarget.prototype, 'addEventListener', 'listenersAdded');
 wrap(EventTarget.prototype, 'removeEventListener', 'listenersRemoved');
 wrap(window, 'setTimeout', 'timeouts');

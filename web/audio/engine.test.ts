@@ -504,6 +504,58 @@ describe('loudness and levels', () => {
   });
 });
 
+describe('a long practice', () => {
+  const gain = (engine: PlaybackEngine) => (engine.expression as unknown as FakeGain).gain;
+  // Up from 0.3 to 1, held, down to 0.5 at once; each loop pass steps back to 0.3.
+  const swell = [{ time: 0, value: 0.3, shape: 'step' }, { time: 0.8, value: 1, shape: 'linear' }, { time: 1.2, value: 0.5, shape: 'step' }];
+  const notes = [0, 0.25, 0.5, 0.75, 1, 1.25, 1.5, 1.75].map((s) => press(s, s + 0.25, [60, 64]));
+
+  it.each([
+    ['a two-second loop, 300 passes of it', (e: PlaybackEngine) => e.setLoop({ start: 0, end: 2 }), 600],
+    ['a loop of one beat, 2400 passes of it', (e: PlaybackEngine) => e.setLoop({ start: 1, end: 1.25 }), 600],
+    ['a long piece played through', () => {}, 590],
+  ])('%s leaves the loudness gain with a bounded timeline and every ended voice unhooked', async (_, setUp, seconds) => {
+    const { ctx, engine, run } = await rig();
+    const long = seconds > 595 ? notes : Array.from({ length: 2400 }, (_, i) => press(i / 4, i / 4 + 0.25, [60, 64]));
+    engine.load(long, swell, seconds > 595 ? 2 : 600);
+    setUp(engine);
+    await engine.play();
+    let most = 0;
+    for (let t = 0; t < seconds; t += 1) {
+      run(1);
+      most = Math.max(most, gain(engine).events.length);
+    }
+    expect(engine.isPlaying()).toBe(true);
+    expect(most).toBeLessThanOrEqual(2);
+    const ended = ctx.sources.filter((s) => s.ended);
+    expect(ended.length).toBeGreaterThan(1000);
+    expect(ended.filter((s) => !s.disconnected)).toEqual([]);
+    expect(engine.live().voices).toBeLessThanOrEqual(8);
+  });
+
+  it('moves the loudness gain on smoothly through the steps and ramps of the curve, pass after pass', async () => {
+    const { engine, run } = await rig();
+    engine.load(notes, swell, 2);
+    engine.setLoop({ start: 0, end: 2 });
+    await engine.play();
+    const param = gain(engine);
+    const values: number[] = [];
+    // Read as the context renders: the timeline of each moment, before later passes replace it.
+    for (let i = 0; i < 400; i++) {
+      run(0.01);
+      values.push(param.valueAt(T0 + (i + 1) * 0.01));
+    }
+    const steps = values.slice(1).map((v, i) => Math.abs(v - values[i]));
+    // A step of the curve is approached with a time constant of 0.03 s: at most about 1/3 of it in 0.01 s.
+    expect(Math.max(...steps)).toBeLessThan(0.3);
+    expect(Math.min(...values)).toBeGreaterThan(0.05);
+    expect(Math.max(...values)).toBeLessThan(1.01);
+    // In the held parts (1 s and 1.6 s of music, in each of the two passes) the gain has reached 1 and 0.5².
+    const at = (music: number) => values[Math.round((music + 0.05) / 0.01) - 1];
+    expect([at(1), at(1.6), at(3), at(3.6)].map((v) => Math.round(v * 1000) / 1000)).toEqual([1, 0.25, 1, 0.25]);
+  });
+});
+
 describe('voices while samples load or fail', () => {
   it('synthesises notes until the samples have loaded, then samples them', async () => {
     let finish: (s: Sampler) => void = () => {};

@@ -7,6 +7,7 @@ import { expressionAt, type CurvePoint } from './tempo';
 import { PositionClock, clamp, finite, systemClock, type EngineClock } from './engine-clock';
 import { LOOK_AHEAD, PERIOD_MS, Scheduler, type EngineBeat, type EngineCountIn, type EnginePress, type EngineReed } from './engine-scheduler';
 import { Voices, type LiveCounts } from './engine-voices';
+import { CurveGain } from './curve-gain';
 import type { Hand } from '../package';
 
 export interface LoopRange {
@@ -43,6 +44,7 @@ export class PlaybackEngine {
   private readonly clock: PositionClock;
   private readonly voices: Voices;
   private readonly scheduler: Scheduler;
+  private readonly curveGain: CurveGain;
   private curve: readonly CurvePoint[] = [];
   private duration = 0;
   private loop: LoopRange | null = null;
@@ -59,7 +61,7 @@ export class PlaybackEngine {
     this.ctx = ctx ?? new AudioContext({ latencyHint: 'interactive' });
     this.timers = clock;
     this.expression = this.ctx.createGain();
-    this.expression.gain.value = CURVE_FALLBACK * CURVE_FALLBACK;
+    this.curveGain = new CurveGain(this.expression.gain, CURVE_FALLBACK * CURVE_FALLBACK);
     this.output = this.ctx.createDynamicsCompressor();
     this.expression.connect(this.output);
     this.output.connect(this.ctx.destination);
@@ -274,7 +276,7 @@ export class PlaybackEngine {
 
     const v = expressionAt(this.curve, Math.max(0, this.clock.scheduled()), CURVE_FALLBACK);
     try {
-      this.expression.gain.setTargetAtTime(finite(v) ? v * v : CURVE_FALLBACK * CURVE_FALLBACK, now, CURVE_TIME_CONSTANT);
+      this.curveGain.aim(finite(v) ? v * v : CURVE_FALLBACK * CURVE_FALLBACK, now, CURVE_TIME_CONSTANT);
     } catch {
       // a context closed since the check above refuses automation, and plays no more
     }
