@@ -8,6 +8,7 @@ std::string dialog_page_script() {
   return bridge_page_script(R"JS(  const Str = String, invoke = ipc.invoke;
   const text = (m) => (m === undefined ? '' : Str(m));
   window.alert = function (message) {
+    // alert answers nothing, so a refused message has no caller to tell.
     invoke('plugin:dialog|message', { message: text(message) }).catch(() => {});
   };
   window.confirm = function (message) {
@@ -36,6 +37,7 @@ std::string opener_page_script() {
     for (let i = 0; i < schemes.length; i++) known = known || schemes[i] === url.protocol;
     if (!known) return;
     e.preventDefault();
+    // A click has no caller to answer; an address outside the opener's scope stays shut.
     invoke('plugin:opener|open_url', { url: url.href }).catch(() => {});
   }]);
 )JS");
