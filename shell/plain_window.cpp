@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "config/endpoints.hpp"
+#include "shell/plain_window_rule.hpp"
 
 namespace brevino::shell {
 namespace {
@@ -64,11 +64,6 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, W
 }
 
 }  // namespace
-
-bool opens_in_plain_window(std::string_view uri) {
-  const std::string own = std::string(config::kAppOrigin) + "/";
-  return uri.starts_with(own) || uri.starts_with("data:");
-}
 
 void take_plain_window_links(WebKitWebView* view) {
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);

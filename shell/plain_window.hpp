@@ -5,15 +5,11 @@
 
 #include <webkit2/webkit2.h>
 
-#include <string_view>
-
 namespace brevino::shell {
 
-// Whether `uri`, asked for in a new browsing context, opens in a plain window.
-bool opens_in_plain_window(std::string_view uri);
-
-// Opens links of `view` that open in a new browsing context and pass the test above in
-// plain windows; every other new-context request goes on as before.
+// Opens links of `view` that open in a new browsing context and pass
+// opens_in_plain_window in plain windows; every other new-context request goes on as
+// before.
 void take_plain_window_links(WebKitWebView* view);
 
 }  // namespace brevino::shell
