@@ -4,13 +4,8 @@
 // its element count and what the probe counted. run.sh samples the processes.
 import { readPackage } from '../../web/package';
 import { buildPlan } from '../../web/plan';
+import { $, openDemo, playButton, until, wait } from '../lib/page';
 
-const wait = (ms: number) => new Promise((r) => setTimeout(r, ms));
-async function until(test: () => unknown, ms = 8000, every = 50): Promise<boolean> {
-  for (const end = Date.now() + ms; Date.now() < end; await wait(every)) if (test()) return true;
-  return false;
-}
-const $ = <T extends Element = HTMLElement>(s: string) => document.querySelector<T>(s);
 const pressKey = (code: string, key: string) =>
   window.dispatchEvent(new KeyboardEvent('keydown', { code, key, bubbles: true, cancelable: true }));
 const probe = () => (window as unknown as { soakCounts?: () => Record<string, number> }).soakCounts?.() ?? {};
@@ -30,12 +25,8 @@ export async function run({ minutes = 30, every = 10, fromBar = 2, toBar = 4 } =
   const select = $<HTMLSelectElement>('select.chip.demo')!;
   const names = [...select.options].map((o) => o.value).filter((v) => v);
   const { demo, presses } = await busiestDemo(names);
-  select.value = demo;
-  select.dispatchEvent(new Event('change', { bubbles: true }));
-  await until(() => $('footer.transport'));
-  await wait(500);
-  const play = $<HTMLButtonElement>('[data-action="play"]')!;
-  const isPlaying = () => play.getAttribute('aria-label') === 'Pause';
+  await openDemo(demo);
+  const { play, isPlaying } = playButton();
   const bar = () => Number(/(\d+)/.exec($('.status .pill')?.textContent ?? '')?.[1] ?? NaN);
   play.click();
   if (!(await until(isPlaying, 5000))) return { error: 'did not start playing', demo };

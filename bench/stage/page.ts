@@ -12,13 +12,8 @@ import { buildEngraving } from '../../web/notation';
 import { composeStage } from '../../web/draw/stage';
 import { loadMusicFont } from '../../web/draw/glyphs';
 import type { StageLook } from '../../web/draw/stage';
+import { $, openDemo, playButton, until, wait } from '../lib/page';
 
-const wait = (ms: number) => new Promise((r) => setTimeout(r, ms));
-async function until(test: () => unknown, ms = 8000): Promise<boolean> {
-  for (const end = Date.now() + ms; Date.now() < end; await wait(50)) if (test()) return true;
-  return false;
-}
-const $ = <T extends Element = HTMLElement>(s: string) => document.querySelector<T>(s);
 
 function summary(values: number[]) {
   const v = [...values].sort((a, b) => a - b);
@@ -53,14 +48,8 @@ function frames(seconds: number, each?: (t: number) => void): Promise<number[]> 
 }
 
 async function appPlaying(demo: string, seconds: number) {
-  await until(() => $('select.chip.demo'));
-  const select = $<HTMLSelectElement>('select.chip.demo')!;
-  select.value = demo;
-  select.dispatchEvent(new Event('change', { bubbles: true }));
-  await until(() => $('footer.transport'));
-  await wait(500);
-  const play = $<HTMLButtonElement>('[data-action="play"]')!;
-  const isPlaying = () => play.getAttribute('aria-label') === 'Pause';
+  await openDemo(demo);
+  const { play, isPlaying } = playButton();
   play.click();
   await until(isPlaying, 3000);
   let restarts = 0;
