@@ -18,6 +18,8 @@ async function choose(file) {
   const dt = new DataTransfer();
   dt.items.add(file);
   input.files = dt.files;
+  // Let the script's own making of the file settle, so that only the page's handling is timed.
+  await wait(300);
   const t0 = performance.now();
   // The page answers while the file is read: the longest gap between ticks of a 20 ms timer.
   let last = t0;
