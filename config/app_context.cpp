@@ -13,15 +13,11 @@ Result<AppContext> build_app_context(std::unique_ptr<AssetSource> assets) {
   // The package information with its parsed version.
   auto package = make_package_info();
   if (!package) return package.error();
-  // The application carries no permission manifest of its own.
-  PermissionAuthority authority;
-  // The resolved capability and the opener's global scope.
-  auto capability = build_resolved_capability();
-  if (!capability) return capability.error();
-  authority.capability = std::move(capability).value();
-  authority.app_has_manifest = false;
+  // The manifests, and the resolved capability with the opener's global scope.
+  auto authority = build_permission_authority();
+  if (!authority) return authority.error();
   return AppContext{std::move(config).value(), std::move(assets), default_window_icon(), std::move(package).value(),
-                    std::move(authority)};
+                    std::move(authority).value()};
 }
 
 Result<AppContext> context_thread_main(std::unique_ptr<AssetSource> assets) {

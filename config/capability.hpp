@@ -1,5 +1,5 @@
-// The resolved capability (allowed plugin commands for the window `main`), the global
-// scopes and the plugins' permission manifests.
+// The resolved capability (allowed plugin commands for the window `main`) and the global
+// scopes, computed from the plugins' permission manifests.
 #pragma once
 
 #include <array>
@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "config/permission_manifest.hpp"
 #include "config/result.hpp"
 
 namespace brevino::config {
@@ -27,16 +28,6 @@ class GlobPattern {
   std::string pattern_;
 };
 
-struct ScopeEntry {
-  std::map<std::string, std::string> fields;  // e.g. {"url": "https://*"}
-  bool operator==(const ScopeEntry&) const = default;
-};
-
-struct Scope {
-  std::vector<ScopeEntry> allow;
-  std::vector<ScopeEntry> deny;
-};
-
 struct Grant {
   ExecutionContext context = ExecutionContext::Local;
   std::vector<GlobPattern> windows;
@@ -51,38 +42,39 @@ struct ResolvedCapability {
   std::map<std::string, Scope> global_scopes;                  // plugin name -> scope
 };
 
-// One plugin's permission manifest.
-struct PermissionManifest {
-  struct Permission {
-    std::string identifier;
-    std::string description;
-    std::vector<std::string> allow_commands, deny_commands;
-  };
-  struct PermissionSet {
-    std::string identifier;
-    std::string description;
-    std::vector<std::string> permissions;
-  };
-  std::optional<std::string> default_set;
-  std::vector<Permission> permissions;
-  std::vector<PermissionSet> sets;
-};
-
 // The shell's permission authority: manifests, the resolved capability and scopes,
 // and the fact that the application itself has no permission manifest.
 struct PermissionAuthority {
-  std::map<std::string, PermissionManifest> manifests;  // none is carried: empty
+  ManifestMap manifests;
   ResolvedCapability capability;
   bool app_has_manifest = false;
 };
 
-// The 124 allowed command keys, "plugin:<plugin>|<command>", in ascending order.
-extern const std::array<std::string_view, 124> kAllowedCommandKeys;
-
 // The label of the one window that the capability grants commands to.
 inline constexpr std::string_view kMainWindowLabel = "main";
 
+// A capability as written: the windows it is for, whether it is for local pages, and the
+// permissions it grants, each "<manifest>:<identifier>" (a permission or a set).
+struct CapabilityDocument {
+  std::vector<std::string> windows;
+  bool local = true;
+  std::vector<std::string> permissions;
+};
+Result<CapabilityDocument> parse_capability(std::string_view json);
+
+// Resolves a capability against the manifests: every command its permissions allow gets one
+// grant for its windows, denied commands go to the denied table, permission scopes become
+// the plugin's global scope. A name that resolves to nothing is an error naming it.
+Result<ResolvedCapability> resolve_capability(const ManifestMap& manifests, const CapabilityDocument& capability);
+
+// Every set of every manifest resolves (a member naming nothing is an error).
+Status check_manifest_sets(const ManifestMap& manifests);
+
+// The compiled-in manifests and the window `main`'s capability, resolved.
+Result<PermissionAuthority> build_permission_authority();
 Result<ResolvedCapability> build_resolved_capability();
+
+// The scope the opener's default URLs grant.
 Scope opener_global_scope();
 
 }  // namespace brevino::config

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "config/capability.hpp"
+#include "granted_commands.hpp"
 #include "shell/acl.hpp"
 
 using namespace brevino;
@@ -33,7 +34,7 @@ TEST(AclCheck, OpenerGetsItsGlobalScope) {
 
 TEST(AclCheck, EveryGrantedKeyAllowedForMain) {
   const auto a = authority();
-  for (auto key : config::kAllowedCommandKeys)
+  for (auto key : test_data::kGrantedCommandKeys)
     EXPECT_EQ(shell::check_command(a, key, "main", true).kind, AclDecision::Kind::Allowed) << key;
 }
 
