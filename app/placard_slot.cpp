@@ -1,9 +1,9 @@
 #include "app/placard_slot.hpp"
 
+#include "plugins/placard/lib.hpp"
+
 namespace brevino::app {
 
-shell::Plugin placard_plugin() {
-  return shell::Plugin{"placard", /*page_script=*/"", /*invoke_handler=*/{}, /*setup=*/{}};
-}
+shell::Plugin placard_plugin() { return placard::plugin(); }
 
 }  // namespace brevino::app

@@ -1,5 +1,5 @@
-// The ads bridge plugin `placard` as the shell knows it: its name alone, with no page
-// script, no commands and no setup step.
+// The ads bridge plugin `placard` as the application registers it: its commands and its
+// setup step, no page script, no carried configuration text.
 #pragma once
 
 #include "shell/plugin.hpp"

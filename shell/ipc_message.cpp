@@ -85,7 +85,17 @@ std::string reply_envelope(const IpcReply& reply) {
   Json env = Json::object();
   env["ok"] = reply.ok;
   env[reply.ok ? "value" : "error"] = reply.value;
-  return env.dump(-1, ' ', false, Json::error_handler_t::replace);
+  if (reply.key_order.empty() || !reply.value.is_object())
+    return env.dump(-1, ' ', false, Json::error_handler_t::replace);
+  nlohmann::ordered_json value = nlohmann::ordered_json::object();
+  for (const auto& key : reply.key_order)
+    if (const auto it = reply.value.find(key); it != reply.value.end()) value[key] = *it;
+  for (const auto& [key, v] : reply.value.items())
+    if (!value.contains(key)) value[key] = v;
+  nlohmann::ordered_json ordered = nlohmann::ordered_json::object();
+  for (const auto& [key, v] : env.items()) ordered[key] = v;  // the envelope's own keys stay sorted
+  ordered[reply.ok ? "value" : "error"] = std::move(value);
+  return ordered.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 std::optional<std::size_t> parse_byte_count(std::string_view text, std::size_t limit) {

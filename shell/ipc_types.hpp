@@ -41,9 +41,12 @@ struct IpcRequest {
 struct IpcReply {
   bool ok = true;
   Json value;
+  // The order in which an object value's keys are sent (the page sees it); keys not
+  // named follow in sorted order. Empty: sorted.
+  std::vector<std::string> key_order;
 
-  static IpcReply success(Json v = nullptr) { return {true, std::move(v)}; }
-  static IpcReply failure(Json e) { return {false, std::move(e)}; }
+  static IpcReply success(Json v = nullptr) { return {true, std::move(v), {}}; }
+  static IpcReply failure(Json e) { return {false, std::move(e), {}}; }
 };
 
 }  // namespace brevino::shell
