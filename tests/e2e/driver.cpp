@@ -44,6 +44,7 @@ struct Options {
   std::vector<std::string> init_scripts;
   std::optional<std::string> save_answer;
   std::string memory_log;
+  std::vector<std::pair<std::string, std::string>> plugin_sections;  // plugin name, JSON file
   int load_timeout_s = 20;
   int script_timeout_s = 30;
   bool keep_open = false;
@@ -69,7 +70,7 @@ void usage() {
   std::cerr << "usage: brevino-page-driver [--snapshot FILE.png] [--probe X,Y]... [--profile DIR]\n"
                "                           [--load-timeout S] [--script-timeout S] [--keep-open]\n"
                "                           [--init-script FILE.js]... [--save-answer PATH] [--memory-log FILE]\n"
-               "                           [--ipc-key] [--windows] [--clicks]\n"
+               "                           [--ipc-key] [--windows] [--clicks] [--plugin-section NAME=FILE.json]...\n"
                "                           SCRIPT.js...\n";
 }
 
@@ -103,6 +104,9 @@ bool parse_args(int argc, char** argv, Options& o) {
     } else if (a == "--save-answer") {
       if (!value(v)) return false;
       o.save_answer = v;
+    } else if (a == "--plugin-section") {
+      if (!value(v) || v.find('=') == std::string::npos) return false;
+      o.plugin_sections.emplace_back(v.substr(0, v.find('=')), v.substr(v.find('=') + 1));
     } else if (a == "--memory-log") {
       if (!value(o.memory_log)) return false;
     } else if (a == "--windows") {
@@ -568,6 +572,16 @@ int main(int argc, char** argv) {
     if (outcome.error->kind == config::ContextThreadError::Kind::SpawnFailed)
       app::fatal(outcome.error->message, __FILE__, __LINE__);
     app::context_failed(outcome.error->message);
+  }
+  // --plugin-section: a configuration section the product does not have, as its text.
+  for (const auto& [name, file] : g.opt.plugin_sections) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+      std::cerr << "cannot read " << file << "\n";
+      return 66;
+    }
+    outcome.context->config.plugins.sections.emplace_back(
+        name, std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
   }
   auto app = std::move(*builder).build(std::move(outcome.context));
   if (!app) app::fatal("error while running brevino: " + app.error().message, __FILE__, __LINE__);
