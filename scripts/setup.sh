@@ -10,6 +10,7 @@ packages=(
   xvfb xauth libgl1-mesa-dri dbus-daemon procps python3
   gstreamer1.0-plugins-good
   fonts-dejavu-core fonts-dejavu-extra
+  clang-14 libfuzzer-14-dev libclang-rt-14-dev
 )
 
 missing=()

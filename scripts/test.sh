@@ -54,6 +54,17 @@ else
   add 0 1
 fi
 
+echo "== fuzzing"
+# Each fuzz target counts as one test: built with clang apart from the g++ build, run for
+# a bounded time from its committed seed corpus.
+fuzz_out=$(bash tests/fuzz/run.sh 2>&1)
+echo "$fuzz_out" | tail -n 20
+if line=$(echo "$fuzz_out" | grep -E '^[0-9]+ passed, [0-9]+ failed' | tail -n 1); then
+  add "$(echo "$line" | sed -E 's/^([0-9]+) passed.*/\1/')" "$(echo "$line" | sed -E 's/^[0-9]+ passed, ([0-9]+) failed.*/\1/')"
+else
+  add 0 1
+fi
+
 echo "== end-to-end tests"
 e2e_out=$(bash tests/e2e/run.sh 2>&1)
 echo "$e2e_out" | tail -n 60

@@ -1,0 +1,142 @@
+// Fuzz target: the shell's reading of IPC requests: the JSON message (command, args,
+// headers, key), the raw route's command path and args header, byte-count headers, the
+// chunked body table, the capability check of the command name, and the reply envelope.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cctype>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "config/capability.hpp"
+#include "shell/acl.hpp"
+#include "shell/ipc_message.hpp"
+#include "shell/upload_table.hpp"
+
+using namespace brevino;
+using shell::Json;
+
+namespace {
+
+void require(bool holds) {
+  if (!holds) std::abort();
+}
+
+const config::PermissionAuthority& authority() {
+  static const config::PermissionAuthority a = [] {
+    auto built = config::build_permission_authority();
+    require(built.ok());
+    return std::move(built).value();
+  }();
+  return a;
+}
+
+void check_command_name(const std::string& name, bool local) {
+  const auto d = shell::check_command(authority(), name, "main", local);
+  switch (d.kind) {
+    case shell::AclDecision::Kind::AppCommand: require(!name.starts_with("plugin:")); break;
+    case shell::AclDecision::Kind::Allowed: require(name == "plugin:" + d.plugin + "|" + d.command); break;
+    case shell::AclDecision::Kind::Refused: require(!d.message.empty()); break;
+  }
+}
+
+void check_message(const std::string& text, bool local) {
+  const auto m = shell::parse_ipc_message(text);
+  if (!m) {
+    require(m.error().message.starts_with("invalid IPC message: "));
+    return;
+  }
+  require(!m->command.empty() && m->command.size() <= shell::kMaxCommandBytes && m->args.is_object());
+  for (const auto& [name, value] : m->headers)
+    for (const char c : name) require(!std::isupper(static_cast<unsigned char>(c)));
+  check_command_name(m->command, local);
+}
+
+// The raw route: the command is the percent-encoded path, the args a header.
+void check_raw_route(const std::string& path, const std::string& args_header, bool local) {
+  const std::string decoded = shell::percent_decode(path);
+  require(decoded.size() <= path.size());
+  if (path.size() <= 3 * shell::kMaxCommandBytes && !decoded.empty() && decoded.size() <= shell::kMaxCommandBytes)
+    check_command_name(decoded, local);
+  const auto args = shell::parse_ipc_args(shell::percent_decode(args_header));
+  if (args) require(args->is_object());
+}
+
+void check_byte_count(const std::string& text, std::size_t limit) {
+  const auto n = shell::parse_byte_count(text, limit);
+  if (!n) return;
+  require(*n <= limit && !text.empty());
+  std::size_t again = 0;
+  for (const char c : text) {
+    require(c >= '0' && c <= '9');
+    again = again * 10 + static_cast<std::size_t>(c - '0');
+  }
+  require(again == *n);
+}
+
+// A run of chunk operations; every span handed out is written whole.
+void check_uploads(FuzzedDataProvider& fdp) {
+  shell::UploadTable table;
+  std::int64_t now = 0;
+  const std::string owners[] = {"main", "other"};
+  for (int op = 0; op < 32 && fdp.remaining_bytes() > 0; ++op) {
+    const std::string& owner = owners[fdp.ConsumeBool() ? 1 : 0];
+    const std::string id = std::to_string(fdp.ConsumeIntegralInRange<int>(0, 20));
+    now += fdp.ConsumeIntegralInRange<std::int64_t>(0, 200'000);
+    switch (fdp.ConsumeIntegralInRange<int>(0, 3)) {
+      case 0: {
+        const std::size_t total = fdp.ConsumeIntegralInRange<std::size_t>(0, 1 << 16);
+        const std::size_t offset =
+            fdp.ConsumeBool() ? fdp.ConsumeIntegral<std::size_t>() : fdp.ConsumeIntegralInRange<std::size_t>(0, total);
+        const std::size_t length =
+            fdp.ConsumeBool() ? fdp.ConsumeIntegral<std::size_t>() : fdp.ConsumeIntegralInRange<std::size_t>(0, total);
+        auto target = table.chunk_target(owner, id, total, offset, length, now);
+        if (target) {
+          require(target->size() == length && offset <= total && length <= total - offset);
+          if (!target->empty()) std::memset(target->data(), 0xab, target->size());
+          if (fdp.ConsumeBool()) (void)table.chunk_received(owner, id, offset, length);
+        }
+        break;
+      }
+      case 1:
+        (void)table.chunk_received(owner, id, fdp.ConsumeIntegral<std::size_t>(), fdp.ConsumeIntegral<std::size_t>());
+        break;
+      case 2: table.drop(owner, id); break;
+      case 3: {
+        auto body = table.take(owner, id);
+        if (body) require((*body)->size == 0 || (*body)->data != nullptr);
+        break;
+      }
+    }
+    require(table.size() <= shell::UploadTable::kMaxUploads);
+  }
+}
+
+void check_envelope(const Json& value, FuzzedDataProvider& fdp) {
+  shell::IpcReply reply = fdp.ConsumeBool() ? shell::IpcReply::success(value) : shell::IpcReply::failure(value);
+  const int keys = fdp.ConsumeIntegralInRange<int>(0, 4);
+  for (int i = 0; i < keys; ++i) reply.key_order.push_back(fdp.ConsumeRandomLengthString(16));
+  const Json back = Json::parse(shell::reply_envelope(reply), nullptr, false);
+  require(!back.is_discarded() && back.size() == 2 && back["ok"] == reply.ok);
+  require(back[reply.ok ? "value" : "error"] == value);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  FuzzedDataProvider fdp(data, size);
+  const bool local = fdp.ConsumeBool();
+  const std::string path = fdp.ConsumeRandomLengthString(2048);
+  const std::string header = fdp.ConsumeRandomLengthString(64);
+  const std::size_t limit = fdp.ConsumeIntegral<std::size_t>();
+  const std::string args_header = fdp.ConsumeRandomLengthString(4096);
+  const std::string message = fdp.ConsumeRandomLengthString();
+  check_message(message, local);
+  check_raw_route(path, args_header, local);
+  check_byte_count(header, limit);
+  check_byte_count(header, shell::kMaxIpcBodyBytes);
+  if (const auto args = shell::parse_ipc_args(args_header)) check_envelope(*args, fdp);
+  check_uploads(fdp);
+  return 0;
+}
