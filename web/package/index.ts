@@ -2,5 +2,5 @@
 export * from '../format';
 export { samePitches, validateScore } from './validate';
 export type { IssueCode, IssueLevel, ValidationIssue } from './validate';
-export { PackageError, isPackageError, readPackage, canonicalizeDocument, variantList, zipLimits } from './read';
+export { PackageError, isPackageError, readPackage, canonicalizeDocument, variantList, zipLimits, largestPackageBytes } from './read';
 export type { PackageErrorCode, ReadResult } from './read';

@@ -43,6 +43,9 @@ export const zipLimits = {
   maxQuarters: 100_000,
 } as const;
 
+/** The largest file worth reading: the reader's limit on contents, plus room for the archive's own records. */
+export const largestPackageBytes = zipLimits.maxTotalBytes + 1024 * 1024;
+
 // What keeps every time, tick and bar of a read document a finite number of
 // sensible size: a quarter of at least one whole tick, and tempos from a crawl
 // to far beyond any music, so the longest piece lasts at most 70 days.

@@ -5,7 +5,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import type { SongDocument } from '../package';
-import { isPackageError, readPackage, variantList, zipLimits } from '../package';
+import { isPackageError, largestPackageBytes, readPackage, variantList } from '../package';
 import type { PlaybackPlan } from '../plan';
 import { buildPlan } from '../plan';
 import { pickLocalized } from '../instrument';
@@ -25,8 +25,7 @@ function currentHash(): string {
 /** The website's bare library link: the hash holds a piece id and nothing else. Never in the shell. */
 export const libraryLink: boolean = /^#lib=\d{1,9}$/.test(currentHash());
 
-/** The largest file worth reading: the reader's limit on contents, plus room for the archive's own records. */
-export const largestPackageBytes = zipLimits.maxTotalBytes + 1024 * 1024;
+export { largestPackageBytes };
 
 /** The caption title of a file: its name without a final package extension, whatever its case. */
 export function titleFromFileName(name: string): string {
@@ -61,6 +60,8 @@ export interface SongControls {
   setCaptionTitle(title: string): void;
   openDemo(name: string): Promise<void>;
   openFile(file: File): Promise<void>;
+  /** Bytes already in hand (a library piece), named for the caption title. */
+  openBytes(bytes: Uint8Array, fileName: string): Promise<void>;
 }
 
 export function useSong(): SongControls {
@@ -134,6 +135,8 @@ export function useSong(): SongControls {
     [load],
   );
 
+  const openBytes = useCallback((bytes: Uint8Array, fileName: string) => load(async () => bytes, fileName), [load]);
+
   // The website's library link, followed once at mount.
   useEffect(() => {
     const m = libraryLinkPattern.exec(currentHash());
@@ -146,6 +149,6 @@ export function useSong(): SongControls {
 
   const loadError = readError ?? (failed ? t('error.load') : null);
   return {
-    song, variants, variantIndex: index, setVariantIndex, current, plan, loadError, warningCount, captionTitle, setCaptionTitle, openDemo, openFile,
+    song, variants, variantIndex: index, setVariantIndex, current, plan, loadError, warningCount, captionTitle, setCaptionTitle, openDemo, openFile, openBytes,
   };
 }

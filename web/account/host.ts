@@ -1,0 +1,63 @@
+// What the account client needs from where the page runs. The views install the
+// page's own host once; tests install fakes.
+
+import { memoryTokenStore, type TokenStore } from './tokens';
+
+export type PlatformName = 'android' | 'ios' | 'windows' | 'macos' | 'linux';
+
+export interface AccountHost {
+  /** In the shell: tokens go with the requests; in a browser the site's cookies decide. */
+  inShell: boolean;
+  /** The service origin as configured, before the trailing "/" is removed. */
+  configuredOrigin(): string;
+  platform: PlatformName;
+  openExternal(url: string): Promise<void>;
+  tokens: TokenStore;
+  fetch(url: string, init: RequestInit): Promise<Response>;
+  /** May throw or give nothing where the page has no storage. */
+  storage(): Storage | undefined;
+  /** Milliseconds since the epoch. */
+  now(): number;
+  randomBytes(count: number): Uint8Array;
+}
+
+/** The name the service is told for where the player runs. */
+export function platformName(flags: { isAndroid: boolean; isIOS: boolean }, userAgent: string): PlatformName {
+  if (flags.isAndroid) return 'android';
+  if (flags.isIOS) return 'ios';
+  if (userAgent.includes('Windows')) return 'windows';
+  if (userAgent.includes('Mac')) return 'macos';
+  return 'linux';
+}
+
+function defaultHost(): AccountHost {
+  return {
+    inShell: false,
+    configuredOrigin: () => '',
+    platform: 'linux',
+    openExternal: async () => undefined,
+    tokens: memoryTokenStore(),
+    fetch: (url, init) => fetch(url, init),
+    storage: () => (typeof localStorage === 'undefined' ? undefined : localStorage),
+    now: () => Date.now(),
+    randomBytes: (count) => crypto.getRandomValues(new Uint8Array(count)),
+  };
+}
+
+let current: AccountHost = defaultHost();
+
+export function accountHost(): AccountHost {
+  return current;
+}
+
+/** Puts the given parts over the default host. */
+export function setAccountHost(parts: Partial<AccountHost>): void {
+  current = { ...defaultHost(), ...parts };
+}
+
+/** The account service's origin without one trailing "/"; empty in a browser, where requests stay on the page's origin. */
+export function accountServiceOrigin(): string {
+  if (!current.inShell) return '';
+  const origin = current.configuredOrigin();
+  return origin.endsWith('/') ? origin.slice(0, -1) : origin;
+}

@@ -1,0 +1,17 @@
+export { accountHost, setAccountHost, accountServiceOrigin, platformName } from './host';
+export type { AccountHost, PlatformName } from './host';
+export { memoryTokenStore, shellTokenStore, credentialCommands } from './tokens';
+export type { TokenStore, StoredTokens } from './tokens';
+export {
+  ACCOUNT_STORAGE_KEY, minDeviceIdLength, newDeviceId, readAccountRecord, saveAccountRecord, resetAccountRecord, storeAnswerTokens,
+} from './record';
+export type { AccountRecord } from './record';
+export {
+  accountPost, answerObject, accountInfo, startDeviceSignIn, pollDeviceSignIn, getAccessToken, accountLogout, deviceName,
+  defaultPollSeconds, defaultPairingSeconds, tokenMarginSeconds,
+} from './client';
+export type { AccountInfo, DevicePairing, PollOutcome } from './client';
+export {
+  LibraryError, isLibraryError, libraryCall, libraryStatus, libraryList, libraryFile, libraryPageOf, readBounded,
+} from './library';
+export type { LibraryErrorKind, LibraryItem, LibraryPage } from './library';
