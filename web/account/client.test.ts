@@ -26,7 +26,7 @@ function scripted(answers: (Response | Error)[], tokens = memoryTokenStore()) {
   const storage = new MapStorage();
   setAccountHost({
     inShell: true,
-    configuredOrigin: () => 'https://account.example.org/',
+    serviceOrigin: () => 'https://account.example.org',
     platform: 'linux',
     fetch: async (url, init) => {
       calls.push({ url, init, body: JSON.parse(String(init.body)) });

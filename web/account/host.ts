@@ -8,8 +8,8 @@ export type PlatformName = 'android' | 'ios' | 'windows' | 'macos' | 'linux';
 export interface AccountHost {
   /** In the shell: tokens go with the requests; in a browser the site's cookies decide. */
   inShell: boolean;
-  /** The service origin as configured, before the trailing "/" is removed. */
-  configuredOrigin(): string;
+  /** The service origin from the shell's configuration, without a trailing "/". */
+  serviceOrigin(): string;
   platform: PlatformName;
   openExternal(url: string): Promise<void>;
   tokens: TokenStore;
@@ -33,7 +33,7 @@ export function platformName(flags: { isAndroid: boolean; isIOS: boolean }, user
 function defaultHost(): AccountHost {
   return {
     inShell: false,
-    configuredOrigin: () => '',
+    serviceOrigin: () => '',
     platform: 'linux',
     openExternal: async () => undefined,
     tokens: memoryTokenStore(),
@@ -55,9 +55,7 @@ export function setAccountHost(parts: Partial<AccountHost>): void {
   current = { ...defaultHost(), ...parts };
 }
 
-/** The account service's origin without one trailing "/"; empty in a browser, where requests stay on the page's origin. */
+/** Where requests go: the configured origin in the shell; in a browser none, so they stay on the page's origin. */
 export function accountServiceOrigin(): string {
-  if (!current.inShell) return '';
-  const origin = current.configuredOrigin();
-  return origin.endsWith('/') ? origin.slice(0, -1) : origin;
+  return current.inShell ? current.serviceOrigin() : '';
 }

@@ -47,7 +47,7 @@ export async function accountRig(options: StandInOptions & { inShell?: boolean; 
   const opened: string[] = [];
   setAccountHost({
     inShell: options.inShell ?? true,
-    configuredOrigin: () => service.origin + '/',
+    serviceOrigin: () => service.origin,
     platform: 'linux',
     openExternal: async (url) => {
       opened.push(url);

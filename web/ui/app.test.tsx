@@ -239,7 +239,8 @@ describe('opening songs', () => {
     const loads = engines.last.loads;
     await chooseDemo('ode-to-joy');
     await waitFor(() => expect(engines.last.loads).toBe(loads + 1));
-    expect(fetchMock).toHaveBeenCalledTimes(2);
+    // The account check at mount asks the service too; only the demo's fetches count here.
+    expect(fetchMock.mock.calls.filter(([url]) => url === './demo/ode-to-joy.brevpack')).toHaveLength(2);
   });
 
   it('the same file chosen twice loads twice, the input cleared after each choice', async () => {

@@ -20,6 +20,10 @@ import type { EngineFactory } from './use-transport';
 import { libraryLink, useSong } from './use-song';
 import { useZoomChoice } from './zoom';
 import { StageArea } from './stage-area';
+import { useAccount } from './use-account';
+import { AccountSection } from './account-section';
+import { LibraryDialog } from './library-dialog';
+import { inShell } from './platform';
 
 /** The song with the auxiliary rows that no event of their hand presses left out. */
 function withoutUnusedDuplicates(doc: SongDocument): SongDocument {
@@ -39,6 +43,8 @@ export function App({ createEngine }: AppProps = {}) {
   const { current, plan } = song;
   const [settingsOpen, setSettingsOpen] = useState(false);
   const [openDialogOpen, setOpenDialogOpen] = useState(false);
+  const [libraryOpen, setLibraryOpen] = useState(false);
+  const account = useAccount(!libraryLink);
   const fileInput = useRef<HTMLInputElement>(null);
 
   const shown = useMemo(
@@ -52,7 +58,7 @@ export function App({ createEngine }: AppProps = {}) {
   const { toast, dismissToast } = useToast();
 
   useShortcuts(
-    { hasSong: !!current, openDialogOpen, libraryOpen: false },
+    { hasSong: !!current, openDialogOpen, libraryOpen },
     {
       togglePlay: transport.togglePlay,
       barBack: transport.barBack,
@@ -69,7 +75,7 @@ export function App({ createEngine }: AppProps = {}) {
   const caption = settings.record && settings.caption ? { title: song.captionTitle.trim(), site: settings.siteName.trim() } : null;
   const look = lookOf(settings, { staff, caption, zoom: immersiveActive && !zoom.choosing ? zoom.area : null });
   const canRecord = canRecordVideo();
-  const adSpace = bannerWanted({ playing, countdown, settingsOpen, openDialogOpen, libraryOpen: false });
+  const adSpace = bannerWanted({ playing, countdown, settingsOpen, openDialogOpen, libraryOpen });
 
   const rootClass = ['app', immersiveActive && 'immersed', adSpace && 'ad-space'].filter(Boolean).join(' ');
   return (
@@ -79,10 +85,10 @@ export function App({ createEngine }: AppProps = {}) {
         subtitle={current ? localizeName(current.instrument.name, language) : ''}
         demos={settings.demos}
         settingsOpen={settingsOpen}
-        libraryAvailable={false}
+        libraryAvailable={account.library}
         libraryLink={libraryLink}
         onOpen={() => setOpenDialogOpen(true)}
-        onLibrary={() => {}}
+        onLibrary={() => setLibraryOpen(true)}
         onDemo={(name) => void song.openDemo(name)}
         onSettings={() => setSettingsOpen((v) => !v)}
       />
@@ -105,9 +111,28 @@ export function App({ createEngine }: AppProps = {}) {
           canRecord={canRecord}
           captionTitle={song.captionTitle}
           onCaptionTitle={song.setCaptionTitle}
+          account={
+            inShell && !libraryLink ? (
+              <AccountSection info={account.info} onChange={() => void account.check()} onSignOut={() => void account.signOut()} />
+            ) : undefined
+          }
         />
       )}
       {openDialogOpen && <OpenDialog onClose={() => setOpenDialogOpen(false)} onChoose={() => fileInput.current?.click()} />}
+      {libraryOpen && (
+        <LibraryDialog
+          onClose={() => setLibraryOpen(false)}
+          onPiece={(bytes, title) => {
+            setLibraryOpen(false);
+            void song.openBytes(bytes, title);
+          }}
+          onLocked={() => {
+            setLibraryOpen(false);
+            account.locked();
+            void account.check();
+          }}
+        />
+      )}
       <FileInput
         inputRef={fileInput}
         onFile={(file) => {

@@ -81,3 +81,9 @@ export { Messages, useToast, saveToast, toastLifetime, toastMs, errorToastMs, ba
 export type { Toast, ToastControls, SaveOutcome, MessagesProps, BusyState } from './messages';
 export { StatusLine, EmptyText, Countdown, RecordingBadge, canRecordVideo } from './status-line';
 export type { StatusLineProps } from './status-line';
+export { useAccount, recheckAfterMs } from './use-account';
+export type { AccountControls } from './use-account';
+export { AccountSection } from './account-section';
+export type { AccountSectionProps } from './account-section';
+export { LibraryDialog, byline, searchDelayMs } from './library-dialog';
+export type { LibraryDialogProps } from './library-dialog';
