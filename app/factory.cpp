@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/credentials.hpp"
 #include "app/embedded_assets.hpp"
 #include "app/placard_slot.hpp"
 #include "app/quit.hpp"
@@ -28,7 +29,7 @@ Result<shell::Builder> assemble_builder() {
       .plugin(shell::plugins::fs())
       .plugin(shell::plugins::opener())
       .plugin(placard_plugin())
-      .invoke_handler(&quit_handler_shim);
+      .invoke_handler(&application_commands);
   return builder;
 }
 

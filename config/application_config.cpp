@@ -81,6 +81,7 @@ Result<ApplicationConfig> make_application_config() {
   c.identifier = kIdentifier;
   c.app.windows.push_back(make_window_config());
   c.app.csp = make_content_security_policy();
+  c.app.account_service_origin = build::kAccountServiceOrigin;
   auto dev = parse_dev_url(kDevUrl);
   if (!dev) return dev.error();
   c.build.dev_url = std::move(dev).value();

@@ -68,6 +68,8 @@ struct ApplicationConfig {
     std::vector<WindowConfig> windows;
     ContentSecurityPolicy csp;
     bool csp_extendable = true;  // the shell adds the script hashes
+    // The page's configuration: where the account service is, as the policy names it.
+    std::string account_service_origin;
   } app;
   struct Build {
     DevUrl dev_url;

@@ -139,7 +139,7 @@ Result<std::unique_ptr<App>> Builder::build(std::unique_ptr<config::AppContext> 
 
   // The windows, with the bridge first, then the plugins' page scripts in order.
   // The page's configuration comes from the build settings, as the policy's origins do.
-  const Json page_config = {{"accountServiceOrigin", config::build::kAccountServiceOrigin}};
+  const Json page_config = {{"accountServiceOrigin", cfg.app.account_service_origin}};
   for (const auto& wc : cfg.app.windows) {
     if (!wc.create) continue;
     std::vector<std::string> scripts{bridge_script(ipc_key_, wc.label, page_config)};

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -43,6 +44,7 @@ struct Options {
   std::string profile;
   std::vector<std::string> init_scripts;
   std::optional<std::string> save_answer;
+  std::optional<std::string> account_origin;
   std::string memory_log;
   std::vector<std::pair<std::string, std::string>> plugin_sections;  // plugin name, JSON file
   int load_timeout_s = 20;
@@ -71,6 +73,7 @@ void usage() {
                "                           [--load-timeout S] [--script-timeout S] [--keep-open]\n"
                "                           [--init-script FILE.js]... [--save-answer PATH] [--memory-log FILE]\n"
                "                           [--ipc-key] [--windows] [--clicks] [--plugin-section NAME=FILE.json]...\n"
+               "                           [--account-origin ORIGIN]\n"
                "                           SCRIPT.js...\n";
 }
 
@@ -107,6 +110,9 @@ bool parse_args(int argc, char** argv, Options& o) {
     } else if (a == "--plugin-section") {
       if (!value(v) || v.find('=') == std::string::npos) return false;
       o.plugin_sections.emplace_back(v.substr(0, v.find('=')), v.substr(v.find('=') + 1));
+    } else if (a == "--account-origin") {
+      if (!value(v)) return false;
+      o.account_origin = v;
     } else if (a == "--memory-log") {
       if (!value(o.memory_log)) return false;
     } else if (a == "--windows") {
@@ -582,6 +588,16 @@ int main(int argc, char** argv) {
     }
     outcome.context->config.plugins.sections.emplace_back(
         name, std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+  }
+  // --account-origin: the page and its policy reach a stand-in of the account service;
+  // the product only ever uses the build setting.
+  if (g.opt.account_origin) {
+    auto& page = outcome.context->config.app;
+    for (auto& directive : page.csp.directives)
+      if (directive.name == "connect-src")
+        std::replace(directive.sources.begin(), directive.sources.end(), page.account_service_origin,
+                     *g.opt.account_origin);
+    page.account_service_origin = *g.opt.account_origin;
   }
   auto app = std::move(*builder).build(std::move(outcome.context));
   if (!app) app::fatal("error while running brevino: " + app.error().message, __FILE__, __LINE__);

@@ -18,6 +18,9 @@ if [ -z "${BREVINO_E2E_INNER:-}" ]; then
 fi
 
 export LIBGL_ALWAYS_SOFTWARE=1 NO_AT_BRIDGE=1
+# No case reaches the desktop's own session bus (and so its keyring); the cases that
+# need a bus start a private one.
+unset DBUS_SESSION_BUS_ADDRESS
 # Text must draw the same on every machine: the program sees only the fonts the
 # install step brings, through the runner's own font configuration.
 export FONTCONFIG_FILE="$here/fonts/fonts.conf"

@@ -42,7 +42,7 @@ export interface StandIn {
   control(name: 'switch', body: StandInSwitch): unknown;
   control(name: 'poll', body: { outcome: 'approve' | 'deny' | 'expire' }): unknown;
   control(name: 'library', body: { available: boolean }): unknown;
-  control(name: 'clear' | 'expire' | 'requests', body?: Record<string, never>): unknown;
+  control(name: 'clear' | 'expire' | 'requests' | 'tokens', body?: Record<string, never>): unknown;
   stop(): Promise<void>;
   close(): Promise<void>;
 }

@@ -13,6 +13,7 @@
 //   expire {}                                               every access token issued is expired
 //   library {available}                                     the account's access to the library
 //   requests {}                                             answers the record of requests
+//   tokens {}                                               answers every token handed out
 import { createServer } from 'node:http';
 import { randomBytes } from 'node:crypto';
 import { readFileSync, writeFileSync } from 'node:fs';
@@ -51,6 +52,7 @@ export async function startStandIn(options = {}) {
   const pairings = new Map(); // device code → {userCode, deviceId, outcome}
   const refreshTokens = new Map(); // refresh token → device id
   const accessTokens = new Map(); // access token → expiry
+  const issued = []; // every token handed out
   let nextPoll = null;
   let available = options.available ?? true;
 
@@ -58,6 +60,7 @@ export async function startStandIn(options = {}) {
     const token = `at-${hex(16)}`;
     const expires = now() + tokenSeconds;
     accessTokens.set(token, expires);
+    issued.push(token);
     return { token, expires };
   };
   const accessValid = (token) => typeof token === 'string' && (accessTokens.get(token) ?? 0) > now();
@@ -91,6 +94,7 @@ export async function startStandIn(options = {}) {
         pairings.delete(body.device_code);
         const refresh = `rt-${hex(16)}`;
         refreshTokens.set(refresh, pairing.deviceId);
+        issued.push(refresh);
         return [200, { status: 'approved', refresh_token: refresh, ...issueAccess(), email }];
       }
       case '/api/app/refresh':
@@ -141,6 +145,8 @@ export async function startStandIn(options = {}) {
         return {};
       case 'requests':
         return requests;
+      case 'tokens':
+        return issued;
       default:
         return null;
     }

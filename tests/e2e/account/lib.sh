@@ -1,0 +1,63 @@
+# Sourced by the account cases: the service's stand-in, a recording URL handler in the
+# isolated profile, and a private session bus with an unlocked keyring.
+#   account_stand_in            starts the stand-in; sets ORIGIN, stops it at exit
+#   account_url_handler PROFILE the profile's default browser writes each address to $OPENED
+#   account_keyring             an unlocked headless keyring on the current session bus
+#   control NAME [JSON]         a control request to the stand-in
+account_dir="$E2E_DIR/account"
+root_dir="$(cd "$E2E_DIR/../.." && pwd)"
+OPENED="$CASE_TMP/opened.txt"
+
+account_stand_in() {
+  local demo="$root_dir/web/assets/demo"
+  # Twelve pieces, five to a page; the demos are real packages the player can open.
+  node -e '
+    const [demo] = process.argv.slice(1);
+    const items = [
+      { id: 101, title: "Ode to Joy", composer: "L. van Beethoven", arranger: "Brevino", instruments: "Button accordion", file: demo + "/ode-to-joy.brevpack" },
+      { id: 102, title: "Piano study", arranger: "Brevino", file: demo + "/piano-accordion-demo.brevpack" },
+      { id: 103, title: "Button study", composer: "Brevino", file: demo + "/button-accordion-demo.brevpack" },
+    ];
+    for (let i = 4; i <= 12; i++) items.push({ id: 100 + i, title: "Waltz " + i, composer: "Trad.", file: demo + "/button-accordion-demo.brevpack" });
+    console.log(JSON.stringify(items));' "$demo" >"$CASE_TMP/catalog.json"
+  node "$account_dir/stand-in.mjs" --origin-file "$CASE_TMP/origin" --catalog "$CASE_TMP/catalog.json" --page-size 5 &
+  stand_in_pid=$!
+  trap 'kill "$stand_in_pid" 2>/dev/null; wait "$stand_in_pid" 2>/dev/null' EXIT
+  for _ in $(seq 100); do [ -s "$CASE_TMP/origin" ] && break; sleep 0.05; done
+  ORIGIN="$(cat "$CASE_TMP/origin")"
+  [ -n "$ORIGIN" ] || { echo "the stand-in did not start"; exit 1; }
+}
+
+control() {
+  curl -sf -X POST --data "${2:-{\}}" "$ORIGIN/control/$1"
+}
+
+account_url_handler() {
+  local profile=$1
+  mkdir -p "$profile/data/applications" "$profile/config"
+  printf '#!/bin/sh\nprintf "%%s\\n" "$1" >>"%s"\n' "$OPENED" >"$CASE_TMP/record-url"
+  chmod +x "$CASE_TMP/record-url"
+  printf '[Desktop Entry]\nType=Application\nName=Recording browser\nExec=%s %%u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\nNoDisplay=true\n' \
+    "$CASE_TMP/record-url" >"$profile/data/applications/account-test-browser.desktop"
+  printf '[Default Applications]\nx-scheme-handler/http=account-test-browser.desktop\nx-scheme-handler/https=account-test-browser.desktop\n' \
+    >"$profile/config/mimeapps.list"
+}
+
+account_keyring() {
+  local home="$CASE_TMP/keyring-home"
+  mkdir -p "$home/data" "$home/runtime"
+  chmod 700 "$home/runtime"
+  printf %s PASS | HOME="$home" XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$home/runtime" \
+    gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1
+}
+
+# The driver on the case's profile, pointed at the stand-in, with the account page helpers.
+drive() {
+  "$DRIVER" --profile "$PROFILE" --account-origin "$ORIGIN" --init-script "$E2E_DIR/lib/page.js" \
+    --init-script "$account_dir/page.js" "$@" 2>>"$CASE_TMP/driver.log"
+}
+
+# Every token the stand-in handed out, one a line.
+issued_tokens() {
+  control tokens | node -e 'let s="";process.stdin.on("data",d=>s+=d).on("end",()=>console.log(JSON.parse(s).join("\n")))'
+}
