@@ -11,7 +11,7 @@ packages=(
   gstreamer1.0-plugins-good
   fonts-dejavu-core fonts-dejavu-extra
   clang-14 libfuzzer-14-dev libclang-rt-14-dev
-  libsecret-1-dev gnome-keyring libsecret-tools curl
+  libsecret-1-dev gnome-keyring libsecret-tools curl libglib2.0-bin
 )
 
 missing=()

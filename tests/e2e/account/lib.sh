@@ -3,7 +3,10 @@
 #   account_stand_in            starts the stand-in; sets ORIGIN, stops it at exit
 #   account_url_handler PROFILE the profile's default browser writes each address to $OPENED
 #   account_keyring             an unlocked headless keyring on the current session bus
+#   account_keyring missing     the secrets service on the bus, but no default collection
 #   control NAME [JSON]         a control request to the stand-in
+#   fail WHY                    ends the case with WHY
+#   json TEXT PATH              the field at PATH (a.b) of the JSON TEXT
 account_dir="$E2E_DIR/account"
 root_dir="$(cd "$E2E_DIR/../.." && pwd)"
 OPENED="$CASE_TMP/opened.txt"
@@ -47,8 +50,24 @@ account_keyring() {
   local home="$CASE_TMP/keyring-home"
   mkdir -p "$home/data" "$home/runtime"
   chmod 700 "$home/runtime"
-  printf %s PASS | HOME="$home" XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$home/runtime" \
-    gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1
+  if [ "${1:-}" == missing ]; then
+    # A fresh home without --unlock: no login collection, so a store would have to ask for one.
+    HOME="$home" XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$home/runtime" \
+      gnome-keyring-daemon --start --components=secrets >/dev/null 2>&1
+  else
+    printf %s PASS | HOME="$home" XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$home/runtime" \
+      gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1
+  fi
+}
+
+fail() {
+  echo "FAIL: $*"
+  exit 1
+}
+
+json() {
+  node -e 'let x = JSON.parse(process.argv[1]); for (const k of process.argv[2].split(".")) x = x?.[k];
+    console.log(typeof x === "object" ? JSON.stringify(x) : String(x))' "$1" "$2"
 }
 
 # The driver on the case's profile, pointed at the stand-in, with the account page helpers.

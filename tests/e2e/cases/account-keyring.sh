@@ -11,8 +11,6 @@ PROFILE="$CASE_TMP/profile"
 account_keyring
 account_stand_in
 account_url_handler "$PROFILE"
-fail() { echo "FAIL: $*"; exit 1; }
-json() { node -e 'const v=JSON.parse(process.argv[1]);const p=process.argv[2].split(".");let x=v;for(const k of p)x=x?.[k];console.log(typeof x==="object"?JSON.stringify(x):String(x))' "$1" "$2"; }
 
 out="$(drive "$E2E_DIR/account/sign-in.js")" || fail "sign-in: $out"
 [ "$(json "$out" ok)" == true ] || fail "sign-in: $out"
