@@ -48,3 +48,23 @@ describe('tokens through the shell', () => {
     expect(await store.read('dev-12345678')).toEqual(expected);
   });
 });
+
+describe('arguments the shell will not take', () => {
+  const invalid = async (_command: string, args: Record<string, unknown>) => {
+    if ((args.deviceId as string).length < 8) throw 'invalid args `deviceId`: expected 8 to 128 printable characters';
+    return null;
+  };
+
+  it('leave the keyring in use for other ids, and only that sign-in in memory', async () => {
+    const store = shellTokenStore(vi.fn(invalid));
+    await store.read('short');
+    expect(store.lasting()).toBe(true);
+    await store.write('short', { refresh: 'r' });
+    expect(await store.read('short')).toEqual({ refresh: 'r' });
+    expect(store.lasting()).toBe(false);
+    await store.write('short', {});
+    expect(store.lasting()).toBe(true);
+    await store.write('dev-12345678', { refresh: 'r2' });
+    expect(store.lasting()).toBe(true);
+  });
+});

@@ -43,15 +43,23 @@ export const credentialCommands = {
 
 type Invoke = (command: string, args: Record<string, unknown>) => Promise<unknown>;
 
+/** The shell refused the arguments themselves (an id or a token it will not keep), not the keyring. */
+const refusedArguments = (e: unknown) => typeof e === 'string' && e.startsWith('invalid args');
+
 /**
- * The keyring through the shell; any refusal (no bus, no provider, a locked or missing
- * collection, a time limit) keeps the tokens in memory from then on.
+ * The keyring through the shell. A keyring that cannot be used (no bus, no provider, a
+ * locked or missing collection, a time limit) keeps every sign-in in memory from then
+ * on; an entry the shell will not take stays in memory on its own.
  */
 export function shellTokenStore(invoke: Invoke): TokenStore {
-  const memory = memoryTokenStore();
+  const memory = new Map<string, StoredTokens>();
   let usable = true;
-  const fallBack = () => {
-    usable = false;
+  const failed = (e: unknown) => {
+    if (!refusedArguments(e)) usable = false;
+  };
+  const remember = (deviceId: string, tokens: StoredTokens) => {
+    if (isEmpty(tokens)) memory.delete(deviceId);
+    else memory.set(deviceId, tokens);
   };
   return {
     async read(deviceId) {
@@ -59,12 +67,11 @@ export function shellTokenStore(invoke: Invoke): TokenStore {
         try {
           const found = await invoke(credentialCommands.read, { deviceId });
           if (found && typeof found === 'object') return onlyTexts(found as StoredTokens);
-          return {};
-        } catch {
-          fallBack();
+        } catch (e) {
+          failed(e);
         }
       }
-      return memory.read(deviceId);
+      return { ...memory.get(deviceId) };
     },
     async write(deviceId, tokens) {
       const kept = onlyTexts(tokens);
@@ -72,13 +79,14 @@ export function shellTokenStore(invoke: Invoke): TokenStore {
         try {
           if (isEmpty(kept)) await invoke(credentialCommands.remove, { deviceId });
           else await invoke(credentialCommands.write, { deviceId, ...kept });
+          memory.delete(deviceId);
           return;
-        } catch {
-          fallBack();
+        } catch (e) {
+          failed(e);
         }
       }
-      await memory.write(deviceId, kept);
+      remember(deviceId, kept);
     },
-    lasting: () => usable,
+    lasting: () => usable && memory.size === 0,
   };
 }
