@@ -18,6 +18,20 @@ code="$(json "$out" code)"
 for _ in $(seq 50); do [ -s "$OPENED" ] && break; sleep 0.1; done
 [ "$(cat "$OPENED" 2>/dev/null)" == "$ORIGIN/verify?code=$code" ] || fail "the browser was handed: $(cat "$OPENED" 2>/dev/null)"
 
+# What the real window sends: plain-text JSON from the app's origin, no cookies, and
+# exactly these fields per endpoint.
+control requests | node -e '
+  const want = {
+    "/api/app/device/start": "device_id,name,platform", "/api/app/device/poll": "device_code",
+    "/api/app/refresh": "device_id,refresh_token", "/api/app/logout": "refresh_token",
+    "/api/app/library/status": "token", "/api/app/library/list": "page,q,token", "/api/app/library/file": "id,token",
+  };
+  let s = ""; process.stdin.on("data", (d) => (s += d)).on("end", () => {
+    const odd = JSON.parse(s).filter((r) => r.contentType !== "text/plain;charset=UTF-8" || r.cookie !== null ||
+      r.origin !== "brevino://localhost" || Object.keys(r.body).sort().join() !== want[r.path]);
+    if (odd.length) { console.log(JSON.stringify(odd)); process.exit(1); }
+  });' || fail "requests not as the service expects them"
+
 out="$(drive "$E2E_DIR/account/signed-in.js")" || fail "restart: $out"
 [ "$(json "$out" chip)" == true ] && [ "$(json "$out" signedIn)" == true ] || fail "restart: $out"
 device="$(json "$(json "$out" stored)" deviceId)"
