@@ -2,8 +2,10 @@
 // desktop answers, option refusals, initialisation and its event, setup.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <optional>
 #include <set>
+#include <thread>
 
 #include "config/capability.hpp"
 #include "plugins/placard/commands.hpp"
@@ -348,4 +350,36 @@ TEST(PlacardSetup, TheFirstManagedStateStays) {
   app.ctx.config.plugins.sections = {{"placard", R"({"appId":"second"})"}};
   ASSERT_TRUE(setup(app, std::nullopt));
   EXPECT_EQ(app.managed.try_get<SharedState>()->copy().configuration.app_id, "first");
+}
+
+TEST(PlacardConcurrency, OverlappingInitialisationsInitialiseOnce) {
+  FakeApp app;
+  app.managed.manage(shell::plugins::EventBus{});
+  std::atomic<int> events{0};
+  app.managed.try_get<shell::plugins::EventBus>()->listen_native(kInitializedEvent,
+                                                                 [&events](const shell::Json&) { ++events; });
+  ASSERT_TRUE(setup(app, std::nullopt));
+  auto state = app.managed.try_get<SharedState>();
+  AdMobConfig testing;
+  testing.is_testing = true;
+  std::atomic<int> succeeded{0}, failed{0};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 16; ++i)
+    threads.emplace_back([&, i] {
+      // Failing calls (no App ID) interleave with good ones and leave the field to them.
+      const auto options = i % 2 ? std::optional<AdMobConfig>(testing) : std::optional<AdMobConfig>(AdMobConfig{});
+      for (int n = 0; n < 50; ++n) {
+        const auto r = initialize_backend(app, *state, options);
+        (r ? succeeded : failed)++;
+        if (r) {
+          EXPECT_TRUE(r->testing);
+        }
+        (void)status_snapshot(*state);
+      }
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(events.load(), 1);
+  EXPECT_TRUE(state->copy().initialized);
+  EXPECT_GE(succeeded.load(), 400);  // every good call, and the failing ones after the first success
+  EXPECT_EQ(succeeded.load() + failed.load(), 800);
 }
