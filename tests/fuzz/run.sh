@@ -61,7 +61,7 @@ for name in placard_fuzz ipc_request_fuzz; do
   work="$(mktemp -d /tmp/brevino-fuzz.XXXXXX)"
   log="$out/$name.log"
   "$bin" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 -print_final_stats=1 \
-    -artifact_prefix="$out/$name-" "$work" "$here/corpus/$name" >"$log" 2>&1
+    -dict="$here/$name.dict" -artifact_prefix="$out/$name-" "$work" "$here/corpus/$name" >"$log" 2>&1
   rc=$?
   rm -rf "$work"
   execs=$(grep -oE 'stat::number_of_executed_units: [0-9]+' "$log" | grep -oE '[0-9]+$' || echo 0)
