@@ -3,6 +3,7 @@
 // argument error (a plain text) before a command runs.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string_view>
 
@@ -11,6 +12,30 @@
 #include "shell/plugin.hpp"
 
 namespace brevino::placard {
+
+// The commands handled, in the order of the bridge's permission set.
+inline constexpr std::array<std::string_view, 22> kCommandNames{"initialize",
+                                                                "configure",
+                                                                "is_supported",
+                                                                "get_status",
+                                                                "request_consent",
+                                                                "get_consent_status",
+                                                                "request_tracking_authorization",
+                                                                "get_tracking_authorization_status",
+                                                                "load_interstitial",
+                                                                "show_interstitial",
+                                                                "is_interstitial_ready",
+                                                                "destroy_interstitial",
+                                                                "load_rewarded",
+                                                                "show_rewarded",
+                                                                "is_rewarded_ready",
+                                                                "destroy_rewarded",
+                                                                "show_banner",
+                                                                "hide_banner",
+                                                                "is_banner_visible",
+                                                                "set_banner_position",
+                                                                "destroy_banner",
+                                                                "destroy"};
 
 shell::InvokeHandler invoke_handler();
 

@@ -7,6 +7,7 @@
 #include <utility>
 #include <variant>
 
+#include "config/result.hpp"
 #include "plugins/placard/models.hpp"
 
 namespace brevino::placard {
@@ -33,19 +34,6 @@ OrderedJson serialize_error(const PluginError& e);
 
 // A value or a PluginError.
 template <typename T>
-class [[nodiscard]] Outcome {
- public:
-  Outcome(T value) : v_(std::in_place_index<0>, std::move(value)) {}            // NOLINT: implicit by design
-  Outcome(PluginError error) : v_(std::in_place_index<1>, std::move(error)) {}  // NOLINT
-  bool ok() const { return v_.index() == 0; }
-  explicit operator bool() const { return ok(); }
-  const T& value() const { return std::get<0>(v_); }
-  const T& operator*() const { return value(); }
-  const T* operator->() const { return &value(); }
-  const PluginError& error() const { return std::get<1>(v_); }
-
- private:
-  std::variant<T, PluginError> v_;
-};
+using Outcome = Result<T, PluginError>;
 
 }  // namespace brevino::placard

@@ -68,34 +68,10 @@ void check_readers(const std::string& text) {
   require(read_setup_config(text) == (config ? *config : AdMobConfig{}));
 }
 
-constexpr std::array<const char*, 27> kCommands{"initialize",
-                                                "configure",
-                                                "is_supported",
-                                                "get_status",
-                                                "request_consent",
-                                                "get_consent_status",
-                                                "request_tracking_authorization",
-                                                "get_tracking_authorization_status",
-                                                "load_interstitial",
-                                                "show_interstitial",
-                                                "is_interstitial_ready",
-                                                "destroy_interstitial",
-                                                "load_rewarded",
-                                                "show_rewarded",
-                                                "is_rewarded_ready",
-                                                "destroy_rewarded",
-                                                "show_banner",
-                                                "hide_banner",
-                                                "is_banner_visible",
-                                                "set_banner_position",
-                                                "destroy_banner",
-                                                "destroy",
-                                                "register_listener",
-                                                "remove_listener",
-                                                "",
-                                                "Initialize",
-                                                "destroy "};
-constexpr std::size_t kHandled = 22;
+// Names the handler must decline: listed in the capability, or near misses.
+constexpr std::array<std::string_view, 5> kUnhandled{"register_listener", "remove_listener", "", "Initialize",
+                                                     "destroy "};
+constexpr std::size_t kHandled = kCommandNames.size();
 
 bool defined_failure(const Json& error, const std::string& command) {
   if (error.is_string())
@@ -120,8 +96,8 @@ void check_dispatch(std::uint8_t pick, const std::string& text) {
   } else if (auto parsed = read_json_text(text)) {
     args["options"] = std::move(parsed->value);
   }
-  const std::size_t index = pick % kCommands.size();
-  const std::string command = kCommands[index];
+  const std::size_t index = pick % (kHandled + kUnhandled.size());
+  const std::string command(index < kHandled ? kCommandNames[index] : kUnhandled[index - kHandled]);
   std::optional<shell::IpcReply> got;
   shell::IpcRequest request;
   request.command = "plugin:placard|" + command;

@@ -104,29 +104,8 @@ TEST_F(Bridge, CheapQueriesAnswerAtOnceAndTheRestOnTheTaskPool) {
   const std::set<std::string> at_once{
       "is_supported",          "get_status",        "get_consent_status", "get_tracking_authorization_status",
       "is_interstitial_ready", "is_rewarded_ready", "is_banner_visible"};
-  const std::vector<std::string> all{"initialize",
-                                     "configure",
-                                     "is_supported",
-                                     "get_status",
-                                     "request_consent",
-                                     "get_consent_status",
-                                     "request_tracking_authorization",
-                                     "get_tracking_authorization_status",
-                                     "load_interstitial",
-                                     "show_interstitial",
-                                     "is_interstitial_ready",
-                                     "destroy_interstitial",
-                                     "load_rewarded",
-                                     "show_rewarded",
-                                     "is_rewarded_ready",
-                                     "destroy_rewarded",
-                                     "show_banner",
-                                     "hide_banner",
-                                     "is_banner_visible",
-                                     "set_banner_position",
-                                     "destroy_banner",
-                                     "destroy"};
-  for (const auto& name : all) {
+  for (const auto command : kCommandNames) {
+    const std::string name(command);
     SCOPED_TRACE(name);
     const auto a = call(name, options(shell::Json::object()));
     EXPECT_EQ(a.inline_answer, at_once.count(name) == 1);
