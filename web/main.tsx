@@ -4,7 +4,7 @@ import './ui/styles.css';
 // Imported before the views: the translations are registered and the language chosen before anything renders.
 import './locales';
 // The platform flags are computed while this import is evaluated, so they hold from the first render on.
-import { App, isMobile, suppressZoomGestures } from './ui';
+import { App, suppressZoomGestures } from './ui';
 
 // A pinch or a double tap would scale the whole page; it stays at scale 1 from the first gesture on.
 suppressZoomGestures();
@@ -17,9 +17,4 @@ if (root) {
       <App />
     </StrictMode>,
   );
-}
-
-// The ads web API is a module of its own, fetched only where ads exist (mobile builds).
-if (isMobile) {
-  void import('../plugins/placard/api/index');
 }

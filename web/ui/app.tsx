@@ -1,7 +1,7 @@
 // The root view: the open song and its variants, the settings, the transport,
 // the overlays and the messages.
 
-import { useMemo, useRef, useState } from 'react';
+import { useEffect, useMemo, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import type { SongDocument } from '../package';
 import { hideUnusedDuplicates, localizeName, pickLocalized } from '../instrument';
@@ -24,6 +24,8 @@ import { useAccount } from './use-account';
 import { AccountSection } from './account-section';
 import { LibraryDialog } from './library-dialog';
 import { inShell } from './platform';
+import { setBannerShown, webAdsEnabled } from './ad-placement';
+import { WebBanner } from './web-banner';
 
 /** The song with the auxiliary rows that no event of their hand presses left out. */
 function withoutUnusedDuplicates(doc: SongDocument): SongDocument {
@@ -77,7 +79,14 @@ export function App({ createEngine }: AppProps = {}) {
   const canRecord = canRecordVideo();
   const adSpace = bannerWanted({ playing, countdown, settingsOpen, openDialogOpen, libraryOpen });
 
-  const rootClass = ['app', immersiveActive && 'immersed', adSpace && 'ad-space'].filter(Boolean).join(' ');
+  // The banner follows the wanted state from the first render on; on the desktop this does nothing.
+  useEffect(() => {
+    void setBannerShown(adSpace);
+  }, [adSpace]);
+
+  const rootClass = ['app', immersiveActive && 'immersed', adSpace && 'ad-space', webAdsEnabled && 'ad-web']
+    .filter(Boolean)
+    .join(' ');
   return (
     <div className={rootClass}>
       <TopBar
@@ -155,6 +164,7 @@ export function App({ createEngine }: AppProps = {}) {
         language={language}
       />
       {plan && <PlayerFooter plan={plan} transport={transport} loop={loop} settings={settings} update={update} />}
+      <WebBanner show={adSpace} />
     </div>
   );
 }

@@ -87,3 +87,6 @@ export { AccountSection } from './account-section';
 export type { AccountSectionProps } from './account-section';
 export { LibraryDialog, byline, searchDelayMs } from './library-dialog';
 export type { LibraryDialogProps } from './library-dialog';
+export { adsEnabled, webAdsEnabled, webAdsAllowed, loadAdsApi, setBannerShown } from './ad-placement';
+export { WebBanner, injectWebAdScript } from './web-banner';
+export type { WebBannerProps } from './web-banner';

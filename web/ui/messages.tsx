@@ -4,7 +4,7 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import type { TFunction } from 'i18next';
 import { useTranslation } from 'react-i18next';
-import { inShell, isMobile } from './platform';
+import { adsEnabled } from './ad-placement';
 
 export const toastMs = 5000;
 export const errorToastMs = 8000;
@@ -104,7 +104,7 @@ export function Messages({ loadError, warningCount, toast, onDismissToast }: Mes
 }
 
 /** Ads exist only in the shell's mobile builds (the website's ad client is not configured in this build). */
-export const pageAdsEnabled: boolean = inShell && isMobile;
+export const pageAdsEnabled: boolean = adsEnabled;
 
 export interface BusyState {
   playing: boolean;
