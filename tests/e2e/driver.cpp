@@ -53,6 +53,7 @@ struct Options {
   bool ipc_key = false;
   bool windows = false;
   bool clicks = false;
+  bool requests = false;
 };
 
 struct Driver {
@@ -64,6 +65,7 @@ struct Driver {
   bool failed = false;
   guint timer = 0;
   std::string temp_profile;
+  std::vector<std::string> requested;  // --requests: every address the main view loaded
 };
 Driver g;
 using GObjectPtrJsc = shell::GObjectPtr<JSCValue>;
@@ -72,8 +74,8 @@ void usage() {
   std::cerr << "usage: brevino-page-driver [--snapshot FILE.png] [--probe X,Y]... [--profile DIR]\n"
                "                           [--load-timeout S] [--script-timeout S] [--keep-open]\n"
                "                           [--init-script FILE.js]... [--save-answer PATH] [--memory-log FILE]\n"
-               "                           [--ipc-key] [--windows] [--clicks] [--plugin-section NAME=FILE.json]...\n"
-               "                           [--account-origin ORIGIN]\n"
+               "                           [--ipc-key] [--windows] [--clicks] [--requests]\n"
+               "                           [--plugin-section NAME=FILE.json]... [--account-origin ORIGIN]\n"
                "                           SCRIPT.js...\n";
 }
 
@@ -119,6 +121,8 @@ bool parse_args(int argc, char** argv, Options& o) {
       o.windows = true;
     } else if (a == "--clicks") {
       o.clicks = true;
+    } else if (a == "--requests") {
+      o.requests = true;
     } else if (a == "--ipc-key") {
       o.ipc_key = true;
     } else if (a == "--keep-open") {
@@ -390,7 +394,15 @@ void on_click_message(WebKitUserContentManager*, WebKitJavascriptResult* result,
   real_click(g.view, jsc_value_to_double(x.get()), jsc_value_to_double(y.get()));
 }
 
+void on_resource_load(WebKitWebView*, WebKitWebResource*, WebKitURIRequest* request, gpointer) {
+  if (const char* uri = webkit_uri_request_get_uri(request)) g.requested.emplace_back(uri);
+}
+
 void after_scripts() {
+  if (g.opt.requests) {
+    g.opt.requests = false;
+    for (const auto& uri : g.requested) print_line("{\"request\":" + json_string(uri) + "}");
+  }
   if (g.opt.windows) {
     g.opt.windows = false;
     print_windows([] { after_scripts(); });
@@ -608,6 +620,9 @@ int main(int argc, char** argv) {
     g_signal_connect(manager, "script-message-received::brevinoDriverClick", G_CALLBACK(on_click_message), nullptr);
     webkit_user_content_manager_register_script_message_handler(manager, "brevinoDriverClick");
   }
+  // --requests: every load the main view starts, the page itself and all it fetches or imports.
+  if (g.opt.requests)
+    g_signal_connect(g.app->webview("main"), "resource-load-started", G_CALLBACK(on_resource_load), nullptr);
   g_signal_add_emission_hook(g_signal_lookup("script-message-with-reply-received", WEBKIT_TYPE_USER_CONTENT_MANAGER),
                              g_quark_from_string(shell::link::kMessageHandler), record_ipc_message, nullptr, nullptr);
   // --save-answer: the save dialog answers at once with that path ("" as cancelled);
