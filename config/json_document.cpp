@@ -1,6 +1,6 @@
 #include "config/json_document.hpp"
 
-#include <set>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -8,7 +8,9 @@ namespace brevino::config {
 
 Result<nlohmann::json> parse_json_document(std::string_view text) {
   using nlohmann::json;
-  std::vector<std::set<std::string>> open_objects;
+  // Most objects hold a key or two, so a list searched in turn beats a tree here.
+  // Most objects hold a key or two: a list searched in turn is cheaper than a tree.
+  std::vector<std::vector<std::string>> open_objects;
   std::string repeated;
   const json::parser_callback_t track = [&](int, json::parse_event_t event, json& parsed) {
     switch (event) {
@@ -16,10 +18,16 @@ Result<nlohmann::json> parse_json_document(std::string_view text) {
       case json::parse_event_t::object_end:
         if (!open_objects.empty()) open_objects.pop_back();
         break;
-      case json::parse_event_t::key:
-        if (!open_objects.empty() && !open_objects.back().insert(parsed.get<std::string>()).second && repeated.empty())
-          repeated = parsed.get<std::string>();
+      case json::parse_event_t::key: {
+        if (open_objects.empty()) break;
+        auto& keys = open_objects.back();
+        const auto& key = parsed.get_ref<const std::string&>();
+        if (std::find(keys.begin(), keys.end(), key) == keys.end())
+          keys.push_back(key);
+        else if (repeated.empty())
+          repeated = key;
         break;
+      }
       default: break;
     }
     return true;
