@@ -43,9 +43,10 @@ const numbers = seen.map((s) => s.n).filter((n, i) => i > 0 || n !== null);
 // which may hold the first number back a little, but not the steps of the timer.
 const one = seen.find((s) => s.n === '1');
 const end = seen[seen.length - 1];
-const windowCalls = window.__ipcLog
-  .filter((e) => e.cmd.startsWith('plugin:window|set_'))
-  .map((e) => `${e.cmd}:${e.args.label}:${e.args.value}`);
+// The recorder hears of a command a moment after the page sent it: give the last one time to arrive.
+const windowCallsOf = () => window.__ipcLog.filter((e) => e.cmd.startsWith('plugin:window|set_'));
+await until(() => windowCallsOf().length >= 3, 2000, 25);
+const windowCalls = windowCallsOf().map((e) => `${e.cmd}:${e.args.label}:${e.args.value}`);
 const wantCalls = ['false', 'true', 'false'].map((v) => `plugin:window|set_fullscreen:main:${v}`);
 const fullscreenCalls = JSON.stringify(windowCalls) === JSON.stringify(wantCalls);
 const ok =
