@@ -25,7 +25,9 @@ const percentOf = (v: number, duration: number): string =>
 
 export function Timeline({ position, duration, band, onSeek }: TimelineProps) {
   const { t } = useTranslation();
-  const style: Record<string, string> = { '--progress': percentOf(position, duration) };
+  // The played part is the track's second layer, sized by an ordinary property: WebKit keeps
+  // memory for every change of a custom property on the input, many times a second while playing.
+  const style: Record<string, string> = { backgroundSize: `100% 100%, ${percentOf(position, duration)} 100%` };
   if (band) {
     style['--loop-a'] = percentOf(band.start, duration);
     style['--loop-b'] = percentOf(band.end, duration);

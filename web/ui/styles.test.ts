@@ -34,6 +34,18 @@ function value(selector: string, property: string, media = ''): string {
   return found[found.length - 1].style.getPropertyValue(property).trim();
 }
 
+/** The entries of a comma-separated list, commas inside brackets not counted. */
+function layers(list: string): number {
+  let depth = 0;
+  let count = 1;
+  for (const c of list) {
+    if (c === '(') depth++;
+    else if (c === ')') depth--;
+    else if (c === ',' && depth === 0) count++;
+  }
+  return count;
+}
+
 describe('stylesheet', () => {
   it.each([
     ['--bg', '#121110'],
@@ -100,6 +112,22 @@ describe('stylesheet', () => {
   ])('window rule (%s): %s %s', (media, selector, property, expected) => {
     expect(value(selector, property, `(${media})`)).toBe(expected);
   });
+
+  // The played part of the seek bar is sized inline on the input and inherited by the track
+  // through the slider's container; a box with fewer layers than the track would cut the list.
+  it.each([
+    ['.seek', 'background-size'],
+    ['.seek::-webkit-slider-container', 'background-image'],
+    ['.seek::-webkit-slider-runnable-track', 'background-image'],
+    ['.seek::-moz-range-track', 'background-image'],
+  ])('%s has as many %s layers as the seek input', (selector, property) => {
+    expect(layers(value(selector, property))).toBe(layers(value('.seek', 'background-image')));
+  });
+
+  it.each(['.seek::-webkit-slider-container', '.seek::-webkit-slider-runnable-track', '.seek::-moz-range-track'])(
+    '%s takes its layer sizes from the input',
+    (selector) => expect(value(selector, 'background-size')).toBe('inherit'),
+  );
 
   it('orders the narrow controls: transport buttons, tempo, practice toggles', () => {
     const m = '(max-width: 720px)';
