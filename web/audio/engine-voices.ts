@@ -5,6 +5,7 @@ import { Sampler, dropVoiceNodes, makeVoiceNodes, type VoiceHandle, type VoiceNo
 import { SynthVoice } from './synth';
 import { dropClickNodes, makeClickNodes, playClick, type ClickNodes } from './click';
 import { NodeStock } from './stock';
+import { GainPool } from './voice-gains';
 import type { EngineClock } from './engine-clock';
 import type { Hand } from '../package';
 
@@ -12,11 +13,13 @@ import type { Hand } from '../package';
 const CLICK_STOCK = 4;
 const CLICK_KEEP_MS = 200;
 
-/** What is alive at a moment: voices and clicks that may sound, and voice node pairs made ahead. */
+/** What is alive at a moment: voices and clicks that may sound, voice node pairs made ahead, and gains made. */
 export interface LiveCounts {
   voices: number;
   clicks: number;
   spareVoices: number;
+  /** Every gain the sampled voices have had, those sounding, made ahead and free alike. */
+  voiceGains: number;
 }
 
 export class Voices {
@@ -26,6 +29,8 @@ export class Voices {
   /** The sampled voices' and the clicks' nodes, made ahead of the passes that start them. */
   private readonly stock: NodeStock<VoiceNodes>;
   private readonly clickStock: NodeStock<ClickNodes>;
+  /** The sampled voices' gains, each used again once its voice has ended. */
+  private readonly gains: GainPool;
   private sampledCount = 0;
   private synthCount = 0;
   private warned = false;
@@ -38,7 +43,8 @@ export class Voices {
     private readonly clickOut: AudioNode,
     private readonly clock: EngineClock,
   ) {
-    this.stock = new NodeStock(() => makeVoiceNodes(this.ctx, this.voiceOut), dropVoiceNodes, clock);
+    this.gains = new GainPool(ctx, voiceOut);
+    this.stock = new NodeStock(() => makeVoiceNodes(this.ctx, this.voiceOut, this.gains), dropVoiceNodes, clock);
     this.clickStock = new NodeStock(() => makeClickNodes(this.ctx, this.clickOut), dropClickNodes, clock);
     this.clickStock.keep(CLICK_STOCK);
   }
@@ -61,7 +67,7 @@ export class Voices {
   }
 
   live(): LiveCounts {
-    return { voices: this.sounding.size, clicks: this.clickStops.size, spareVoices: this.stock.size };
+    return { voices: this.sounding.size, clicks: this.clickStops.size, spareVoices: this.stock.size, voiceGains: this.gains.made };
   }
 
   /** How many sampled voices' nodes to keep made ahead. */
@@ -79,6 +85,7 @@ export class Voices {
   clear(): void {
     this.stock.clear();
     this.clickStock.clear();
+    this.gains.clear();
   }
 
   // Made once: a pass that starts many voices makes no function of its own.

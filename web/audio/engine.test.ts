@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import type { FakeContext, FakeGain } from '../testing/fake-audio';
+import type { FakeContext, FakeGain, FakeSource } from '../testing/fake-audio';
 import { T0, clicks, flush, loaded, press, rig, synthVoices, voices } from '../testing/engine-rig';
 import type { Sampler } from './sampler';
 import type { EngineBeat, EnginePress } from './engine-scheduler';
@@ -676,6 +676,68 @@ describe('nodes made ahead', () => {
     failed.engine.load([chord(0)], [], 2);
     failed.clock.advance(0);
     expect(failed.engine.live().spareVoices).toBe(0);
+  });
+});
+
+describe('the voices\' gains', () => {
+  // a chord, a note and a chord, looped: five voices (twenty with four reeds) a pass
+  const passage = [press(0, 0.2, [60, 64]), press(0.2, 0.4, [62]), press(0.4, 0.6, [65, 69])];
+  const master = [{ offset: -12 }, { offset: 0 }, { offset: 0, detune: 14 }, { offset: 12 }];
+  const looped = async (during: (engine: PlaybackEngine, run: (s: number) => void) => void) => {
+    const r = await rig();
+    r.engine.load(passage, [], 1);
+    r.engine.setLoop({ start: 0, end: 0.6 });
+    r.clock.advance(0);
+    await r.engine.play();
+    during(r.engine, r.run);
+    return r;
+  };
+
+  it.each([
+    ['plain reeds', () => {}],
+    ['four reeds', (e: PlaybackEngine) => e.setReeds('R', master)],
+    ['cut short by a mute now and then', (e: PlaybackEngine, run: (s: number) => void) => {
+      for (let i = 0; i < 5; i++) {
+        run(0.31);
+        e.setMuted('R', true);
+        run(0.05);
+        e.setMuted('R', false);
+      }
+    }],
+  ])('looping with %s starts a source per note but makes no gain after the first passes', async (_label, during) => {
+    const { ctx, engine, run } = await looped(during);
+    const voiceGains = () => new Set(ctx.sources.filter((s) => s.kind === 'buffer').map((s) => s.gainNode())).size;
+    run(2);
+    const [gains, started] = [voiceGains(), voices(ctx).length];
+    run(30);
+    expect(voices(ctx).length).toBeGreaterThan(started + 200);
+    expect([voiceGains(), engine.live().voiceGains]).toEqual([gains, gains]);
+  });
+
+  it('a gain used again holds only the envelope of its latest note, which sounds in full', async () => {
+    const { ctx, run } = await looped((e, r) => {
+      r(0.31);
+      e.setMuted('R', true);
+      r(0.05);
+      e.setMuted('R', false);
+    });
+    run(10);
+    // each gain's latest source: started, or made ahead and waiting for its note
+    const holder = new Map<FakeGain, FakeSource>();
+    for (const src of ctx.sources) if (src.kind === 'buffer') holder.set(src.gainNode()!, src);
+    expect(holder.size).toBeLessThan(voices(ctx).length / 10);
+    for (const [gain, src] of holder) {
+      const times = gain.gain.events.map((e) => e.time);
+      if (src.startTime === null) {
+        expect(gain.gain.events).toEqual([{ kind: 'set', value: 0, time: 0 }]);
+        continue;
+      }
+      // silent from 0, then from the start: silent, the attack, the hold and the release
+      expect(gain.gain.events.map((e) => e.kind)).toEqual(['set', 'set', 'linear', 'set', 'linear']);
+      expect(times[1]).toBe(src.startTime);
+      expect(gain.gain.valueAt(src.startTime - 0.001)).toBe(0);
+      expect(gain.gain.valueAt(src.startTime + 0.01)).toBeCloseTo(0.6, 9);
+    }
   });
 });
 

@@ -2,6 +2,7 @@
 // notes, repitched by playback rate.
 
 import type { Hand } from '../package';
+import type { GainPool } from './voice-gains';
 
 export interface SampleZone {
   url: string;
@@ -42,37 +43,50 @@ export class VoiceNodes implements VoiceHandle {
   /** What the source's end calls; set by the voice that takes the pair. */
   ended: VoiceEnded | null = null;
 
-  constructor(readonly source: AudioBufferSourceNode, readonly gain: GainNode) {}
+  /** With `gains`, the gain came from there and goes back once the source has ended. */
+  constructor(readonly source: AudioBufferSourceNode, readonly gain: GainNode, private readonly gains?: GainPool) {}
 
   stop(t: number): void {
     fadeOut(this.gain.gain, t);
     stopQuietly(this.source, t + EARLY_STOP);
   }
 
-  /** The source has ended: unhooks the pair and tells whoever started it. */
+  /** The source has ended: unhooks the pair (or hands its gain back) and tells whoever started it. */
   finish(): void {
     const ended = this.ended;
-    dropVoiceNodes(this);
+    if (this.gains) {
+      this.ended = null;
+      this.source.disconnect();
+      this.gains.give(this.gain);
+    } else {
+      dropVoiceNodes(this);
+    }
     ended?.(this);
   }
 }
 
 /**
  * Makes the two nodes of a sampled voice, connected into `destination` and
- * silent until started. In WebKit making a node, and the first automation
+ * silent until started; the gain is one of `gains` when given (already wired
+ * into their destination). In WebKit making a node, and the first automation
  * event of each parameter, cost several times all the rest of a voice, so a
  * pair made ahead leaves little for the scheduler pass that starts it.
  */
-export function makeVoiceNodes(context: BaseAudioContext, destination: AudioNode): VoiceNodes {
+export function makeVoiceNodes(context: BaseAudioContext, destination: AudioNode, gains?: GainPool): VoiceNodes {
   const source = context.createBufferSource();
-  const gain = context.createGain();
   source.loop = true;
   source.playbackRate.setValueAtTime(1, 0);
-  gain.gain.setValueAtTime(0, 0);
-  const nodes = new VoiceNodes(source, gain);
+  let gain: GainNode;
+  if (gains) {
+    gain = gains.take();
+  } else {
+    gain = context.createGain();
+    gain.gain.setValueAtTime(0, 0);
+    gain.connect(destination);
+  }
+  const nodes = new VoiceNodes(source, gain, gains);
   source.onended = () => nodes.finish();
   source.connect(gain);
-  gain.connect(destination);
   return nodes;
 }
 
