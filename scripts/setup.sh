@@ -9,6 +9,10 @@ packages=(
   libgtest-dev
   xvfb xauth libgl1-mesa-dri dbus-daemon procps python3
   gstreamer1.0-plugins-good
+  # The web view's H.264 and AAC encoders (and its media recorder's types) come from these three.
+  gstreamer1.0-plugins-ugly gstreamer1.0-plugins-bad gstreamer1.0-libav
+  # The end-to-end cases read recorded videos with ffprobe and ffmpeg.
+  ffmpeg
   fonts-dejavu-core fonts-dejavu-extra
   clang-14 libfuzzer-14-dev libclang-rt-14-dev
   libsecret-1-dev gnome-keyring libsecret-tools curl libglib2.0-bin

@@ -32,6 +32,13 @@ export const CURVE_FALLBACK = 0.67;
 export const CURVE_TIME_CONSTANT = 0.03;
 const WAKE_LIMIT_MS = 600;
 
+/** The engine's sound as a recorder reads it: the context, the output node, the audio-clock seconds heard now. */
+export interface EngineTapPoint {
+  context: AudioContext;
+  node: AudioNode;
+  heardTime(): number;
+}
+
 export class PlaybackEngine {
   private readonly ctx: AudioContext;
   /** The loudness curve's gain, which every voice goes through. */
@@ -102,6 +109,11 @@ export class PlaybackEngine {
   /** Voices and clicks alive now, and the voice nodes made ahead. */
   live(): LiveCounts {
     return this.voices.live();
+  }
+
+  /** Where a recorder takes the sound sample by sample: the node all of it passes, and the moment heard now. */
+  audioTap(): EngineTapPoint {
+    return { context: this.ctx, node: this.output, heardTime: () => this.clock.heardTime() };
   }
 
   audioStream(): MediaStream {

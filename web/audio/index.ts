@@ -11,7 +11,7 @@ export { PlaybackEngine } from './engine';
 export { systemClock } from './engine-clock';
 export { NodeStock, STOCK_BATCH, STOCK_LIMIT } from './stock';
 export type { StockClock } from './stock';
-export type { EngineReport, LoopRange, SampleLoader } from './engine';
+export type { EngineReport, EngineTapPoint, LoopRange, SampleLoader } from './engine';
 export type { EngineClock } from './engine-clock';
 export type { EnginePress, EngineBeat, EngineCountIn, EngineReed } from './engine-scheduler';
 export type { LiveCounts } from './engine-voices';

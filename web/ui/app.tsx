@@ -11,8 +11,7 @@ import { SettingsPanel } from './settings-panel';
 import { FileInput, OpenDialog } from './open-dialog';
 import { useLoop } from './loop';
 import { useShortcuts } from './shortcuts';
-import { Messages, bannerWanted, useToast } from './messages';
-import { canRecordVideo } from './status-line';
+import { Messages, bannerWanted, saveToast, useToast } from './messages';
 import { lookOf } from './stage';
 import { PlayerFooter } from './footer';
 import { useTransport } from './use-transport';
@@ -26,6 +25,8 @@ import { LibraryDialog } from './library-dialog';
 import { inShell } from './platform';
 import { setBannerShown, webAdsEnabled } from './ad-placement';
 import { WebBanner } from './web-banner';
+import { useVideoRecording } from './use-recording';
+import type { RecordingRoads } from './use-recording';
 
 /** The song with the auxiliary rows that no event of their hand presses left out. */
 function withoutUnusedDuplicates(doc: SongDocument): SongDocument {
@@ -35,9 +36,11 @@ function withoutUnusedDuplicates(doc: SongDocument): SongDocument {
 export interface AppProps {
   /** Makes the playback engine; the page's own by default. */
   createEngine?: EngineFactory;
+  /** How videos are recorded and saved; the web view's own by default. */
+  recording?: RecordingRoads;
 }
 
-export function App({ createEngine }: AppProps = {}) {
+export function App({ createEngine, recording }: AppProps = {}) {
   const { t, i18n } = useTranslation();
   const language = i18n.language;
   const { settings, update } = useSettings();
@@ -57,7 +60,11 @@ export function App({ createEngine }: AppProps = {}) {
   const { playing, immersiveActive, countdown } = transport;
   const zoom = useZoomChoice(shown, settings, update, playing);
   const loop = useLoop(plan, transport);
-  const { toast, dismissToast } = useToast();
+  const { toast, showToast, dismissToast } = useToast();
+  const canRecord = useVideoRecording(playing, settings, transport.engine, (outcome) => {
+    const { text, error } = saveToast(t, outcome);
+    showToast(text, error);
+  }, recording);
 
   useShortcuts(
     { hasSong: !!current, openDialogOpen, libraryOpen },
@@ -76,7 +83,6 @@ export function App({ createEngine }: AppProps = {}) {
   const staff = (settings.staff && (isLargeScreen || immersiveActive)) || (loop.loopDialog !== null && !playing);
   const caption = settings.record && settings.caption ? { title: song.captionTitle.trim(), site: settings.siteName.trim() } : null;
   const look = lookOf(settings, { staff, caption, zoom: immersiveActive && !zoom.choosing ? zoom.area : null });
-  const canRecord = canRecordVideo();
   const adSpace = bannerWanted({ playing, countdown, settingsOpen, openDialogOpen, libraryOpen });
 
   // The banner follows the wanted state from the first render on; on the desktop this does nothing.

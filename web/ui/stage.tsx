@@ -11,6 +11,7 @@ import type { EngravingModel } from '../notation';
 import { buildEngraving } from '../notation';
 import { composeStage, loadMusicFont, musicFontUrl, stageLayout, zoomFrame } from '../draw';
 import type { Rect, StageCaption, StageLook, StageParams, ZoomArea } from '../draw';
+import { currentRecordingTarget, requestVideoFrame } from '../record';
 import { isMobile, usableScreenSize } from './platform';
 import type { ChordNotes, Settings } from './settings';
 
@@ -19,6 +20,19 @@ export type { ZoomArea } from '../draw';
 /** The area offered when choosing starts without a stored one. */
 export const defaultZoomArea: Readonly<ZoomArea> = Object.freeze({ x: 0.5, y: 0.5, w: 0.4 });
 export const minZoomWidth = 0.12;
+export const videoFrameMs = 1000 / 30;
+/** How early an animation frame may take a video frame's slot: frames at least 29.33 ms apart. */
+export const videoFrameSlackMs = 4;
+
+/**
+ * Whether the animation frame at `t` draws a video frame, and when the next one is due.
+ * The slots keep a 30-a-second grid, so one late animation frame does not push every later
+ * video frame back; after a stall of more than a slot the grid starts again from the late frame.
+ */
+export function videoFramePace(t: number, due: number | null): { draw: boolean; due: number | null } {
+  if (due !== null && t < due - videoFrameSlackMs) return { draw: false, due };
+  return { draw: true, due: due === null || t > due + videoFrameMs ? t + videoFrameMs : due + videoFrameMs };
+}
 
 type LookSetting = 'view' | 'labels' | 'octaves' | 'names' | 'chords' | 'chordNotes' | 'hidden' | 'lanes' | 'duplicates';
 
@@ -149,12 +163,22 @@ export function Stage(props: StageProps) {
     void loadMusicFont(musicFontUrl).then(forceRedraw, forceRedraw);
     if (typeof document !== 'undefined') document.fonts?.ready?.then(forceRedraw, forceRedraw);
 
-    const frame = () => {
+    let videoDue: number | null = null;
+    const frame = (t: number) => {
       raf = requestAnimationFrame(frame);
       const p = latest.current;
       const now = transport.position();
       const leftMode = leftModeAtTime(plan, now, defaultLeft);
       // A video recording draws its own frame here, paced by the frame time, whether or not the screen redraws.
+      const target = currentRecordingTarget();
+      const pace = target ? videoFramePace(t, videoDue) : { draw: false, due: null };
+      videoDue = pace.due;
+      if (target && pace.draw) {
+        target.ctx.setTransform(target.scale, 0, 0, target.scale, 0, 0);
+        const look = { ...p.look, staff: p.recordStaff };
+        composeStage(target.ctx, target.width, target.height, now, leftMode, paramsOf(p, look, target.format === 'portrait', true));
+        requestVideoFrame(target.canvas);
+      }
       const el = stageRef.current;
       const canvas = canvasRef.current;
       if (el && canvas) {

@@ -5,6 +5,7 @@ import { useTranslation } from 'react-i18next';
 import type { Hand, Instrument } from '../package';
 import type { PlaybackPlan } from '../plan';
 import { findMode, localizeName } from '../instrument';
+import { isVideoRecordingSupported } from '../record';
 import { RegisterSymbol } from './register-symbol';
 import type { BarLoop } from './use-transport';
 
@@ -68,11 +69,7 @@ export function RecordingBadge({ show }: { show: boolean }) {
   return show ? <div className="rec">{`● ${t('recording')}`}</div> : null;
 }
 
-/** The web view can record a canvas with sound: a media recorder exists and canvases give streams. */
+/** The web view can record the stage with sound (its own encoders, else a media recorder). */
 export function canRecordVideo(): boolean {
-  return (
-    typeof MediaRecorder !== 'undefined' &&
-    typeof HTMLCanvasElement !== 'undefined' &&
-    typeof HTMLCanvasElement.prototype.captureStream === 'function'
-  );
+  return isVideoRecordingSupported();
 }

@@ -8,7 +8,7 @@ import type { PlaybackPlan } from '../plan';
 import { barBackTarget, barForwardTarget } from '../plan';
 import { PlaybackEngine } from '../audio';
 import type { EngineCountIn, EnginePress, EngineBeat, EngineReed, LoopRange as EngineLoop } from '../audio';
-import type { CurvePoint, EngineReport } from '../audio';
+import type { CurvePoint, EngineReport, EngineTapPoint } from '../audio';
 import type { Settings } from './settings';
 import { setAppFullscreen } from './platform';
 import { countdownFrom, isCurrent, runImmersive, stepRun, stoppedRun } from './transport-state';
@@ -33,6 +33,8 @@ export interface TransportEngine {
   close(): Promise<void>;
   readonly ready: Promise<unknown>;
   audioStream(): MediaStream;
+  /** Where a recorder takes the sound sample by sample, when the engine offers it. */
+  audioTap?(): EngineTapPoint;
   /** What it has sounded with so far. */
   report?(): EngineReport;
 }

@@ -1,0 +1,91 @@
+// The encoder pairs behind each container type, and the first pair the web view
+// offers, in the order of the type preference.
+
+import { audioBitsPerSecond, framesPerSecond, videoBitsPerSecond, videoPixels, videoTypePreference } from './formats';
+import type { VideoFormat } from './formats';
+
+export type Container = 'mp4' | 'webm';
+export type MuxVideoCodec = 'avc' | 'vp9' | 'vp8';
+export type MuxAudioCodec = 'aac' | 'opus';
+
+/** One way to make a file of a type: a container and the two encoders' codec strings. */
+export interface EncodingChoice {
+  type: string;
+  container: Container;
+  video: { codec: string; mux: MuxVideoCodec };
+  audio: { codec: string; mux: MuxAudioCodec };
+}
+
+const avcHigh = { codec: 'avc1.640028', mux: 'avc' } as const;
+const avcBaseline = { codec: 'avc1.42e028', mux: 'avc' } as const;
+const vp9 = { codec: 'vp09.00.40.08', mux: 'vp9' } as const;
+const vp8 = { codec: 'vp8', mux: 'vp8' } as const;
+const aac = { codec: 'mp4a.40.2', mux: 'aac' } as const;
+const opus = { codec: 'opus', mux: 'opus' } as const;
+
+// H.264 level 4.0 holds 1920 × 1080 and 1080 × 1920 at 30 frames a second.
+const pairsOfType: Readonly<Record<string, readonly Omit<EncodingChoice, 'type'>[]>> = {
+  'video/mp4;codecs=avc1,mp4a.40.2': [{ container: 'mp4', video: avcHigh, audio: aac }],
+  'video/mp4': [{ container: 'mp4', video: avcBaseline, audio: aac }],
+  'video/webm;codecs=vp9,opus': [{ container: 'webm', video: vp9, audio: opus }],
+  'video/webm;codecs=vp8,opus': [{ container: 'webm', video: vp8, audio: opus }],
+  'video/webm': [
+    { container: 'webm', video: vp9, audio: opus },
+    { container: 'webm', video: vp8, audio: opus },
+  ],
+};
+
+/** Every pair worth asking about, in preference order. */
+export function encodingCandidates(): EncodingChoice[] {
+  return videoTypePreference.flatMap((type) => (pairsOfType[type] ?? []).map((p) => ({ type, ...p })));
+}
+
+export function videoEncoderConfig(choice: EncodingChoice, format: VideoFormat): VideoEncoderConfig {
+  const { width, height } = videoPixels[format];
+  const config: VideoEncoderConfig = {
+    codec: choice.video.codec,
+    width,
+    height,
+    bitrate: videoBitsPerSecond,
+    framerate: framesPerSecond,
+    latencyMode: 'realtime',
+  };
+  // Length-prefixed samples, as MP4 stores them.
+  if (choice.video.mux === 'avc') config.avc = { format: 'avc' };
+  return config;
+}
+
+export function audioEncoderConfig(choice: EncodingChoice, sampleRate: number, numberOfChannels: number): AudioEncoderConfig {
+  return { codec: choice.audio.codec, sampleRate, numberOfChannels, bitrate: audioBitsPerSecond };
+}
+
+/** What the encoders of the web view answer; a test gives its own. */
+export interface EncoderSupport {
+  video(config: VideoEncoderConfig): Promise<boolean>;
+  audio(config: AudioEncoderConfig): Promise<boolean>;
+}
+
+const asks = (probe: () => Promise<{ supported?: boolean }>): Promise<boolean> =>
+  probe().then((r) => r.supported === true, () => false);
+
+export const webCodecsSupport: EncoderSupport = {
+  video: (config) => asks(() => VideoEncoder.isConfigSupported(config)),
+  audio: (config) => asks(() => AudioEncoder.isConfigSupported(config)),
+};
+
+/** The first pair whose two encoders both accept their configuration, or none. */
+export async function chooseEncoding(
+  format: VideoFormat,
+  sampleRate: number,
+  numberOfChannels: number,
+  support: EncoderSupport = webCodecsSupport,
+): Promise<EncodingChoice | null> {
+  for (const choice of encodingCandidates()) {
+    const [video, audio] = await Promise.all([
+      support.video(videoEncoderConfig(choice, format)),
+      support.audio(audioEncoderConfig(choice, sampleRate, numberOfChannels)),
+    ]);
+    if (video && audio) return choice;
+  }
+  return null;
+}

@@ -1,0 +1,43 @@
+// What a recording is: its two shapes, the container types tried in order, and
+// how a saved file is named.
+
+export type VideoFormat = 'landscape' | 'portrait';
+
+/** Pixel size of a video frame; the stage is composed at half of it with scale 2. */
+export const videoPixels: Readonly<Record<VideoFormat, { width: number; height: number }>> = Object.freeze({
+  landscape: Object.freeze({ width: 1920, height: 1080 }),
+  portrait: Object.freeze({ width: 1080, height: 1920 }),
+});
+export const videoScale = 2;
+
+export const videoTypePreference: readonly string[] = Object.freeze([
+  'video/mp4;codecs=avc1,mp4a.40.2',
+  'video/mp4',
+  'video/webm;codecs=vp9,opus',
+  'video/webm;codecs=vp8,opus',
+  'video/webm',
+]);
+
+export const videoBitsPerSecond = 8_000_000;
+export const audioBitsPerSecond = 128_000;
+export const framesPerSecond = 30;
+
+/** The current time in UTC as 2026-03-05 14-07-09: safe in a file name everywhere. */
+export function recordingTimestamp(at: Date = new Date()): string {
+  return at.toISOString().slice(0, 19).replace('T', ' ').replace(/:/g, '-');
+}
+
+/** "mp4" only for a type that names mp4; anything else is saved as WebM. */
+export function videoExtension(type: string): 'mp4' | 'webm' {
+  return type.includes('mp4') ? 'mp4' : 'webm';
+}
+
+export function videoFileName(type: string, at: Date = new Date()): string {
+  return `Brevino ${recordingTimestamp(at)}.${videoExtension(type)}`;
+}
+
+/** The MIME type without its parameters. */
+export function baseType(type: string): string {
+  const semi = type.indexOf(';');
+  return semi < 0 ? type : type.slice(0, semi);
+}

@@ -1,0 +1,68 @@
+// Saving a finished video: the shell's save dialog and one file write, else a
+// browser's save-file picker, else a download link.
+
+import { baseType, videoExtension, videoFileName } from './formats';
+
+export const downloadRevokeMs = 5000;
+
+/** The shell's command road; none in a browser. */
+export type ShellInvoke = (command: string, args?: Record<string, unknown> | ArrayBuffer | Uint8Array, options?: { headers?: Record<string, string> }) => Promise<unknown>;
+
+interface SaveFilePicker {
+  showSaveFilePicker?(options: {
+    suggestedName: string;
+    types: { description: string; accept: Record<string, string[]> }[];
+  }): Promise<{ name: string; createWritable(): Promise<{ write(data: Blob): Promise<void>; close(): Promise<void> }> }>;
+}
+
+async function saveInShell(invoke: ShellInvoke, blob: Blob, name: string, ext: string): Promise<string | null> {
+  const path = await invoke('plugin:dialog|save', { options: { defaultPath: name, filters: [{ name: 'Video', extensions: [ext] }] } });
+  if (path === null || path === undefined) return null;
+  if (typeof path !== 'string') throw new Error('The save dialog gave no path');
+  // The one body: the bytes go to the shell as they are, in a single request.
+  const body = new Uint8Array(await blob.arrayBuffer());
+  await invoke('plugin:fs|write_file', body, { headers: { path: encodeURIComponent(path), options: JSON.stringify({}) } });
+  return path;
+}
+
+async function saveWithPicker(picker: Required<SaveFilePicker>, blob: Blob, name: string, ext: string): Promise<string | null> {
+  try {
+    const handle = await picker.showSaveFilePicker({
+      suggestedName: name,
+      types: [{ description: 'Video', accept: { [baseType(blob.type)]: [`.${ext}`] } }],
+    });
+    const writable = await handle.createWritable();
+    await writable.write(blob);
+    await writable.close();
+    return handle.name;
+  } catch (error) {
+    if ((error as { name?: unknown } | null)?.name === 'AbortError') return null;
+    throw error;
+  }
+}
+
+function download(blob: Blob, name: string, doc: Document): string {
+  const url = URL.createObjectURL(blob);
+  const a = doc.createElement('a');
+  a.href = url;
+  a.download = name;
+  doc.body.appendChild(a);
+  a.click();
+  a.remove();
+  setTimeout(() => URL.revokeObjectURL(url), downloadRevokeMs);
+  return name;
+}
+
+/** Where the video went (the path, or the file's name in a browser), or none when the user cancelled. */
+export async function saveVideo(
+  blob: Blob,
+  shell: ShellInvoke | null = null,
+  at: Date = new Date(),
+  win: Window & SaveFilePicker = window,
+): Promise<string | null> {
+  const ext = videoExtension(blob.type);
+  const name = videoFileName(blob.type, at);
+  if (shell) return saveInShell(shell, blob, name, ext);
+  if (typeof win.showSaveFilePicker === 'function') return saveWithPicker(win as Required<SaveFilePicker>, blob, name, ext);
+  return download(blob, name, win.document);
+}

@@ -1,0 +1,145 @@
+// @vitest-environment jsdom
+// Recording inside the whole App: it follows playing, not the settings changed on
+// the way, and saving ends in one of three toasts.
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { i18n } from '../locales';
+import { makeButtonAccordion, soundOf } from '../instrument';
+import { manifest, pack, score } from '../testing/package-fixtures';
+import { FakeContext, asContext } from '../testing/fake-context';
+import { engineFactory } from '../testing/fake-engine';
+import type { FakeEngine } from '../testing/fake-engine';
+import { App } from './app';
+import { SETTINGS_STORAGE_KEY } from './settings';
+import type { RecordingRoads } from './use-recording';
+
+vi.mock('./platform', async (original) => ({
+  ...(await original<typeof import('./platform')>()),
+  setAppFullscreen: vi.fn(async () => {}),
+}));
+
+beforeAll(() => {
+  HTMLCanvasElement.prototype.getContext = function () {
+    return asContext(new FakeContext());
+  } as unknown as HTMLCanvasElement['getContext'];
+});
+beforeEach(() => {
+  localStorage.clear();
+  void i18n.changeLanguage('en');
+});
+afterEach(() => cleanup());
+
+const buttonB = makeButtonAccordion('B');
+const pitches = soundOf(buttonB.rightHand, buttonB.rightHand.modes[0].id, 'R-r3-c7')?.pitches ?? [];
+const songBytes = () =>
+  pack({
+    manifest: manifest({ meta: { title: { en: 'Recorded piece' } }, lengthTicks: 20 * 3840 }),
+    instrument: buttonB,
+    score: score([{ id: 1, hand: 'R', tick: 0, dur: 480, button: 'R-r3-c7', pitches, finger: 2 }]),
+  });
+
+const engineSound = { id: 'the engine sound' } as unknown as MediaStream;
+
+/** Roads that record nothing: they keep every start and stop, and save with `save`. */
+function roads(save: RecordingRoads['save']) {
+  const starts: [string, MediaStream][] = [];
+  let stops = 0;
+  const r: RecordingRoads = {
+    supported: () => true,
+    start: (format, audio) => {
+      starts.push([format, audio]);
+      return { stop: async () => (stops++, new Blob(['video'], { type: 'video/mp4' })) };
+    },
+    save,
+  };
+  return { r, starts, stops: () => stops };
+}
+
+async function mount(recording: RecordingRoads, stored: object = { record: true, recordFormat: 'landscape' }) {
+  localStorage.setItem(SETTINGS_STORAGE_KEY, JSON.stringify(stored));
+  const engines = engineFactory((e: FakeEngine) => {
+    e.audioStream = () => engineSound;
+  });
+  render(<App createEngine={engines.create} recording={recording} />);
+  const input = document.querySelector('input[type="file"]') as HTMLInputElement;
+  Object.defineProperty(input, 'files', { value: [new File([songBytes().slice()], 'a.brevpack')], configurable: true });
+  await act(async () => {
+    fireEvent.change(input);
+  });
+  await waitFor(() => expect(screen.getByRole('heading', { level: 1 }).textContent).toBe('Recorded piece'));
+  return engines;
+}
+
+async function togglePlay(to: 'Play' | 'Pause') {
+  await act(async () => {
+    fireEvent.click(screen.getByRole('button', { name: to === 'Pause' ? 'Play' : 'Pause' }));
+  });
+  await waitFor(() => expect(screen.getByRole('button', { name: to })).toBeTruthy());
+}
+
+async function openPanel() {
+  await act(async () => {
+    fireEvent.click(screen.getByRole('button', { name: 'Settings' }));
+  });
+}
+
+describe('recording in the App', () => {
+  it.each([
+    ['saved', async () => '/home/ana/Brevino 2026-03-05 14-07-09.mp4', 'Video saved: /home/ana/Brevino 2026-03-05 14-07-09.mp4', 'toast'],
+    ['cancelled', async () => null, 'The video was not saved', 'toast'],
+    ['failed', () => Promise.reject(new Error('forbidden path')), 'Could not save the video: forbidden path', 'toast error'],
+    ['failed with a bare text', () => Promise.reject('Command plugin:fs|write_file not allowed by ACL'), 'Could not save the video: Command plugin:fs|write_file not allowed by ACL', 'toast error'],
+  ])('%s: the toast says so', async (_what, save, text, className) => {
+    const { r, starts } = roads(save);
+    await mount(r);
+    await togglePlay('Pause');
+    expect(starts).toEqual([['landscape', engineSound]]);
+    expect(document.querySelector('.rec')?.textContent).toBe('● Recording');
+    await togglePlay('Play');
+    await waitFor(() => expect(screen.getByRole('status').textContent).toBe(text));
+    expect(screen.getByRole('status').className).toBe(className);
+  });
+
+  it('turning recording off and changing the shape while playing change nothing until playing stops', async () => {
+    const saved: Blob[] = [];
+    const { r, starts, stops } = roads(async (b) => (saved.push(b), '/tmp/v.mp4'));
+    await mount(r);
+    await togglePlay('Pause');
+    await openPanel();
+    await act(async () => {
+      fireEvent.change(screen.getByRole('combobox', { name: 'Video shape (Full HD)' }), { target: { value: 'portrait' } });
+    });
+    await act(async () => {
+      fireEvent.click(screen.getByRole('checkbox', { name: 'Record a video while playing' }));
+    });
+    expect(JSON.parse(localStorage.getItem(SETTINGS_STORAGE_KEY)!)).toMatchObject({ record: false, recordFormat: 'portrait' });
+    expect([starts.length, stops()]).toEqual([1, 0]);
+    await togglePlay('Play');
+    await waitFor(() => expect(saved.length).toBe(1));
+    expect([starts, stops()]).toEqual([[['landscape', engineSound]], 1]);
+  });
+
+  it('with recording off, playing records nothing and shows no badge', async () => {
+    const { r, starts } = roads(async () => '/tmp/v.mp4');
+    await mount(r, { record: false });
+    await togglePlay('Pause');
+    expect(document.querySelector('.rec')).toBeNull();
+    await togglePlay('Play');
+    expect(starts).toEqual([]);
+    expect(screen.queryByRole('status')).toBeNull();
+  });
+
+  it('a recorder that cannot start is reported when it fails, and playing goes on', async () => {
+    const r: RecordingRoads = {
+      supported: () => true,
+      start: () => {
+        throw new Error('no canvas');
+      },
+      save: async () => null,
+    };
+    const engines = await mount(r);
+    await togglePlay('Pause');
+    await waitFor(() => expect(screen.getByRole('status').textContent).toBe('Could not save the video: no canvas'));
+    expect(engines.last.playing).toBe(true);
+  });
+});
