@@ -149,7 +149,8 @@ TEST(EmbeddedTable, ScriptHashesMainModuleFirstAndMatchContent) {
     if (e.key.ends_with(".js")) scripts.emplace_back(e.key);
   const auto hashes = assets->global_script_hashes();
   ASSERT_EQ(hashes.size(), scripts.size());
-  ASSERT_EQ(hashes.size(), 2u);
+  // The entry, its one chunk and the recorder's audio worklet.
+  ASSERT_EQ(hashes.size(), 3u);
   std::set<std::string> expected;
   std::string main_hash;
   for (const auto& key : scripts) {
