@@ -1,5 +1,6 @@
-// The main thread's side of the audio tap: the worklet beside the engine's
-// output, handing over blocks of samples stamped with their audio-clock frame.
+// The main thread's side of the audio tap: one worklet per engine output, made
+// when recording is switched on, so that it already holds the sound being heard
+// when a recording starts.
 
 /** Where the recorder taps the engine: its context, the node every sound passes, and the heard moment. */
 export interface AudioTapPoint {
@@ -16,41 +17,67 @@ export interface AudioBlock {
   data: Float32Array[];
 }
 
-export const tapChannels = 2;
-const processorName = 'brevino-recorder-tap';
-
-// An asset of our own origin: the page's policy loads no worklet from a blob address.
-const workletUrl = new URL('./tap-worklet.js', import.meta.url).href;
-const loaded = new WeakMap<BaseAudioContext, Promise<void>>();
-
-function loadWorklet(context: AudioContext): Promise<void> {
-  let p = loaded.get(context);
-  if (!p) {
-    p = context.audioWorklet.addModule(workletUrl);
-    // A failed load may be tried again by the next recording.
-    p.catch(() => loaded.delete(context));
-    loaded.set(context, p);
-  }
-  return p;
-}
-
-export interface AudioTap {
-  /** Ends the tap after handing over what it holds. */
-  stop(): Promise<void>;
-}
-
 export interface TapListener {
-  /** The audio-clock frame of the first sample the tap takes, told before its block is full. */
+  /** The audio-clock frame of the first sample the tap hands over. */
   first(frame: number): void;
   block(block: AudioBlock): void;
 }
 
+export interface AudioTap {
+  /** Hands over what the tap holds, then every block until `stop`; waits for an earlier listener's stop. */
+  listen(listener: TapListener): Promise<void>;
+  /** Stops listening after handing over what is left. */
+  stop(): Promise<void>;
+}
+
+export const tapChannels = 2;
+const processorName = 'brevino-recorder-tap';
+// A context that no longer runs never answers; what arrived is all there is.
+const stopLimitMs = 1000;
+
+// An asset of our own origin: the page's policy loads no worklet from a blob address.
+const workletUrl = new URL('./tap-worklet.js', import.meta.url).href;
+
 type TapMessage = AudioBlock | { first: number } | { done: true };
 
-export async function startAudioTap(point: AudioTapPoint, listener: TapListener): Promise<AudioTap> {
+function makeTap(worklet: AudioWorkletNode): AudioTap {
+  let listener: TapListener | null = null;
+  let done: (() => void) | null = null;
+  let idle: Promise<void> = Promise.resolve();
+  worklet.port.onmessage = (e: MessageEvent<TapMessage>) => {
+    const m = e.data;
+    if ('done' in m) done?.();
+    else if ('first' in m) listener?.first(m.first);
+    else listener?.block(m);
+  };
+  return {
+    async listen(l) {
+      await idle;
+      listener = l;
+      worklet.port.postMessage('start');
+    },
+    stop() {
+      const finished = new Promise<void>((resolve) => {
+        done = resolve;
+        setTimeout(resolve, stopLimitMs);
+      });
+      worklet.port.postMessage('stop');
+      idle = finished.then(() => {
+        listener = null;
+        done = null;
+      });
+      return idle;
+    },
+  };
+}
+
+const taps = new WeakMap<AudioNode, Promise<AudioTap>>();
+const ready = new WeakSet<AudioNode>();
+
+async function createTap(point: AudioTapPoint): Promise<AudioTap> {
   const { context, node } = point;
-  await loadWorklet(context);
-  const tap = new AudioWorkletNode(context, processorName, {
+  await context.audioWorklet.addModule(workletUrl);
+  const worklet = new AudioWorkletNode(context, processorName, {
     numberOfInputs: 1,
     numberOfOutputs: 1,
     outputChannelCount: [1],
@@ -58,30 +85,25 @@ export async function startAudioTap(point: AudioTapPoint, listener: TapListener)
     channelCountMode: 'explicit',
     processorOptions: { channels: tapChannels },
   });
-  let done: () => void = () => {};
-  const finished = new Promise<void>((resolve) => (done = resolve));
-  tap.port.onmessage = (e: MessageEvent<TapMessage>) => {
-    const m = e.data;
-    if ('done' in m) done();
-    else if ('first' in m) listener.first(m.first);
-    else listener.block(m);
-  };
-  node.connect(tap);
+  node.connect(worklet);
   // Its output is silent; joining the destination keeps the web view pulling it.
-  tap.connect(context.destination);
-  let stopping: Promise<void> | null = null;
-  return {
-    stop() {
-      if (stopping) return stopping;
-      tap.port.postMessage('stop');
-      // A context that no longer runs never answers; what arrived is all there is.
-      const limit = new Promise<void>((resolve) => setTimeout(resolve, 1000));
-      stopping = Promise.race([finished, limit]).then(() => {
-        node.disconnect(tap);
-        tap.disconnect();
-        tap.port.onmessage = null;
-      });
-      return stopping;
-    },
-  };
+  worklet.connect(context.destination);
+  ready.add(node);
+  return makeTap(worklet);
+}
+
+/** The tap of this engine output, made once; a failed one is tried again next time. */
+export function audioTapFor(point: AudioTapPoint): Promise<AudioTap> {
+  let tap = taps.get(point.node);
+  if (!tap) {
+    tap = createTap(point);
+    taps.set(point.node, tap);
+    tap.catch(() => taps.delete(point.node));
+  }
+  return tap;
+}
+
+/** Whether the tap of this output already runs: everything it did not take was sounded before it existed. */
+export function audioTapRunning(point: AudioTapPoint): boolean {
+  return ready.has(point.node);
 }

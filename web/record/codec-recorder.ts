@@ -14,7 +14,7 @@ import {
 import { audioEncoderConfig, videoEncoderConfig } from './encodings';
 import type { EncodingChoice } from './encodings';
 import { framesPerSecond } from './formats';
-import { startAudioTap, tapChannels } from './audio-tap';
+import { audioTapFor, tapChannels } from './audio-tap';
 import type { AudioBlock, AudioTapPoint } from './audio-tap';
 import { onVideoFrame } from './target';
 import type { RecordingTarget } from './target';
@@ -57,6 +57,7 @@ export async function startCodecRecording(
   choice: EncodingChoice,
   target: RecordingTarget,
   point: AudioTapPoint,
+  startedAt: number = point.context.currentTime,
 ): Promise<ActiveRecording> {
   const sampleRate = point.context.sampleRate;
   const output = new Output({
@@ -90,7 +91,8 @@ export async function startCodecRecording(
   });
   audio.configure(audioEncoderConfig(choice, sampleRate, tapChannels));
 
-  // The tap's first frame; the timeline's zero is the moment the first video frame shows, heard after it.
+  // The timeline starts when the recording does, on the audio clock, or when the tap first takes
+  // sound if that is later; the first picture stands from there, whatever the heard estimate did.
   let tapFirst: number | null = null;
   let zero: number | null = null;
   let lastVideo = -1;
@@ -129,12 +131,12 @@ export async function startCodecRecording(
 
   const takeVideo = () => {
     if (failure || tapFirst === null || video.state !== 'configured') return;
-    const heard = point.heardTime();
-    // What is heard now was taken by the tap: the picture starts the timeline.
-    if (zero === null && heard * sampleRate >= tapFirst) zero = heard;
-    if (zero === null) return;
-    const at = recordingMicros(heard, zero);
-    if (at <= lastVideo) return;
+    zero ??= Math.max(startedAt, tapFirst / sampleRate);
+    // Before the zero is heard the picture shows what came before the recording.
+    const heard = recordingMicros(point.heardTime(), zero);
+    if (heard < 0) return;
+    const at = frames === 0 ? 0 : heard;
+    if (frames > 0 && at <= lastVideo) return;
     if (video.encodeQueueSize > maxQueuedFrames) return;
     lastVideo = at;
     const frame = new VideoFrame(target.canvas, { timestamp: at, duration: frameMicros });
@@ -146,7 +148,8 @@ export async function startCodecRecording(
     }
   };
 
-  const tap = await startAudioTap(point, { first: (frame) => (tapFirst ??= frame), block: takeAudio });
+  const tap = await audioTapFor(point);
+  await tap.listen({ first: (frame) => (tapFirst ??= frame), block: takeAudio });
   onVideoFrame(target.canvas, takeVideo);
 
   return {

@@ -3,7 +3,7 @@ export type { VideoFormat } from './formats';
 export { currentRecordingTarget, requestVideoFrame } from './target';
 export type { RecordingTarget } from './target';
 export type { AudioTapPoint } from './audio-tap';
-export { startVideoRecorder, isVideoRecordingSupported } from './recorder';
+export { startVideoRecorder, isVideoRecordingSupported, prepareVideoRecording } from './recorder';
 export type { VideoRecorder } from './recorder';
 export { saveVideo } from './save';
 export type { ShellInvoke } from './save';

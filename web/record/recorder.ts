@@ -10,7 +10,7 @@ import { mediaRecorderAvailable, startMediaRecording } from './media-recorder';
 import { makeRecordingTarget, releaseRecordingTarget } from './target';
 import type { RecordingTarget } from './target';
 import type { AudioTapPoint } from './audio-tap';
-import { tapChannels } from './audio-tap';
+import { audioTapFor, tapChannels } from './audio-tap';
 
 export interface VideoRecorder {
   /** The finished video as one Blob typed with its container's type. */
@@ -39,19 +39,38 @@ export function isVideoRecordingSupported(): boolean {
 /** What a recording is made with; a test gives its own. */
 export interface RecorderRoads {
   choose(format: VideoFormat, sampleRate: number, channels: number): Promise<EncodingChoice | null>;
-  codec(choice: EncodingChoice, target: RecordingTarget, point: AudioTapPoint): Promise<ActiveRecording>;
+  /** `startedAt`: audio-clock seconds when the recording was asked for. */
+  codec(choice: EncodingChoice, target: RecordingTarget, point: AudioTapPoint, startedAt: number): Promise<ActiveRecording>;
   media(target: RecordingTarget, audio: MediaStream): ActiveRecording;
   webCodecs(): boolean;
   mediaRecorder(): boolean;
 }
 
+// The web view's answers do not change while the page lives: asked once per shape and rate.
+const choices = new Map<string, Promise<EncodingChoice | null>>();
+function cachedChoice(format: VideoFormat, sampleRate: number, channels: number): Promise<EncodingChoice | null> {
+  const key = `${format}|${sampleRate}|${channels}`;
+  let choice = choices.get(key);
+  if (!choice) choices.set(key, (choice = chooseEncoding(format, sampleRate, channels)));
+  return choice;
+}
+
 export const webViewRoads: RecorderRoads = {
-  choose: (format, sampleRate, channels) => chooseEncoding(format, sampleRate, channels),
+  choose: cachedChoice,
   codec: startCodecRecording,
   media: startMediaRecording,
   webCodecs: webCodecsAvailable,
   mediaRecorder: mediaRecorderAvailable,
 };
+
+/**
+ * Readies the sound tap while recording is on, before anything plays: a recording then
+ * starts with the sound being heard at that moment, not one output latency later.
+ */
+export function prepareVideoRecording(point: AudioTapPoint | undefined): void {
+  if (!point || !webCodecsAvailable()) return;
+  audioTapFor(point).catch((error: unknown) => console.warn('the recording tap could not be made', error));
+}
 
 async function startRoad(
   format: VideoFormat,
@@ -61,10 +80,11 @@ async function startRoad(
   roads: RecorderRoads,
 ): Promise<ActiveRecording> {
   if (point && roads.webCodecs()) {
+    const startedAt = point.context.currentTime;
     // The context runs by now: the encoders are asked only after it has started.
     const choice = await roads.choose(format, point.context.sampleRate, tapChannels);
     encodersOffered = choice !== null;
-    if (choice) return roads.codec(choice, target, point);
+    if (choice) return roads.codec(choice, target, point, startedAt);
   }
   if (roads.mediaRecorder()) return roads.media(target, audio);
   throw new Error('This web view cannot record video');

@@ -1,6 +1,8 @@
-// The recorder's audio tap: runs on the audio thread and hands the main thread
-// what reached it, in blocks, with the audio-clock frame of each block's first
-// sample. A plain script, served as its own asset: worklets load by address.
+// The recorder's audio tap: runs on the audio thread beside the engine's output.
+// It keeps the last second of what reached it, so a recording that starts now
+// still has the sound being heard now; while a recording listens it hands the
+// main thread blocks of samples with the audio-clock frame of each first sample.
+// A plain script served as its own asset: worklets load by address.
 
 const BLOCK = 2048;
 
@@ -8,51 +10,82 @@ class BrevinoRecorderTap extends AudioWorkletProcessor {
   constructor(options) {
     super();
     this.channels = options?.processorOptions?.channels ?? 2;
+    this.size = Math.ceil(sampleRate);
+    this.ring = Array.from({ length: this.channels }, () => new Float32Array(this.size));
+    // Frames written so far, and the audio-clock frame after the last one.
+    this.written = 0;
+    this.end = 0;
+    this.live = false;
     this.fresh();
-    this.stopped = false;
-    this.announced = false;
     this.port.onmessage = (e) => {
-      if (e.data !== 'stop') return;
-      this.send();
-      this.stopped = true;
-      this.port.postMessage({ done: true });
+      if (e.data === 'start') this.start();
+      else if (e.data === 'stop') this.stop();
     };
   }
 
   fresh() {
     this.block = Array.from({ length: this.channels }, () => new Float32Array(BLOCK));
     this.filled = 0;
-    this.start = 0;
+    this.first = 0;
   }
 
   send() {
     if (this.filled === 0) return;
     const data = this.block.map((c) => c.slice(0, this.filled));
-    this.port.postMessage({ frame: this.start, data }, data.map((c) => c.buffer));
+    this.port.postMessage({ frame: this.first, data }, data.map((c) => c.buffer));
     this.fresh();
   }
 
-  process(inputs) {
-    if (this.stopped) return false;
-    // The recording's zero, told at once: the first block is only sent when full.
-    if (!this.announced) {
-      this.announced = true;
-      this.port.postMessage({ first: currentFrame });
+  /** Hands over the second kept so far, then listens. */
+  start() {
+    const n = Math.min(this.written, this.size);
+    const from = this.end - n;
+    this.port.postMessage({ first: from });
+    if (n > 0) {
+      const at = (this.written - n) % this.size;
+      const data = this.ring.map((c) => {
+        const out = new Float32Array(n);
+        const head = Math.min(n, this.size - at);
+        out.set(c.subarray(at, at + head));
+        out.set(c.subarray(0, n - head), head);
+        return out;
+      });
+      this.port.postMessage({ frame: from, data }, data.map((c) => c.buffer));
     }
+    this.fresh();
+    this.live = true;
+  }
+
+  stop() {
+    this.send();
+    this.live = false;
+    this.port.postMessage({ done: true });
+  }
+
+  process(inputs) {
     const input = inputs[0] ?? [];
     const length = input[0]?.length ?? 128;
-    for (let at = 0; at < length; ) {
-      if (this.filled === 0) this.start = currentFrame + at;
-      const n = Math.min(length - at, BLOCK - this.filled);
-      for (let c = 0; c < this.channels; c++) {
-        // A mono input feeds both channels; a missing one is silence.
-        const source = input[c] ?? input[0];
-        if (source) this.block[c].set(source.subarray(at, at + n), this.filled);
-      }
-      this.filled += n;
-      at += n;
-      if (this.filled === BLOCK) this.send();
+    for (let c = 0; c < this.channels; c++) {
+      // A mono input feeds both channels; a missing one is silence.
+      const source = input[c] ?? input[0];
+      const ring = this.ring[c];
+      for (let i = 0, w = this.written % this.size; i < length; i++, w = (w + 1) % this.size) ring[w] = source ? source[i] : 0;
     }
+    if (this.live) {
+      for (let at = 0; at < length; ) {
+        if (this.filled === 0) this.first = currentFrame + at;
+        const n = Math.min(length - at, BLOCK - this.filled);
+        for (let c = 0; c < this.channels; c++) {
+          const source = input[c] ?? input[0];
+          if (source) this.block[c].set(source.subarray(at, at + n), this.filled);
+        }
+        this.filled += n;
+        at += n;
+        if (this.filled === BLOCK) this.send();
+      }
+    }
+    this.written += length;
+    this.end = currentFrame + length;
     return true;
   }
 }

@@ -46,6 +46,7 @@ function roads(save: RecordingRoads['save']) {
   let stops = 0;
   const r: RecordingRoads = {
     supported: () => true,
+    prepare: () => {},
     start: (format, audio) => {
       starts.push([format, audio]);
       return { stop: async () => (stops++, new Blob(['video'], { type: 'video/mp4' })) };
@@ -132,6 +133,7 @@ describe('recording in the App', () => {
   it('a recorder that cannot start is reported when it fails, and playing goes on', async () => {
     const r: RecordingRoads = {
       supported: () => true,
+      prepare: () => {},
       start: () => {
         throw new Error('no canvas');
       },

@@ -2,7 +2,7 @@
 // and saved when playing ends, whatever the settings did in between.
 
 import { useEffect, useRef } from 'react';
-import { isVideoRecordingSupported, saveVideo, startVideoRecorder } from '../record';
+import { isVideoRecordingSupported, prepareVideoRecording, saveVideo, startVideoRecorder } from '../record';
 import type { VideoRecorder } from '../record';
 import { inShell, invoke } from './platform';
 import type { SaveOutcome } from './messages';
@@ -12,12 +12,14 @@ import type { TransportEngine } from './use-transport';
 /** What recording is made with; a test gives its own. */
 export interface RecordingRoads {
   supported(): boolean;
+  prepare: typeof prepareVideoRecording;
   start: typeof startVideoRecorder;
   save(video: Blob): Promise<string | null>;
 }
 
 export const webViewRecording: RecordingRoads = {
   supported: isVideoRecordingSupported,
+  prepare: prepareVideoRecording,
   start: startVideoRecorder,
   save: (video) => saveVideo(video, inShell ? invoke : null),
 };
@@ -43,6 +45,11 @@ export function useVideoRecording(
   // Read when the effect runs: a new engine or handler alone starts or stops nothing.
   const latest = useRef({ engine, onOutcome, roads });
   latest.current = { engine, onOutcome, roads };
+
+  // The tap is made as soon as recording is on, so the first recording loses nothing at its start.
+  useEffect(() => {
+    if (record && engine) latest.current.roads.prepare(engine.audioTap?.());
+  }, [record, engine]);
 
   useEffect(() => {
     const { engine: e, onOutcome: report, roads: r } = latest.current;
