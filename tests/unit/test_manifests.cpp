@@ -7,6 +7,7 @@
 
 #include "config/capability.hpp"
 #include "config/permission_manifest.hpp"
+#include "plugins/placard/commands.hpp"
 
 using namespace brevino::config;
 
@@ -21,31 +22,13 @@ const ManifestMap& manifests() {
   return map;
 }
 
-// The ads bridge's commands in the order of its published table.
-const std::vector<std::string> kPlacardCommands = {"initialize",
-                                                   "configure",
-                                                   "is_supported",
-                                                   "get_status",
-                                                   "request_consent",
-                                                   "get_consent_status",
-                                                   "request_tracking_authorization",
-                                                   "get_tracking_authorization_status",
-                                                   "load_interstitial",
-                                                   "show_interstitial",
-                                                   "is_interstitial_ready",
-                                                   "destroy_interstitial",
-                                                   "load_rewarded",
-                                                   "show_rewarded",
-                                                   "is_rewarded_ready",
-                                                   "destroy_rewarded",
-                                                   "show_banner",
-                                                   "hide_banner",
-                                                   "is_banner_visible",
-                                                   "set_banner_position",
-                                                   "destroy_banner",
-                                                   "destroy",
-                                                   "register_listener",
-                                                   "remove_listener"};
+// The ads bridge's commands in the order of its permission table: the 22 its dispatcher
+// handles, then the shell's two listener commands for plugins.
+const std::vector<std::string> kPlacardCommands = [] {
+  std::vector<std::string> names(brevino::placard::kCommandNames.begin(), brevino::placard::kCommandNames.end());
+  names.insert(names.end(), {"register_listener", "remove_listener"});
+  return names;
+}();
 
 }  // namespace
 
