@@ -24,15 +24,18 @@ describe('the timeline', () => {
     }
   });
 
+  // The played layer is twice the track's width, its colour changing halfway: at 100% it
+  // shows only its unplayed half, at 0% only its played half.
   it.each([
-    [0, 40, '0%'],
-    [10, 40, '25%'],
-    [50, 40, '100%'],
-    [-3, 40, '0%'],
-    [5, 0, '0%'],
-    [Number.NaN, 40, '0%'],
-  ])('position %s of %s fills %s of the track', (position, duration, filled) => {
+    [0, 40, '100%'],
+    [10, 40, '75%'],
+    [50, 40, '0%'],
+    [-3, 40, '100%'],
+    [5, 0, '100%'],
+    [Number.NaN, 40, '100%'],
+  ])('position %s of %s places the played layer at %s', (position, duration, at) => {
     render(<Timeline position={position} duration={duration} onSeek={() => {}} />);
-    expect(seek().style.backgroundSize).toBe(`100% 100%, ${filled} 100%`);
+    const [band, played] = seek().style.backgroundPosition.split(',').map((layer) => layer.trim().split(/\s+/));
+    expect([band.map(parseFloat), played[0], parseFloat(played[1])]).toEqual([[0, 0], at, 0]);
   });
 });

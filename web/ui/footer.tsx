@@ -20,14 +20,16 @@ export interface TimelineProps {
   onSeek(seconds: number): void;
 }
 
-const percentOf = (v: number, duration: number): string =>
-  `${duration > 0 && Number.isFinite(v) ? Math.min(100, Math.max(0, (v / duration) * 100)) : 0}%`;
+const fractionOf = (v: number, duration: number): number =>
+  duration > 0 && Number.isFinite(v) ? Math.min(100, Math.max(0, (v / duration) * 100)) : 0;
+const percentOf = (v: number, duration: number): string => `${fractionOf(v, duration)}%`;
 
 export function Timeline({ position, duration, band, onSeek }: TimelineProps) {
   const { t } = useTranslation();
-  // The played part is the track's second layer, sized by an ordinary property: WebKit keeps
-  // memory for every change of a custom property on the input, many times a second while playing.
-  const style: Record<string, string> = { backgroundSize: `100% 100%, ${percentOf(position, duration)} 100%` };
+  // The played part is the track's second layer, twice the track's width with its colour change
+  // halfway, moved by an ordinary property: WebKit keeps memory for every change of a custom
+  // property on the input, and the position changes many times a second while playing.
+  const style: Record<string, string> = { backgroundPosition: `0 0, ${100 - fractionOf(position, duration)}% 0` };
   if (band) {
     style['--loop-a'] = percentOf(band.start, duration);
     style['--loop-b'] = percentOf(band.end, duration);

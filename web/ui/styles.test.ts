@@ -113,10 +113,10 @@ describe('stylesheet', () => {
     expect(value(selector, property, `(${media})`)).toBe(expected);
   });
 
-  // The played part of the seek bar is sized inline on the input and inherited by the track
+  // The played part of the seek bar is placed inline on the input and inherited by the track
   // through the slider's container; a box with fewer layers than the track would cut the list.
   it.each([
-    ['.seek', 'background-size'],
+    ['.seek', 'background-position'],
     ['.seek::-webkit-slider-container', 'background-image'],
     ['.seek::-webkit-slider-runnable-track', 'background-image'],
     ['.seek::-moz-range-track', 'background-image'],
@@ -125,8 +125,8 @@ describe('stylesheet', () => {
   });
 
   it.each(['.seek::-webkit-slider-container', '.seek::-webkit-slider-runnable-track', '.seek::-moz-range-track'])(
-    '%s takes its layer sizes from the input',
-    (selector) => expect(value(selector, 'background-size')).toBe('inherit'),
+    '%s takes its layer positions from the input',
+    (selector) => expect(value(selector, 'background-position')).toBe('inherit'),
   );
 
   it('orders the narrow controls: transport buttons, tempo, practice toggles', () => {

@@ -41,7 +41,7 @@ const html = \`<!doctype html><html><head><meta charset="utf-8"><link rel="style
       <p>Pick the first bar of the loop.</p>
       <div class="loop-actions"><button type="button">Cancel</button><button type="button" class="primary">Next</button></div>
     </div>
-    <div class="timeline"><span>0:12</span><input type="range" class="seek" min="0" max="100" value="30" style="background-size:100% 100%, 30% 100%;--loop-a:20%;--loop-b:45%"><span>1:40</span></div>
+    <div class="timeline"><span>0:12</span><input type="range" class="seek" min="0" max="100" value="30" style="background-position:0 0, 70% 0;--loop-a:20%;--loop-b:45%"><span>1:40</span></div>
     <div class="controls">
       <div class="side practice"><button type="button" class="toggle on">Metronome</button><button type="button" class="toggle">Count-in</button><button type="button" class="toggle on pending">Loop</button></div>
       <div class="buttons"><button type="button" class="round">■</button><button type="button" class="round">◀</button><button type="button" class="round play">▶</button><button type="button" class="round">▶</button></div>
