@@ -15,6 +15,13 @@ vi.mock('../draw', async (original) => {
   const real = await original<typeof import('../draw')>();
   return { ...real, composeStage: vi.fn(real.composeStage) };
 });
+// A recording's target, when a test makes one; the frames it is asked for are counted.
+const recording = vi.hoisted(() => ({ target: null as unknown, requested: [] as unknown[] }));
+vi.mock('../record', async (original) => ({
+  ...(await original<typeof import('../record')>()),
+  currentRecordingTarget: () => recording.target,
+  requestVideoFrame: (canvas: unknown) => recording.requested.push(canvas),
+}));
 vi.mock('./platform', async (original) => ({
   ...(await original<typeof import('./platform')>()),
   usableScreenSize: () => ({ w: 1920, h: 1080 }),
@@ -52,6 +59,8 @@ beforeAll(() => {
 beforeEach(() => {
   queued = [];
   drawn.mockClear();
+  recording.target = null;
+  recording.requested = [];
   vi.stubGlobal('requestAnimationFrame', (f: FrameRequestCallback) => {
     queued.push(f);
     return queued.length;
@@ -258,5 +267,44 @@ describe('the zoom editor', () => {
     const a = onZoomArea.mock.calls[0][0] as ZoomArea;
     expect(a.x).toBeCloseTo(0.5, 9);
     expect(a.y).toBeCloseTo(0.5, 9);
+  });
+});
+
+describe('video frames while recording', () => {
+  const targetOf = (format: 'landscape' | 'portrait') => {
+    const ctx = asContext(new FakeContext());
+    const canvas = document.createElement('canvas');
+    const [width, height] = format === 'landscape' ? [960, 540] : [540, 960];
+    return { canvas, ctx, format, width, height, scale: 2 };
+  };
+
+  it.each([
+    ['landscape', 960, 540, false],
+    ['portrait', 540, 960, true],
+  ] as const)('%s: composed at %i × %i with scale 2, the recorded staff and the link, compact %s', (format, w, h, compact) => {
+    const target = targetOf(format);
+    recording.target = target;
+    render(<Stage {...props({ recordStaff: true }, { staff: false })} />);
+    frames(1);
+    const call = drawn.mock.calls.find((c) => c[0] === target.ctx)!;
+    expect(call.slice(1, 3)).toEqual([w, h]);
+    expect(call[5]).toMatchObject({ compact, link: true, look: { staff: true } });
+    expect(target.ctx.getTransform().a).toBe(2);
+    expect(recording.requested).toEqual([target.canvas]);
+  });
+
+  it('on a 60 Hz screen every second frame is a video frame, also while the screen is not redrawn', () => {
+    const target = targetOf('landscape');
+    recording.target = target;
+    render(<Stage {...props()} />);
+    frames(10);
+    expect(recording.requested).toHaveLength(5);
+    expect(drawn.mock.calls.filter((c) => c[0] !== target.ctx)).toHaveLength(1);
+  });
+
+  it('without a target nothing is drawn for video', () => {
+    render(<Stage {...props()} />);
+    frames(4);
+    expect(recording.requested).toEqual([]);
   });
 });
