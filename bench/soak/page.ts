@@ -2,29 +2,14 @@
 // the busiest demo (by presses) plays on an A–B loop of a few bars, set with the
 // page's own L key, for the given minutes; every `every` seconds the page notes
 // its element count and what the probe counted. run.sh samples the processes.
-import { readPackage } from '../../web/package';
-import { buildPlan } from '../../web/plan';
-import { $, openDemo, playButton, until, wait } from '../lib/page';
+import { $, busiestDemo, openDemo, playButton, until, wait } from '../lib/page';
 
 const pressKey = (code: string, key: string) =>
   window.dispatchEvent(new KeyboardEvent('keydown', { code, key, bubbles: true, cancelable: true }));
 const probe = () => (window as unknown as { soakCounts?: () => Record<string, number> }).soakCounts?.() ?? {};
 
-async function busiestDemo(names: string[]): Promise<{ demo: string; presses: Record<string, number> }> {
-  const presses: Record<string, number> = {};
-  for (const name of names) {
-    const response = await fetch(`./demo/${name}.brevpack`);
-    presses[name] = buildPlan(readPackage(new Uint8Array(await response.arrayBuffer())).doc).presses.length;
-  }
-  const demo = names.reduce((a, b) => (presses[b] > presses[a] ? b : a));
-  return { demo, presses };
-}
-
 export async function run({ minutes = 30, every = 10, fromBar = 2, toBar = 4 } = {}) {
-  await until(() => $('select.chip.demo'));
-  const select = $<HTMLSelectElement>('select.chip.demo')!;
-  const names = [...select.options].map((o) => o.value).filter((v) => v);
-  const { demo, presses } = await busiestDemo(names);
+  const { demo, presses } = await busiestDemo();
   await openDemo(demo);
   const { play, isPlaying } = playButton();
   const bar = () => Number(/(\d+)/.exec($('.status .pill')?.textContent ?? '')?.[1] ?? NaN);
