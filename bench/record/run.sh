@@ -24,25 +24,13 @@ trap 'rm -rf "$work"' EXIT
 (cd "$root" && node tests/e2e/audio/bundle.mjs bench/record/page.ts BrevinoRecordBench "$work/bench.js")
 { cat "$work/bench.js"; echo "return await BrevinoRecordBench.run({ seconds: $seconds });"; } >"$work/run.js"
 
-# The resident KiB of a process and all its descendants.
-tree_kb() {
-  local pids=("$1") i=0 kids total=0 kb
-  while ((i < ${#pids[@]})); do
-    kids="$(ps -o pid= --ppid "${pids[$i]}" 2>/dev/null || true)"
-    for k in $kids; do pids+=("$k"); done
-    i=$((i + 1))
-  done
-  for p in "${pids[@]}"; do
-    kb="$(awk '/^VmRSS:/ {print $2}' "/proc/$p/status" 2>/dev/null || true)"
-    total=$((total + ${kb:-0}))
-  done
-  echo "$total"
-}
+# The resident MiB of a process and all its descendants.
+source "$root/bench/lib/tree-rss.sh"
 
 # One run: MODE is none, landscape or portrait; prints the page's JSON with the peak memory.
 cat >"$work/inner.sh" <<SH
 set -euo pipefail
-$(declare -f tree_kb)
+$(declare -f tree_rss)
 mode=\$1
 if [ "\$mode" = none ]; then settings='{"record":false}'; else settings="{\"record\":true,\"recordFormat\":\"\$mode\"}"; fi
 echo "localStorage.setItem('brevino.settings', JSON.stringify(\$settings));" >"$work/settings-\$mode.js"
@@ -51,12 +39,12 @@ echo "localStorage.setItem('brevino.settings', JSON.stringify(\$settings));" >"$
 pid=\$!
 peak=0
 while kill -0 \$pid 2>/dev/null; do
-  kb=\$(tree_kb \$pid)
-  ((kb > peak)) && peak=\$kb
+  read -r mib _ < <(tree_rss \$pid)
+  ((mib > peak)) && peak=\$mib
   sleep 0.25
 done
 wait \$pid
-echo "{\"peakKiB\":\$peak,\"page\":\$(tail -n 1 "$work/out-\$mode")}"
+echo "{\"peakMiB\":\$peak,\"page\":\$(tail -n 1 "$work/out-\$mode")}"
 SH
 
 for mode in none landscape portrait; do
@@ -98,7 +86,7 @@ for mode in ('landscape', 'portrait'):
         'distinctPerPlayedSecond': round(distinct / (played - still), 2), 'stillStartSeconds': round(still, 3),
         'driftMs': round(abs(a_end - v_end) * 1000, 1),
         'screenMedianMs': r['page']['frameIntervalMedianMs'],
-        'extraPeakMiB': round((r['peakKiB'] - base['peakKiB']) / 1024, 1), 'fileMiB': round(size / 2**20, 1),
+        'extraPeakMiB': r['peakMiB'] - base['peakMiB'], 'fileMiB': round(size / 2**20, 1),
         'fileMiBPerMinute': round(size / 2**20 / float(v['duration']) * 60, 1),
         'videoMbitPerSecond': round(int(v['bit_rate']) / 1e6, 2),
         'pauseToWrittenMs': r['page']['saveMs'], 'toast': r['page']['toast'],
