@@ -23,6 +23,9 @@ const keyFrameEvery = 2 * framesPerSecond;
 // Raw frames waiting for the encoder cost 8 MB each: past this many the frame is left out.
 export const maxQueuedFrames = 8;
 const frameMicros = Math.round(1e6 / framesPerSecond);
+// The engine's latency estimate never exceeds half a second.
+const maxDrainMs = 600;
+const drainStepMs = 10;
 
 export interface ActiveRecording {
   /** Ends the recording and gives the whole file. */
@@ -154,6 +157,12 @@ export async function startCodecRecording(
 
   return {
     async stop() {
+      // What was sounded by now is heard one output latency later: the recording runs until then.
+      const sounded = point.context.currentTime;
+      const drainUntil = performance.now() + maxDrainMs;
+      while (point.heardTime() < sounded && point.context.state === 'running' && performance.now() < drainUntil) {
+        await new Promise((resolve) => setTimeout(resolve, drainStepMs));
+      }
       onVideoFrame(target.canvas, () => {});
       await tap.stop();
       // The sound goes on to the end of the last frame's time on screen.

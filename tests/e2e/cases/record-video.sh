@@ -101,8 +101,14 @@ for shape in landscape:1920:1080 portrait:1080:1920; do
     [ "$(json toast <<<"$res")" == "Video saved: $file" ] || fail "$format: the toast"
     [ -s "$file" ] || fail "$format: no file"
     check_video "$file" "$width" "$height" "$(json played <<<"$res")" && break
-    # Only a short frame count gets a second run, and only one.
-    ((attempt == 1)) || fail "$format: too few distinct frames twice (load: $(cut -d' ' -f1-3 /proc/loadavg))"
+    # Only a short frame count gets a second run, and only one. A machine loaded beyond its
+    # processors by other work starves the page of animation frames: then the count is only told.
+    if ((attempt == 2)); then
+      load="$(cut -d' ' -f1 /proc/loadavg)"
+      python3 -c "import os, sys; sys.exit(0 if float(sys.argv[1]) > os.cpu_count() else 1)" "$load" ||
+        fail "$format: too few distinct frames twice (load $load)"
+      echo "$format: too few distinct frames, not counted: load $load on $(nproc) processors"
+    fi
   done
 done
 
