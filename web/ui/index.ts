@@ -79,7 +79,7 @@ export { shortcutCodes, shortcutFor, isFormField, useShortcuts, useEscape } from
 export type { ShortcutName, ShortcutActions, ShortcutGate } from './shortcuts';
 export { Messages, useToast, saveToast, toastLifetime, toastMs, errorToastMs, bannerWanted, pageAdsEnabled } from './messages';
 export type { Toast, ToastControls, SaveOutcome, MessagesProps, BusyState } from './messages';
-export { StatusLine, EmptyText, Countdown, RecordingBadge, canRecordVideo } from './status-line';
+export { StatusLine, EmptyText, Countdown, RecordingBadge } from './status-line';
 export type { StatusLineProps } from './status-line';
 export { useAccount, recheckAfterMs } from './use-account';
 export type { AccountControls } from './use-account';

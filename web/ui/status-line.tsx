@@ -5,7 +5,6 @@ import { useTranslation } from 'react-i18next';
 import type { Hand, Instrument } from '../package';
 import type { PlaybackPlan } from '../plan';
 import { findMode, localizeName } from '../instrument';
-import { isVideoRecordingSupported } from '../record';
 import { RegisterSymbol } from './register-symbol';
 import type { BarLoop } from './use-transport';
 
@@ -67,9 +66,4 @@ export function Countdown({ value }: { value: number | null }) {
 export function RecordingBadge({ show }: { show: boolean }) {
   const { t } = useTranslation();
   return show ? <div className="rec">{`● ${t('recording')}`}</div> : null;
-}
-
-/** The web view can record the stage with sound (its own encoders, else a media recorder). */
-export function canRecordVideo(): boolean {
-  return isVideoRecordingSupported();
 }
