@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
-import { FakeContext, asContext } from '../testing/fake-context';
+import { installFakeCanvasContexts } from '../testing/fake-context';
 import { planar, trimBlock } from './codec-recorder';
 import type { ActiveRecording } from './codec-recorder';
 import { startMediaRecording } from './media-recorder';
@@ -11,9 +11,7 @@ import type { AudioTapPoint } from './audio-tap';
 import type { EncodingChoice } from './encodings';
 
 beforeAll(() => {
-  HTMLCanvasElement.prototype.getContext = function () {
-    return asContext(new FakeContext());
-  } as unknown as HTMLCanvasElement['getContext'];
+  installFakeCanvasContexts();
 });
 
 const block = (frame: number, length: number) => ({

@@ -277,3 +277,17 @@ export function asContext(ctx: FakeCanvasContext): CanvasRenderingContext2D {
 
 /** The older name, still imported by the page tests; the audio fake has a FakeContext of its own. */
 export { FakeCanvasContext as FakeContext };
+
+/**
+ * Gives every canvas of the test environment a fake 2D context, the same one on each call as a
+ * real canvas does; the map lets a test read what a canvas drew.
+ */
+export function installFakeCanvasContexts(): Map<HTMLCanvasElement, FakeCanvasContext> {
+  const contexts = new Map<HTMLCanvasElement, FakeCanvasContext>();
+  HTMLCanvasElement.prototype.getContext = function (this: HTMLCanvasElement) {
+    let c = contexts.get(this);
+    if (!c) contexts.set(this, (c = new FakeCanvasContext()));
+    return asContext(c);
+  } as unknown as HTMLCanvasElement['getContext'];
+  return contexts;
+}

@@ -7,7 +7,7 @@ import { i18n } from '../locales';
 import type { ScoreEvent } from '../package';
 import { makeButtonAccordion, soundOf } from '../instrument';
 import { manifest, pack, score } from '../testing/package-fixtures';
-import { FakeContext, asContext } from '../testing/fake-context';
+import { installFakeCanvasContexts } from '../testing/fake-context';
 import { App } from './app';
 import { SETTINGS_STORAGE_KEY } from './settings';
 import { engineFactory } from '../testing/fake-engine';
@@ -18,9 +18,7 @@ vi.mock('./platform', async (original) => ({
 }));
 
 beforeAll(() => {
-  HTMLCanvasElement.prototype.getContext = function () {
-    return asContext(new FakeContext());
-  } as unknown as HTMLCanvasElement['getContext'];
+  installFakeCanvasContexts();
 });
 
 const buttonB = makeButtonAccordion('B');

@@ -6,7 +6,7 @@ import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-libra
 import { i18n } from '../locales';
 import { makeButtonAccordion, soundOf } from '../instrument';
 import { manifest, pack, score } from '../testing/package-fixtures';
-import { FakeContext, asContext } from '../testing/fake-context';
+import { installFakeCanvasContexts } from '../testing/fake-context';
 import { engineFactory } from '../testing/fake-engine';
 import type { FakeEngine } from '../testing/fake-engine';
 import { App } from './app';
@@ -19,9 +19,7 @@ vi.mock('./platform', async (original) => ({
 }));
 
 beforeAll(() => {
-  HTMLCanvasElement.prototype.getContext = function () {
-    return asContext(new FakeContext());
-  } as unknown as HTMLCanvasElement['getContext'];
+  installFakeCanvasContexts();
 });
 beforeEach(() => {
   localStorage.clear();

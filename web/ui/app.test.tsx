@@ -5,7 +5,7 @@ import { i18n } from '../locales';
 import type { Instrument, ScoreEvent } from '../package';
 import { makeButtonAccordion, makePianoAccordion, soundOf } from '../instrument';
 import { manifest, pack, score, zip } from '../testing/package-fixtures';
-import { FakeContext, asContext } from '../testing/fake-context';
+import { FakeContext, installFakeCanvasContexts } from '../testing/fake-context';
 import { App } from './app';
 import { largestPackageBytes, titleFromFileName } from './use-song';
 import { SETTINGS_STORAGE_KEY } from './settings';
@@ -24,13 +24,9 @@ vi.mock('./platform', async (original) => ({
 }));
 
 // Every canvas, the stage's and the cached pictures', draws into a recording context.
-const contexts = new Map<HTMLCanvasElement, FakeContext>();
+let contexts = new Map<HTMLCanvasElement, FakeContext>();
 beforeAll(() => {
-  HTMLCanvasElement.prototype.getContext = function (this: HTMLCanvasElement) {
-    let c = contexts.get(this);
-    if (!c) contexts.set(this, (c = new FakeContext()));
-    return asContext(c);
-  } as unknown as HTMLCanvasElement['getContext'];
+  contexts = installFakeCanvasContexts();
 });
 
 let nextId = 1;

@@ -6,7 +6,7 @@ import { doc as planDoc, event, score } from '../testing/plan-fixtures';
 import type { SongDocument } from '../package';
 import { manifest } from '../testing/package-fixtures';
 import { composeStage, stageLayout, zoomFrame } from '../draw';
-import { FakeContext, asContext } from '../testing/fake-context';
+import { FakeContext, asContext, installFakeCanvasContexts } from '../testing/fake-context';
 import { Stage, editorAspect, lookOf, normaliseZoomArea, redrawKey } from './stage';
 import type { Look, StageProps, ZoomArea } from './stage';
 import { defaultSettings } from './settings';
@@ -49,9 +49,7 @@ const size = { width: 1200, height: 600 };
 let fontsReady: () => void = () => {};
 
 beforeAll(() => {
-  HTMLCanvasElement.prototype.getContext = function () {
-    return asContext(new FakeContext());
-  } as unknown as HTMLCanvasElement['getContext'];
+  installFakeCanvasContexts();
   HTMLElement.prototype.getBoundingClientRect = function () {
     return { x: 0, y: 0, left: 0, top: 0, right: size.width, bottom: size.height, ...size, toJSON() {} } as DOMRect;
   };
