@@ -44,7 +44,13 @@ constexpr const char* kBridgeTemplate = R"JS((function () {
   const handlers = window.webkit && window.webkit.messageHandlers;
   const handler = handlers && handlers[@HANDLER@];
   const postMessage = handler && handler.postMessage;
-  const isBytes = (v) => v instanceof AB || isView(v);
+  // A Blob body is read a chunk at a time, so a large one is never copied whole into the page;
+  // the chunks go as bytes (WebKit's scheme handler crashes reading a Blob request body).
+  const BlobType = typeof Blob === 'function' ? Blob : null;
+  const blobSlice = BlobType && BlobType.prototype.slice, blobSize = BlobType && getter(BlobType.prototype, 'size');
+  const blobBytes = BlobType && BlobType.prototype.arrayBuffer;
+  const isBlob = (v) => BlobType !== null && v instanceof BlobType;
+  const isBytes = (v) => v instanceof AB || isView(v) || isBlob(v);
   // The caller's headers as a null-prototype record, without the shell's own.
   function plainHeaders(h) {
     const out = { __proto__: null };
@@ -98,20 +104,25 @@ constexpr const char* kBridgeTemplate = R"JS((function () {
     return id;
   }
   function asBytes(body) {
+    if (isBlob(body)) return body;
     if (body instanceof AB) return new U8(body);
     if (body instanceof DV) return new U8(apply(viewBuffer, body, []), apply(viewOffset, body, []), apply(viewLength, body, []));
     return new U8(apply(typedBuffer, body, []), apply(typedOffset, body, []), apply(typedLength, body, []));
   }
   async function viaFetch(cmd, args, headers, body) {
     const bytes = asBytes(body);
-    const size = apply(typedLength, bytes, []);
+    const blob = isBlob(bytes);
+    const size = blob ? apply(blobSize, bytes, []) : apply(typedLength, bytes, []);
+    const part = async (at) => blob
+      ? new U8(await apply(blobBytes, apply(blobSlice, bytes, [at, at + CHUNK]), []))
+      : apply(subarray, bytes, [at, at + CHUNK]);
     const h = headers;
     h[H.key] = KEY;
     h[H.args] = encode(stringify(args));
     if (!('content-type' in h)) h['content-type'] = 'application/octet-stream';
     if (size <= CHUNK) {
       h[H.length] = Str(size);
-      return post(encode(cmd), bytes, h);
+      return post(encode(cmd), await part(0), h);
     }
     const id = uploadId();
     let next = 0, failed = false;
@@ -119,15 +130,14 @@ constexpr const char* kBridgeTemplate = R"JS((function () {
       while (!failed && next < size) {
         const at = next;
         next += CHUNK;
-        const part = apply(subarray, bytes, [at, at + CHUNK]);
         const chunkHeaders = { __proto__: null, 'content-type': 'application/octet-stream' };
         chunkHeaders[H.key] = KEY;
         chunkHeaders[H.upload] = id;
         chunkHeaders[H.offset] = Str(at);
         chunkHeaders[H.total] = Str(size);
-        chunkHeaders[H.length] = Str(apply(typedLength, part, []));
+        chunkHeaders[H.length] = Str((at + CHUNK < size ? at + CHUNK : size) - at);
         try {
-          await post(UPLOAD_PATH, part, chunkHeaders);
+          await post(UPLOAD_PATH, await part(at), chunkHeaders);
         } catch (e) { failed = true; throw e; }
       }
     };

@@ -49,7 +49,8 @@ describe('saving in the shell', () => {
     await expect(saveVideo(video(), s.invoke, at)).resolves.toBe(path);
     const write = s.calls[1];
     expect(write.command).toBe('plugin:fs|write_file');
-    expect([...(write.args as Uint8Array)]).toEqual([0, 1, 2, 250, 255]);
+    expect(write.args).toBeInstanceOf(Blob);
+    expect([...new Uint8Array(await (write.args as Blob).arrayBuffer())]).toEqual([0, 1, 2, 250, 255]);
     expect(write.options).toEqual({ headers: { path: header, options: '{}' } });
   });
 

@@ -6,7 +6,7 @@ import { baseType, videoExtension, videoFileName } from './formats';
 export const downloadRevokeMs = 5000;
 
 /** The shell's command road; none in a browser. */
-export type ShellInvoke = (command: string, args?: Record<string, unknown> | ArrayBuffer | Uint8Array, options?: { headers?: Record<string, string> }) => Promise<unknown>;
+export type ShellInvoke = (command: string, args?: Record<string, unknown> | ArrayBuffer | Uint8Array | Blob, options?: { headers?: Record<string, string> }) => Promise<unknown>;
 
 interface SaveFilePicker {
   showSaveFilePicker?(options: {
@@ -19,9 +19,9 @@ async function saveInShell(invoke: ShellInvoke, blob: Blob, name: string, ext: s
   const path = await invoke('plugin:dialog|save', { options: { defaultPath: name, filters: [{ name: 'Video', extensions: [ext] }] } });
   if (path === null || path === undefined) return null;
   if (typeof path !== 'string') throw new Error('The save dialog gave no path');
-  // The one body: the bytes go to the shell as they are, in a single request.
-  const body = new Uint8Array(await blob.arrayBuffer());
-  await invoke('plugin:fs|write_file', body, { headers: { path: encodeURIComponent(path), options: JSON.stringify({}) } });
+  // The one body: the bridge sends the Blob from its own storage, so the video is never copied
+  // into the page a second time.
+  await invoke('plugin:fs|write_file', blob, { headers: { path: encodeURIComponent(path), options: JSON.stringify({}) } });
   return path;
 }
 

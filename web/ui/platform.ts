@@ -1,8 +1,8 @@
 // Where the page runs and the few ways it reaches the native shell.
 import link from '../../shell/link.json';
 
-/** Argument of a shell command: a JSON object, or raw bytes sent as the request body. */
-export type InvokeArgs = Record<string, unknown> | ArrayBuffer | Uint8Array;
+/** Argument of a shell command: a JSON object, or raw bytes (or a Blob of them) sent as the request body. */
+export type InvokeArgs = Record<string, unknown> | ArrayBuffer | Uint8Array | Blob;
 
 export interface InvokeOptions {
   headers?: Record<string, string>;

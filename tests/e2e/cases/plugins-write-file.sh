@@ -111,3 +111,21 @@ field() { grep -o "\"$1\":[0-9-]*" <<<"$line" | cut -d: -f2; }
 delta_kb=$(($(field peak_kb) - $(field rss_before_kb)))
 echo "peak above the start of the write: $((delta_kb / 1024)) MiB = $((delta_kb * 100 / (size / 1024))) % of the body"
 ((delta_kb > 0 && delta_kb * 1024 < 3 * size)) || fail "peak memory"
+
+# 6. A Blob body, as a finished video is sent: one under a chunk and one over several chunks with
+# a short last one; each file holds exactly the Blob's bytes.
+for size in 1000003 $((20 * 1024 * 1024 + 12345)); do
+  target="$out/blob-$size.webm"
+  cat >"$CASE_TMP/blob.js" <<JS
+$(cat "$CASE_TMP/lib.js")
+$digest_js
+const bytes = pattern($size);
+const p = await save();
+const w = await write(p, new Blob([bytes], { type: 'video/webm' }));
+return w.ok === null ? { ok: true, sha: await sha256(bytes) } : { p, w };
+JS
+  res="$("$DRIVER" --script-timeout 60 --save-answer "$target" "$CASE_TMP/blob.js")"; echo "blob $size: $res"
+  grep -q '"ok":true' <<<"$res" || fail "blob $size"
+  [ "$(stat -c %s "$target")" -eq "$size" ] || fail "blob $size: size"
+  same "$target" "$res" || fail "blob $size: bytes differ"
+done
