@@ -82,20 +82,24 @@ Result<Json> parse_ipc_args(std::string_view text, std::size_t max_bytes) {
 }
 
 std::string reply_envelope(const IpcReply& reply) {
-  Json env = Json::object();
-  env["ok"] = reply.ok;
-  env[reply.ok ? "value" : "error"] = reply.value;
-  if (reply.key_order.empty() || !reply.value.is_object())
+  const char* slot = reply.ok ? "value" : "error";
+  if (reply.key_order.empty() || !reply.value.is_object()) {
+    Json env = Json::object();
+    env["ok"] = reply.ok;
+    env[slot] = reply.value;
     return env.dump(-1, ' ', false, Json::error_handler_t::replace);
+  }
   nlohmann::ordered_json value = nlohmann::ordered_json::object();
   for (const auto& key : reply.key_order)
     if (const auto it = reply.value.find(key); it != reply.value.end()) value[key] = *it;
   for (const auto& [key, v] : reply.value.items())
     if (!value.contains(key)) value[key] = v;
-  nlohmann::ordered_json ordered = nlohmann::ordered_json::object();
-  for (const auto& [key, v] : env.items()) ordered[key] = v;  // the envelope's own keys stay sorted
-  ordered[reply.ok ? "value" : "error"] = std::move(value);
-  return ordered.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  // The envelope's own keys in the sorted order of the plain road: "error" < "ok" < "value".
+  nlohmann::ordered_json env = nlohmann::ordered_json::object();
+  if (!reply.ok) env[slot] = std::move(value);
+  env["ok"] = reply.ok;
+  if (reply.ok) env[slot] = std::move(value);
+  return env.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 std::optional<std::size_t> parse_byte_count(std::string_view text, std::size_t limit) {

@@ -31,7 +31,8 @@ class BrevinoRecorderTap extends AudioWorkletProcessor {
 
   send() {
     if (this.filled === 0) return;
-    const data = this.block.map((c) => c.slice(0, this.filled));
+    // A full block is handed over as it is; only the last, partial one is cut to size.
+    const data = this.filled === BLOCK ? this.block : this.block.map((c) => c.slice(0, this.filled));
     this.port.postMessage({ frame: this.first, data }, data.map((c) => c.buffer));
     this.fresh();
   }
