@@ -8,7 +8,6 @@ namespace brevino::config {
 
 Result<nlohmann::json> parse_json_document(std::string_view text) {
   using nlohmann::json;
-  // Most objects hold a key or two, so a list searched in turn beats a tree here.
   // Most objects hold a key or two: a list searched in turn is cheaper than a tree.
   std::vector<std::vector<std::string>> open_objects;
   std::string repeated;
