@@ -74,7 +74,36 @@ export function boardSize(board: Pick<HandBoard, 'buttons' | 'kind'>): BoardSize
   return { minX, maxX, minY, maxY, width, height };
 }
 
+// Layouts are asked for every frame with the same few inputs (boards do not
+// change once read): the last few results are kept and handed out frozen.
+const keptLayouts = 6;
+
+interface BoardEntry {
+  board: object;
+  x: number;
+  y: number;
+  w: number;
+  h: number;
+  fx: boolean;
+  fy: boolean;
+  layout: BoardLayout;
+}
+const boardLayouts: BoardEntry[] = [];
+
 export function layoutBoard(board: Pick<HandBoard, 'buttons' | 'kind'>, rect: Rect, flip: Flip): BoardLayout {
+  const { x, y, w, h } = rect;
+  const fx = flip.x;
+  const fy = flip.y;
+  for (const e of boardLayouts) {
+    if (e.board === board && e.x === x && e.y === y && e.w === w && e.h === h && e.fx === fx && e.fy === fy) return e.layout;
+  }
+  const layout = computeBoardLayout(board, rect, { x: fx, y: fy });
+  if (boardLayouts.length >= keptLayouts) boardLayouts.shift();
+  boardLayouts.push({ board, x, y, w, h, fx, fy, layout });
+  return layout;
+}
+
+function computeBoardLayout(board: Pick<HandBoard, 'buttons' | 'kind'>, rect: Rect, flip: Flip): BoardLayout {
   const s = boardSize(board);
   const unit = Math.min(rect.w / s.width, rect.h / s.height);
   const w = s.width * unit;
@@ -82,9 +111,9 @@ export function layoutBoard(board: Pick<HandBoard, 'buttons' | 'kind'>, rect: Re
   const plate = { x: rect.x + (rect.w - w) / 2, y: rect.y + (rect.h - h) / 2, w, h };
   const left = plate.x + 0.7 * unit;
   const top = plate.y + 0.7 * unit;
-  return {
+  const layout: BoardLayout = {
     unit,
-    board: plate,
+    board: Object.freeze(plate),
     left,
     top,
     width: (s.width - frame) * unit,
@@ -94,6 +123,7 @@ export function layoutBoard(board: Pick<HandBoard, 'buttons' | 'kind'>, rect: Re
       return { cx: left + (u + 0.5) * unit, cy: top + (v + 0.5) * unit };
     },
   };
+  return Object.freeze(layout);
 }
 
 const flips: Record<View, Record<Hand, Flip>> = {
@@ -125,12 +155,51 @@ export function mirrorRect(rect: Rect, area: Rect): Rect {
   return { x: 2 * area.x + area.w - rect.x - rect.w, y: 2 * area.y + area.h - rect.y - rect.h, w: rect.w, h: rect.h };
 }
 
+interface InstrumentEntry {
+  right: object;
+  left: object;
+  x: number;
+  y: number;
+  w: number;
+  h: number;
+  player: boolean;
+  layout: InstrumentLayout;
+}
+const instrumentLayouts: InstrumentEntry[] = [];
+
 /** Treble case, bellows and bass case side by side, centred in the area. */
 export function layoutInstrument(
   rightBoard: Pick<HandBoard, 'buttons' | 'kind'>,
   leftBoard: Pick<HandBoard, 'buttons' | 'kind'>,
   area: Rect,
   view: View | string,
+): InstrumentLayout {
+  const { x, y, w, h } = area;
+  const player = view === 'player';
+  for (const e of instrumentLayouts) {
+    if (e.right === rightBoard && e.left === leftBoard && e.x === x && e.y === y && e.w === w && e.h === h && e.player === player) {
+      return e.layout;
+    }
+  }
+  const l = computeInstrumentLayout(rightBoard, leftBoard, { x, y, w, h }, player);
+  const layout: InstrumentLayout = Object.freeze({
+    unit: l.unit,
+    trebleCase: Object.freeze(l.trebleCase),
+    right: Object.freeze(l.right),
+    bellows: Object.freeze(l.bellows),
+    bassCase: Object.freeze(l.bassCase),
+    left: Object.freeze(l.left),
+  });
+  if (instrumentLayouts.length >= keptLayouts) instrumentLayouts.shift();
+  instrumentLayouts.push({ right: rightBoard, left: leftBoard, x, y, w, h, player, layout });
+  return layout;
+}
+
+function computeInstrumentLayout(
+  rightBoard: Pick<HandBoard, 'buttons' | 'kind'>,
+  leftBoard: Pick<HandBoard, 'buttons' | 'kind'>,
+  area: Rect,
+  player: boolean,
 ): InstrumentLayout {
   const R = boardSize(rightBoard);
   const L = boardSize(leftBoard);
@@ -145,7 +214,7 @@ export function layoutInstrument(
   const bellows = { x: trebleCase.x + trebleCase.w, y: y0 + 0.35 * unit, w: 6.5 * unit, h: H - 0.7 * unit };
   const bassCase = { x: bellows.x + bellows.w, y: y0, w: (L.width + 1) * unit, h: H };
   const left = { x: bassCase.x + 0.5 * unit, y: y0 + (H - L.height * unit) / 2, w: L.width * unit, h: L.height * unit };
-  if (view !== 'player') return { unit, trebleCase, right, bellows, bassCase, left };
+  if (!player) return { unit, trebleCase, right, bellows, bassCase, left };
   return {
     unit,
     trebleCase: mirrorRect(trebleCase, area),

@@ -9,7 +9,7 @@ import { drawBody } from './body';
 import { drawBoardPicture } from './buttons';
 import type { BoardOptions } from './buttons';
 import { boardFlip, emptyBoard, layoutBoard, layoutInstrument } from './geometry';
-import type { Flip, View } from './geometry';
+import type { BoardLayout, Flip, InstrumentLayout, View } from './geometry';
 import { GlowSprites } from './glow';
 import { drawHighlights } from './highlights';
 import type { LabelStyle } from './labels';
@@ -88,44 +88,37 @@ export class InstrumentRenderer {
     states: HighlightState | null | undefined,
     area: Rect,
     options: InstrumentDrawOptions,
+    scale: number = deviceScale(ctx),
   ): void {
-    const visible = options.clip ? intersectRects(area, options.clip) : intersectRects(area, area);
-    if (!visible || !instrument) return;
-    const scale = deviceScale(ctx);
-    const right = instrument.rightHand ?? emptyBoard;
-    const left = instrument.leftHand ?? emptyBoard;
-    const view = options.view === 'player' ? 'player' : 'front';
+    if (!instrument) return;
+    const plan = this.framePlan(instrument, area, options, scale);
+    if (!plan) return;
     drawGuarded(ctx, 'instrument', () => {
-      const layout = layoutInstrument(right, left, area, view);
-      const palette = options.palette ?? InstrumentPalette;
-      const flipR = boardFlip('R', view);
-      const flipL = boardFlip('L', view);
-      // The board pictures are copied over the body; where their plates are
-      // solid the body's pixels would only be overwritten, so they are left out.
-      const plates = [solidPlate(right, layout.right, flipR, palette, options.clip), solidPlate(left, layout.left, flipL, palette, options.clip)]
-        .filter((r): r is Rect => r !== undefined);
-      const whole = plates.length === 0 ? '|whole' : '';
-      const bodyKey = `${rectKey(area)}|${rectKey(visible)}|${scale}|${view}|${instrument.family}${whole}`;
-      const painted = bodyExtent(right, left, area, view, visible);
-      const body = painted && this.bodyLayer.get(instrument, bodyKey, painted, scale, (lc) => {
-        if (view === 'player') {
-          const cx = area.x + area.w / 2;
-          const cy = area.y + area.h / 2;
-          lc.translate(cx, cy);
-          lc.rotate(Math.PI);
-          lc.translate(-cx, -cy);
-        }
-        drawBody(lc, layoutInstrument(right, left, area, 'front'), scale);
-      }, plates);
+      const body = plan.painted && this.bodyLayer.get(instrument, plan.bodyKey, plan.painted, scale, plan.paintBody, plan.plates);
       if (body) copyLayer(ctx, body);
       // A body with its plates left out needs the boards drawn, cached or not.
       const direct = body?.tiles !== undefined;
-
-      const common = { labels: options.labels, octaves: options.octaves, names: options.names, chords: options.chords, palette, clip: options.clip };
-      const rightMode = Array.isArray(right.modes) && right.modes[0] ? right.modes[0].id : '';
-      this.drawBoard(ctx, right, states?.R ?? emptyStates, layout.right, { ...common, modeId: rightMode, flip: flipR }, scale, direct);
-      this.drawBoard(ctx, left, states?.L ?? emptyStates, layout.left, { ...common, modeId: options.leftMode ?? '', flip: flipL }, scale, direct);
+      this.drawBoard(ctx, plan.right, states?.R ?? emptyStates, plan.layout.right, plan.rightOptions, scale, direct);
+      this.drawBoard(ctx, plan.left, states?.L ?? emptyStates, plan.layout.left, plan.leftOptions, scale, direct);
     });
+  }
+
+  // What a frame needs besides the states; the same from frame to frame while
+  // the inputs stay, so it is kept for the last inputs.
+  private lastPlan: { inputs: PlanInputs; plan: FramePlan | undefined } | undefined;
+
+  private framePlan(instrument: Instrument, area: Rect, options: InstrumentDrawOptions, scale: number): FramePlan | undefined {
+    const palette = options.palette ?? InstrumentPalette;
+    const last = this.lastPlan;
+    if (last && samePlanInputs(last.inputs, instrument, area, options, palette, scale)) return last.plan;
+    const inputs: PlanInputs = {
+      instrument, area: { ...area }, clip: options.clip ? { ...options.clip } : undefined, scale, palette,
+      view: options.view, labels: options.labels, octaves: options.octaves, names: options.names, chords: options.chords,
+      leftMode: options.leftMode,
+    };
+    const plan = makeFramePlan(inputs);
+    this.lastPlan = { inputs, plan };
+    return plan;
   }
 
   /** One hand: its cached picture, then the highlights of its states. */
@@ -138,16 +131,128 @@ export class InstrumentRenderer {
     scale: number = deviceScale(ctx),
     direct = false,
   ): void {
-    const visible = options.clip ? intersectRects(rect, options.clip) : intersectRects(rect, rect);
-    if (!visible) return;
-    const key = [
-      rectKey(rect), rectKey(visible), scale, options.modeId, options.flip.x, options.flip.y,
-      options.labels, options.octaves, options.names || 'letters', options.chords || 'standard',
-    ].join('|');
-    const layer = this.boardLayer.get(board, key, visible, scale, (lc) => drawBoardPicture(lc, board, rect, options, scale));
+    const plan = this.boardPlan(board, rect, options, scale);
+    if (!plan) return;
+    const layer = this.boardLayer.get(board, plan.key, plan.visible, scale, plan.paint);
     if (layer) copyLayer(ctx, layer);
-    else if (direct) drawBoardPicture(ctx, board, rect, options, scale);
+    else if (direct) plan.paint(ctx);
     if (!states || states.size === 0) return;
-    drawHighlights(ctx, board, states, layoutBoard(board, rect, options.flip), options.glow ? options : { ...options, glow: this.glow }, layer, scale);
+    drawHighlights(ctx, board, states, plan.layout, plan.highlightOptions, layer, scale);
   }
+
+  // Per board, for the last inputs it was drawn with.
+  private readonly boardPlans = new WeakMap<HandBoard, BoardPlan>();
+
+  private boardPlan(board: HandBoard, rect: Rect, options: BoardOptions, scale: number): BoardPlan | undefined {
+    const held = this.boardPlans.get(board);
+    if (held && sameBoardInputs(held, rect, options, scale)) return held;
+    const r = { ...rect };
+    const o: BoardOptions = { ...options, flip: { ...options.flip }, clip: options.clip ? { ...options.clip } : undefined };
+    if (!options.clip) delete o.clip;
+    const visible = o.clip ? intersectRects(r, o.clip) : intersectRects(r, r);
+    if (!visible) return undefined;
+    const key = [rectKey(r), rectKey(visible), scale, o.modeId, o.flip.x, o.flip.y, o.labels, o.octaves, o.names || 'letters', o.chords || 'standard'].join('|');
+    const plan: BoardPlan = {
+      rect: r, options: o, scale, visible, key,
+      paint: (lc) => drawBoardPicture(lc, board, r, o, scale),
+      layout: layoutBoard(board, r, o.flip),
+      highlightOptions: o.glow ? o : { ...o, glow: this.glow },
+    };
+    this.boardPlans.set(board, plan);
+    return plan;
+  }
+}
+
+interface PlanInputs {
+  instrument: Instrument;
+  area: Rect;
+  clip: Rect | undefined;
+  scale: number;
+  palette: InstrumentPaletteRecord;
+  view: InstrumentDrawOptions['view'];
+  labels: InstrumentDrawOptions['labels'];
+  octaves: string | undefined;
+  names: string | undefined;
+  chords: string | undefined;
+  leftMode: string;
+}
+
+interface FramePlan {
+  right: HandBoard;
+  left: HandBoard;
+  layout: InstrumentLayout;
+  bodyKey: string;
+  painted: Rect | undefined;
+  plates: Rect[];
+  paintBody: (lc: CanvasRenderingContext2D) => void;
+  rightOptions: BoardOptions;
+  leftOptions: BoardOptions;
+}
+
+interface BoardPlan {
+  rect: Rect;
+  options: BoardOptions;
+  scale: number;
+  visible: Rect;
+  key: string;
+  paint: (lc: CanvasRenderingContext2D) => void;
+  layout: BoardLayout;
+  highlightOptions: BoardOptions;
+}
+
+const sameRect = (a: Rect | undefined, b: Rect | undefined): boolean =>
+  a === b || (a !== undefined && b !== undefined && a.x === b.x && a.y === b.y && a.w === b.w && a.h === b.h);
+
+function samePlanInputs(
+  i: PlanInputs, instrument: Instrument, area: Rect, o: InstrumentDrawOptions, palette: InstrumentPaletteRecord, scale: number,
+): boolean {
+  return i.instrument === instrument && sameRect(i.area, area) && sameRect(i.clip, o.clip) && i.scale === scale &&
+    i.palette === palette && i.view === o.view && i.labels === o.labels && i.octaves === o.octaves && i.names === o.names &&
+    i.chords === o.chords && i.leftMode === o.leftMode;
+}
+
+function sameBoardInputs(p: BoardPlan, rect: Rect, o: BoardOptions, scale: number): boolean {
+  const q = p.options;
+  return sameRect(p.rect, rect) && p.scale === scale && sameRect(q.clip, o.clip) && q.labels === o.labels &&
+    q.octaves === o.octaves && q.names === o.names && q.chords === o.chords && q.palette === o.palette &&
+    q.modeId === o.modeId && q.flip.x === o.flip.x && q.flip.y === o.flip.y && q.glow === o.glow;
+}
+
+function makeFramePlan(i: PlanInputs): FramePlan | undefined {
+  const { instrument, area, clip, scale, palette } = i;
+  const visible = clip ? intersectRects(area, clip) : intersectRects(area, area);
+  if (!visible) return undefined;
+  const right = instrument.rightHand ?? emptyBoard;
+  const left = instrument.leftHand ?? emptyBoard;
+  const view = i.view === 'player' ? 'player' : 'front';
+  const layout = layoutInstrument(right, left, area, view);
+  const flipR = boardFlip('R', view);
+  const flipL = boardFlip('L', view);
+  // The board pictures are copied over the body; where their plates are
+  // solid the body's pixels would only be overwritten, so they are left out.
+  const plates = [solidPlate(right, layout.right, flipR, palette, clip), solidPlate(left, layout.left, flipL, palette, clip)]
+    .filter((r): r is Rect => r !== undefined);
+  const whole = plates.length === 0 ? '|whole' : '';
+  const common = { labels: i.labels, octaves: i.octaves, names: i.names, chords: i.chords, palette, clip };
+  const rightMode = Array.isArray(right.modes) && right.modes[0] ? right.modes[0].id : '';
+  return {
+    right,
+    left,
+    layout,
+    bodyKey: `${rectKey(area)}|${rectKey(visible)}|${scale}|${view}|${instrument.family}${whole}`,
+    painted: bodyExtent(right, left, area, view, visible),
+    plates,
+    paintBody: (lc) => {
+      if (view === 'player') {
+        const cx = area.x + area.w / 2;
+        const cy = area.y + area.h / 2;
+        lc.translate(cx, cy);
+        lc.rotate(Math.PI);
+        lc.translate(-cx, -cy);
+      }
+      drawBody(lc, layoutInstrument(right, left, area, 'front'), scale);
+    },
+    rightOptions: { ...common, modeId: rightMode, flip: flipR },
+    leftOptions: { ...common, modeId: i.leftMode ?? '', flip: flipL },
+  };
 }
