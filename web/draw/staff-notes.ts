@@ -158,21 +158,54 @@ function drawRest(f: StaffFrame, hand: Hand, seg: NoteSegment, x: number): void 
 interface ChordPlace {
   x0: number;
   nw: number;
-  disp: number[];
+  /** Per head: moved to the other side of the stem by `shift`. */
+  moved: Uint8Array;
+  shift: number;
   minDisp: number;
   maxDisp: number;
 }
 
+const dispOf = (p: ChordPlace, i: number): number => (p.moved[i] ? p.shift : 0);
+
+// Which heads a chord moves depends on its heads alone; they do not change
+// once engraved, and the same chords are drawn frame after frame.
+const movedUp = new WeakMap<readonly NoteHead[], Uint8Array>();
+const movedDown = new WeakMap<readonly NoteHead[], Uint8Array>();
+
+function movedHeads(heads: readonly NoteHead[], stemUp: boolean): Uint8Array {
+  const held = (stemUp ? movedUp : movedDown).get(heads);
+  if (held) return held;
+  const disp = headDisplacements(heads, stemUp, 1, 0);
+  const moved = Uint8Array.from(disp, (d) => (d !== 0 ? 1 : 0));
+  (stemUp ? movedUp : movedDown).set(heads, moved);
+  return moved;
+}
+
+const columns = new WeakMap<readonly NoteHead[], number[]>();
+
+function accidentalColumnsOf(heads: readonly NoteHead[]): readonly number[] {
+  let held = columns.get(heads);
+  if (!held) columns.set(heads, (held = accidentalColumns(heads)));
+  return held;
+}
+
+// One chord is placed and drawn at a time; its place is not kept.
+const chordPlace: ChordPlace = { x0: 0, nw: 0, moved: new Uint8Array(0), shift: 0, minDisp: 0, maxDisp: 0 };
+
 function placeChord(f: StaffFrame, seg: NoteSegment, stemUp: boolean): ChordPlace {
   const nw = noteheadWidth(seg.value, f.a);
-  const disp = headDisplacements(seg.heads, stemUp, nw, f.a);
-  let minDisp = 0;
-  let maxDisp = 0;
-  for (const d of disp) {
-    if (d < minDisp) minDisp = d;
-    if (d > maxDisp) maxDisp = d;
-  }
-  return { x0: xOf(f, seg.tick) - nw / 2, nw, disp, minDisp, maxDisp };
+  const moved = movedHeads(seg.heads, stemUp);
+  // The same shift as headDisplacements gives.
+  const shift = stemUp ? nw - 0.1 * f.a : -(nw - 0.1 * f.a);
+  let any = false;
+  for (let i = 0; i < moved.length; i++) if (moved[i]) any = true;
+  chordPlace.x0 = xOf(f, seg.tick) - nw / 2;
+  chordPlace.nw = nw;
+  chordPlace.moved = moved;
+  chordPlace.shift = shift;
+  chordPlace.minDisp = any && shift < 0 ? shift : 0;
+  chordPlace.maxDisp = any && shift > 0 ? shift : 0;
+  return chordPlace;
 }
 
 /** Ledger lines, once per column: as far as that column's outermost heads reach. */
@@ -180,11 +213,13 @@ function drawChordLedgers(f: StaffFrame, hand: Hand, heads: readonly NoteHead[],
   const { ctx, a } = f;
   ctx.fillStyle = StaffPalette.lines;
   const lw = Math.max(1, 0.16 * a);
-  for (const col of p.minDisp !== 0 || p.maxDisp !== 0 ? [0, p.minDisp + p.maxDisp] : [0]) {
+  const count = p.minDisp !== 0 || p.maxDisp !== 0 ? 2 : 1;
+  for (let c = 0; c < count; c++) {
+    const col = c === 0 ? 0 : p.minDisp + p.maxDisp;
     let lo = Infinity;
     let hi = -Infinity;
     for (let i = 0; i < heads.length; i++) {
-      if (p.disp[i] !== col) continue;
+      if (dispOf(p, i) !== col) continue;
       lo = Math.min(lo, heads[i].step);
       hi = Math.max(hi, heads[i].step);
     }
@@ -197,13 +232,13 @@ function drawHeads(f: StaffFrame, hand: Hand, seg: NoteSegment, p: ChordPlace): 
   const { ctx, a } = f;
   const heads = seg.heads;
   const glyph = noteGlyph(seg.value);
-  const cols = accidentalColumns(heads);
+  const cols = accidentalColumnsOf(heads);
   const minX = p.x0 + p.minDisp;
   for (let i = heads.length - 1; i >= 0; i--) {
     const head = heads[i];
     const hy = yOf(f, hand, head.step);
     ctx.fillStyle = headColour(f, head);
-    ctx.fillText(glyph, p.x0 + p.disp[i], hy);
+    ctx.fillText(glyph, p.x0 + dispOf(p, i), hy);
     if (cols[i] >= 0) {
       const acc = accidentalGlyph(head.accidental)!;
       ctx.fillText(acc.glyph, minX - a * (0.25 + acc.width) - cols[i] * 1.1 * a, hy);
@@ -230,10 +265,13 @@ function drawDots(f: StaffFrame, hand: Hand, seg: NoteSegment, p: ChordPlace): v
 /** Ties to the next piece, away from the stem. */
 function drawTies(f: StaffFrame, hand: Hand, seg: NoteSegment, p: ChordPlace, stemUp: boolean): void {
   const tieEnd = xOf(f, seg.tick + seg.len) - 0.65 * f.a;
-  seg.heads.forEach((head, i) => {
-    if (head.tieToNext) drawTie(f, p.x0 + p.nw + p.disp[i], tieEnd, yOf(f, hand, head.step), stemUp, headColour(f, head));
-  });
+  for (let i = 0; i < seg.heads.length; i++) {
+    const head = seg.heads[i];
+    if (head.tieToNext) drawTie(f, p.x0 + p.nw + dispOf(p, i), tieEnd, yOf(f, hand, head.step), stemUp, headColour(f, head));
+  }
 }
+
+const articulationOrder: readonly string[] = ['staccato', 'accent'];
 
 /** Staccato and accent on the side of the heads away from the stem, staccato nearest. */
 function drawArticulations(f: StaffFrame, articulations: readonly string[], cx: number, yLow: number, yHigh: number, stemUp: boolean): void {
@@ -241,7 +279,7 @@ function drawArticulations(f: StaffFrame, articulations: readonly string[], cx: 
   ctx.fillStyle = StaffPalette.ink;
   ctx.textAlign = 'center';
   let y0 = stemUp ? yLow + 1.3 * a : yHigh - 1.3 * a;
-  for (const name of ['staccato', 'accent']) {
+  for (const name of articulationOrder) {
     if (!articulations.includes(name)) continue;
     const [above, below] = articulationGlyphs.get(name)!;
     if (stemUp) ctx.fillText(below, cx, y0 + 0.25 * a);
@@ -251,14 +289,14 @@ function drawArticulations(f: StaffFrame, articulations: readonly string[], cx: 
   ctx.textAlign = 'left';
 }
 
-/** Draws one member; returns its stem, or none (rests, whole notes). */
-function drawMember(f: StaffFrame, hand: Hand, seg: NoteSegment, stemUp: boolean): StemInfo | undefined {
+/** Draws one member and adds its stem, if it has one (not rests, whole notes), to the group's. */
+function drawMember(f: StaffFrame, hand: Hand, seg: NoteSegment, stemUp: boolean): void {
   const { ctx, a } = f;
   const alpha = seg.tick + seg.len <= f.t ? pastAlpha : 1;
   ctx.globalAlpha = alpha;
   if (seg.rest || seg.heads.length === 0) {
     drawRest(f, hand, seg, xOf(f, seg.tick));
-    return undefined;
+    return;
   }
 
   const place = placeChord(f, seg, stemUp);
@@ -272,30 +310,43 @@ function drawMember(f: StaffFrame, hand: Hand, seg: NoteSegment, stemUp: boolean
   const yHigh = yOf(f, hand, seg.heads[seg.heads.length - 1].step);
   if (seg.articulations && seg.articulations.length > 0) drawArticulations(f, seg.articulations, x0 + nw / 2, yLow, yHigh, stemUp);
 
-  if (seg.value >= 4) return undefined;
+  if (seg.value >= 4) return;
   const yMid = yOf(f, hand, middleLineStep[hand]);
-  return stemUp
-    ? { x: x0 + nw - 0.05 * a, from: yLow - 0.16 * a, to: Math.min(yHigh - 3.5 * a, yMid), alpha, beams: beamCount(seg.value), value: seg.value }
-    : { x: x0 + 0.05 * a, from: yHigh + 0.17 * a, to: Math.max(yLow + 3.5 * a, yMid), alpha, beams: beamCount(seg.value), value: seg.value };
+  const stem = nextStem();
+  stem.x = stemUp ? x0 + nw - 0.05 * a : x0 + 0.05 * a;
+  stem.from = stemUp ? yLow - 0.16 * a : yHigh + 0.17 * a;
+  stem.to = stemUp ? Math.min(yHigh - 3.5 * a, yMid) : Math.max(yLow + 3.5 * a, yMid);
+  stem.alpha = alpha;
+  stem.beams = beamCount(seg.value);
+  stem.value = seg.value;
+}
+
+// One group is drawn at a time: its stems are taken from these, used again by the next group.
+// (Emptying an array by its length would give its storage up each time.)
+const stems: StemInfo[] = [];
+let stemCount = 0;
+
+function nextStem(): StemInfo {
+  if (stemCount === stems.length) stems.push({ x: 0, from: 0, to: 0, alpha: 1, beams: 0, value: 0 });
+  return stems[stemCount++];
 }
 
 function drawGroup(f: StaffFrame, hand: Hand, segs: readonly NoteSegment[], start: number, end: number): void {
   const { ctx, a } = f;
   const stemUp = segs[start].stemUp;
-  const stems: StemInfo[] = [];
-  for (let i = start; i < end; i++) {
-    const s = drawMember(f, hand, segs[i], stemUp);
-    if (s) stems.push(s);
-  }
-  const beamed = end - start >= 2 && stems.length >= 2;
+  stemCount = 0;
+  for (let i = start; i < end; i++) drawMember(f, hand, segs[i], stemUp);
+  const count = stemCount;
+  const beamed = end - start >= 2 && count >= 2;
   let J = 0;
   if (beamed) {
     J = stems[0].to;
-    for (const s of stems) J = stemUp ? Math.min(J, s.to) : Math.max(J, s.to);
+    for (let i = 0; i < count; i++) J = stemUp ? Math.min(J, stems[i].to) : Math.max(J, stems[i].to);
   }
   ctx.fillStyle = StaffPalette.ink;
   const sw = Math.max(1, 0.1 * a);
-  for (const s of stems) {
+  for (let i = 0; i < count; i++) {
+    const s = stems[i];
     const to = beamed ? J : s.to;
     ctx.globalAlpha = s.alpha;
     ctx.fillRect(s.x - sw / 2, Math.min(s.from, to), sw, Math.abs(to - s.from));
@@ -306,33 +357,36 @@ function drawGroup(f: StaffFrame, hand: Hand, segs: readonly NoteSegment[], star
     return;
   }
   ctx.globalAlpha = segs[end - 1].tick + segs[end - 1].len <= f.t ? pastAlpha : 1;
-  drawBeams(f, stems, J, stemUp);
+  drawBeams(f, stems, count, J, stemUp);
   ctx.globalAlpha = 1;
 }
+
+const levelTop = (J: number, l: number, a: number, stemUp: boolean): number =>
+  stemUp ? J + l * 0.75 * a : J - 0.5 * a - l * 0.75 * a;
 
 /**
  * The main beam from the first stem to the last at height J, then the shorter
  * ones of sixteenths and thirty-seconds: joining neighbours that share them,
- * else a stub toward the neighbour.
+ * else a stub toward the neighbour. The group's stems are the first `count`.
  */
-function drawBeams(f: StaffFrame, stems: readonly StemInfo[], J: number, stemUp: boolean): void {
+function drawBeams(f: StaffFrame, group: readonly StemInfo[], count: number, J: number, stemUp: boolean): void {
   const { ctx, a } = f;
   const thick = 0.5 * a;
-  const levelTop = (l: number): number => (stemUp ? J + l * 0.75 * a : J - thick - l * 0.75 * a);
-  const first = stems[0];
-  const last = stems[stems.length - 1];
-  ctx.fillRect(first.x - 0.05 * a, levelTop(0), last.x - first.x + 0.1 * a, thick);
+  const first = group[0];
+  const last = group[count - 1];
+  ctx.fillRect(first.x - 0.05 * a, levelTop(J, 0, a, stemUp), last.x - first.x + 0.1 * a, thick);
   for (let l = 1; l <= 2; l++) {
-    const y = levelTop(l);
-    for (let i = 0; i < stems.length; i++) {
-      if (stems[i].beams <= l) continue;
-      const next = stems[i + 1];
-      const prev = stems[i - 1];
+    const y = levelTop(J, l, a, stemUp);
+    for (let i = 0; i < count; i++) {
+      const s = group[i];
+      if (s.beams <= l) continue;
+      const next = i + 1 < count ? group[i + 1] : undefined;
+      const prev = i > 0 ? group[i - 1] : undefined;
       if (next && next.beams > l) {
-        ctx.fillRect(stems[i].x - 0.05 * a, y, next.x - stems[i].x + 0.1 * a, thick);
+        ctx.fillRect(s.x - 0.05 * a, y, next.x - s.x + 0.1 * a, thick);
       } else if (!prev || prev.beams <= l) {
-        if (next) ctx.fillRect(stems[i].x, y, 1.1 * a, thick);
-        else ctx.fillRect(stems[i].x - 1.1 * a, y, 1.1 * a, thick);
+        if (next) ctx.fillRect(s.x, y, 1.1 * a, thick);
+        else ctx.fillRect(s.x - 1.1 * a, y, 1.1 * a, thick);
       }
     }
   }

@@ -264,9 +264,28 @@ export function staffGeometry(model: EngravingModel, seconds: number, rect: Rect
 
 function drawLines(ctx: CanvasRenderingContext2D, g: StaffGeometry, x0: number, x1: number): void {
   const lw = Math.max(1, 0.11 * g.a);
-  for (const yb of [g.yR, g.yL]) {
+  for (let staff = 0; staff < 2; staff++) {
+    const yb = staff === 0 ? g.yR : g.yL;
     for (let i = 0; i < 5; i++) ctx.fillRect(x0, yb - i * g.a - lw / 2, x1 - x0, lw);
   }
+}
+
+// Fonts for the last staff space, and bar numbers: the same strings frame after frame.
+let fontsFor = NaN;
+let musicFontNow = '';
+let numberFontNow = '';
+const barNumbers: string[] = [];
+
+function fontsAt(a: number): void {
+  if (a === fontsFor) return;
+  fontsFor = a;
+  musicFontNow = musicFont(a);
+  numberFontNow = `${Math.max(9, 0.95 * a)}px ${sansFamily}`;
+}
+
+function barNumber(n: number): string {
+  while (barNumbers.length <= n) barNumbers.push(String(barNumbers.length));
+  return barNumbers[n];
 }
 
 function drawBarLines(f: StaffFrame, g: StaffGeometry, ready: boolean): void {
@@ -274,7 +293,8 @@ function drawBarLines(f: StaffFrame, g: StaffGeometry, ready: boolean): void {
   const bars = model.bars;
   // Bars left of the music area never show; start at the first one at or after the left tick.
   let i = Math.max(1, lowerBound(bars, g.leftTick, (b) => b.tick));
-  const textFont = `${Math.max(9, 0.95 * a)}px ${sansFamily}`;
+  fontsAt(a);
+  const textFont = numberFontNow;
   for (; i < bars.length; i++) {
     const bar = bars[i];
     const xt = g.origin + bar.tick * g.Q;
@@ -291,7 +311,7 @@ function drawBarLines(f: StaffFrame, g: StaffGeometry, ready: boolean): void {
     ctx.fillStyle = StaffPalette.lines;
     ctx.fillRect(xb - 0.09 * a, g.yTop, 0.18 * a, g.yL - g.yTop);
     ctx.font = textFont;
-    ctx.fillText(String(i + 1), xb + 0.4 * a, g.yTop - 0.6 * a);
+    ctx.fillText(barNumber(i + 1), xb + 0.4 * a, g.yTop - 0.6 * a);
   }
 }
 
@@ -314,6 +334,10 @@ function drawHeader(f: StaffFrame, g: StaffGeometry, rect: Rect, ready: boolean)
   drawTimeSignature(f, bar, x + 3.6 * a + Math.min(7, Math.abs(fifths)) * 1.05 * a + 0.2 * a);
 }
 
+const noneHidden: StaffOptions['hidden'] = Object.freeze({});
+// One strip is drawn at a time; the painters read the frame and do not keep it.
+const frame = {} as StaffFrame;
+
 /** Draws the model at a position (seconds, the piece's own time line) into the strip. */
 export function drawStaff(
   ctx: CanvasRenderingContext2D,
@@ -326,7 +350,8 @@ export function drawStaff(
   const g = staffGeometry(model, seconds, rect);
   if (!g) return;
   const ready = musicFontReady();
-  const f: StaffFrame = { ...g, ctx, model, hidden: options.hidden ?? {}, font: musicFont(g.a) };
+  fontsAt(g.a);
+  const f: StaffFrame = Object.assign(frame, g, { ctx, model, hidden: options.hidden ?? noneHidden, font: musicFontNow });
 
   ctx.save();
   ctx.beginPath();
@@ -344,7 +369,8 @@ export function drawStaff(
 
   if (ready) {
     ctx.font = f.font;
-    for (const hand of ['R', 'L'] as const) if (!f.hidden[hand]) drawHandNotes(f, hand);
+    if (!f.hidden.R) drawHandNotes(f, 'R');
+    if (!f.hidden.L) drawHandNotes(f, 'L');
     drawStaffMarks(f, staffExtents(model).dynamics);
     ctx.globalAlpha = 1;
     ctx.textAlign = 'left';
