@@ -157,11 +157,11 @@ export class LanesRenderer {
     area: Rect,
     full: Rect,
     options: LanesDrawOptions,
+    scale: number = deviceScale(ctx),
   ): void {
     const window = options.window;
     if (!instrument || !(window > 0) || !Number.isFinite(window) || !Number.isFinite(now)) return;
     drawGuarded(ctx, 'lanes', () => {
-      const scale = deviceScale(ctx);
       const right = instrument.rightHand ?? emptyBoard;
       const rightMode = Array.isArray(right.modes) && right.modes[0] ? right.modes[0].id : '';
       for (const lane of lanesOf(instrument, area, full, options)) {

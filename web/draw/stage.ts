@@ -4,12 +4,12 @@
 
 import type { Hand, SongDocument } from '../format';
 import type { PlaybackPlan } from '../plan';
-import { buttonStates, leftModeAtTime } from '../plan';
+import { ButtonStatesScratch, leftModeAtTime, type DuplicateModes } from '../plan';
 import type { EngravingModel } from '../notation';
 import { deviceScale, rectKey, sansFamily, type Rect } from './canvas';
 import { layoutInstrument } from './geometry';
-import { InstrumentRenderer } from './instrument';
-import { LanesRenderer } from './lanes';
+import { InstrumentRenderer, type InstrumentDrawOptions } from './instrument';
+import { LanesRenderer, type LanesDrawOptions } from './lanes';
 import { defaultCanvasFactory } from './layers';
 import type { CanvasFactory, LayerCanvas } from './layers';
 import { drawStaff, staffExtents, type StaffExtents } from './staff';
@@ -243,8 +243,7 @@ export class StageBackground {
 
   constructor(private readonly makeCanvas: CanvasFactory = defaultCanvasFactory) {}
 
-  draw(ctx: CanvasRenderingContext2D, W: number, H: number, backdrop?: StageBackdrop): void {
-    const scale = deviceScale(ctx);
+  draw(ctx: CanvasRenderingContext2D, W: number, H: number, backdrop?: StageBackdrop, scale: number = deviceScale(ctx)): void {
     const key = `${W}|${H}|${scale}|${backdrop?.key ?? ''}`;
     let entry = this.entries.find((e) => e.key === key);
     if (!entry) {
@@ -299,10 +298,99 @@ export function composeStage(
   params: StageParams,
   renderers: StageRenderers = shared,
 ): void {
-  const { doc, plan, look } = params;
-  const instrument = doc.instrument;
+  const { plan, look } = params;
+  const scale = deviceScale(ctx);
+  const frame = stagePlan(renderers, W, H, leftMode, params, scale);
+  const { layout } = frame;
+  const { area, inst } = layout;
+  renderers.background.draw(ctx, W, H, frame.backdrop, scale);
+
+  if (frame.staffRect) drawStaff(ctx, params.notation, now, frame.staffRect, frame.staffOptions);
+
+  if (area && inst) {
+    if (frame.lanesOptions) renderers.lanes.draw(ctx, params.doc.instrument, plan.presses, now, area, layout.full, frame.lanesOptions, scale);
+    const states = frame.states.fill(plan, now, highlightWindow, frame.hidden, frame.duplicateModes);
+    if (frame.zoomed) {
+      ctx.save();
+      ctx.beginPath();
+      ctx.rect(area.x, area.y, area.w, area.h);
+      ctx.clip();
+      renderers.instrument.draw(ctx, params.doc.instrument, states, frame.zoomed, frame.zoomedOptions, scale);
+      ctx.restore();
+    } else {
+      renderers.instrument.draw(ctx, params.doc.instrument, states, area, frame.instrumentOptions, scale);
+    }
+  }
+
+  if (look.caption) drawCaptionBand(ctx, W, params.compact, look.caption);
+  if (params.link) drawWatermark(ctx, W, H, params.compact);
+}
+
+/** What composeStage works out from everything but the time; the same frame after frame. */
+interface StagePlan {
+  inputs: StageInputs;
+  layout: StageLayout;
+  backdrop: StageBackdrop | undefined;
+  staffRect: Rect | null;
+  staffOptions: { hidden: Readonly<Record<Hand, boolean>> };
+  hidden: Readonly<Record<Hand, boolean>>;
+  lanesOptions: LanesDrawOptions | null;
+  duplicateModes: DuplicateModes | null;
+  instrumentOptions: InstrumentDrawOptions;
+  zoomed: Rect | null;
+  zoomedOptions: InstrumentDrawOptions;
+  /** The states of the frame drawn last, filled afresh for each. */
+  states: ButtonStatesScratch;
+}
+
+interface StageInputs {
+  W: number;
+  H: number;
+  scale: number;
+  leftMode: string;
+  instrument: StageParams['doc']['instrument'];
+  plan: StageParams['plan'];
+  maxPress: number;
+  notation: EngravingModel | null;
+  compact: boolean;
+  link: boolean;
+  look: StageLook;
+}
+
+// Per set of renderers: the screen and the video frames each keep their own.
+const stagePlans = new WeakMap<StageRenderers, StagePlan>();
+
+const sameLook = (a: StageLook, b: StageLook): boolean =>
+  a.view === b.view && a.labels === b.labels && a.octaves === b.octaves && a.names === b.names && a.chords === b.chords &&
+  a.chordNotes === b.chordNotes && a.hidden.R === b.hidden.R && a.hidden.L === b.hidden.L && a.lanes === b.lanes &&
+  a.duplicates === b.duplicates && a.staff === b.staff &&
+  (a.caption === b.caption || (!!a.caption && !!b.caption && a.caption.title === b.caption.title && a.caption.site === b.caption.site)) &&
+  (a.zoom === b.zoom || (!!a.zoom && !!b.zoom && a.zoom.x === b.zoom.x && a.zoom.y === b.zoom.y && a.zoom.w === b.zoom.w));
+
+function sameInputs(i: StageInputs, W: number, H: number, leftMode: string, p: StageParams, scale: number): boolean {
+  return i.W === W && i.H === H && i.scale === scale && i.leftMode === leftMode && i.instrument === p.doc.instrument &&
+    i.plan === p.plan && i.maxPress === p.plan.maxPress && i.notation === p.notation && i.compact === p.compact &&
+    i.link === p.link && sameLook(i.look, p.look);
+}
+
+function stagePlan(renderers: StageRenderers, W: number, H: number, leftMode: string, params: StageParams, scale: number): StagePlan {
+  const held = stagePlans.get(renderers);
+  if (held && sameInputs(held.inputs, W, H, leftMode, params, scale)) return held;
+  const look: StageLook = {
+    ...params.look,
+    hidden: Object.freeze({ R: params.look.hidden.R, L: params.look.hidden.L }),
+    caption: params.look.caption ? { ...params.look.caption } : null,
+    zoom: params.look.zoom ? { ...params.look.zoom } : null,
+  };
+  const { plan } = params;
+  const inputs: StageInputs = {
+    W, H, scale, leftMode, instrument: params.doc.instrument, plan, maxPress: plan.maxPress, notation: params.notation,
+    compact: params.compact, link: params.link, look,
+  };
+  const p: StageParams = { ...params, look };
+  const instrument = inputs.instrument;
   const defaultLeft = firstModeId(instrument.leftHand?.modes);
-  const layout = stageLayout(W, H, params);
+  const layout = stageLayout(W, H, p);
   const { area, inst, full } = layout;
   // The lanes' tint never moves: it lives in the background picture, under the bars.
   const lanesShown = Boolean(look.lanes && area && inst);
@@ -313,42 +401,35 @@ export function composeStage(
           paint: (bctx) => renderers.lanes.drawBackdrop(bctx, instrument, area, full, { view: look.view, hidden: look.hidden }),
         }
       : undefined;
-  renderers.background.draw(ctx, W, H, backdrop);
-
-  if (layout.staffH > 0) {
-    drawStaff(ctx, params.notation, now, { x: 0, y: H - layout.bottom - layout.staffH, w: W, h: layout.staffH }, { hidden: look.hidden });
-  }
-
-  if (area && inst) {
-    if (lanesShown) {
-      renderers.lanes.draw(ctx, instrument, plan.presses, now, area, full, {
-        backdrop: false,
-        view: look.view,
-        labels: look.labels,
-        octaves: look.octaves,
-        names: look.names,
-        chords: look.chords,
-        hidden: look.hidden,
-        window: lanesWindow,
-        maxPress: plan.maxPress,
-        leftModeAt: (t) => leftModeAtTime(plan, t, defaultLeft),
-      });
-    }
-    const duplicateModes = look.duplicates ? { R: firstModeId(instrument.rightHand?.modes), L: leftMode } : null;
-    const states = buttonStates(plan, now, highlightWindow, look.hidden, duplicateModes);
-    const options = { view: look.view, labels: look.labels, octaves: look.octaves, names: look.names, chords: look.chords, leftMode };
-    if (look.zoom) {
-      ctx.save();
-      ctx.beginPath();
-      ctx.rect(area.x, area.y, area.w, area.h);
-      ctx.clip();
-      renderers.instrument.draw(ctx, instrument, states, zoomedArea(area, inst, look.zoom), { ...options, clip: area });
-      ctx.restore();
-    } else {
-      renderers.instrument.draw(ctx, instrument, states, area, options);
-    }
-  }
-
-  if (look.caption) drawCaptionBand(ctx, W, params.compact, look.caption);
-  if (params.link) drawWatermark(ctx, W, H, params.compact);
+  const options = { view: look.view, labels: look.labels, octaves: look.octaves, names: look.names, chords: look.chords, leftMode };
+  const zoomed = area && inst && look.zoom ? zoomedArea(area, inst, look.zoom) : null;
+  const made: StagePlan = {
+    inputs,
+    layout,
+    backdrop,
+    staffRect: layout.staffH > 0 ? { x: 0, y: H - layout.bottom - layout.staffH, w: W, h: layout.staffH } : null,
+    staffOptions: { hidden: look.hidden },
+    hidden: look.hidden,
+    lanesOptions: lanesShown
+      ? {
+          backdrop: false,
+          view: look.view,
+          labels: look.labels,
+          octaves: look.octaves,
+          names: look.names,
+          chords: look.chords,
+          hidden: look.hidden,
+          window: lanesWindow,
+          maxPress: plan.maxPress,
+          leftModeAt: (t) => leftModeAtTime(plan, t, defaultLeft),
+        }
+      : null,
+    duplicateModes: look.duplicates ? { R: firstModeId(instrument.rightHand?.modes), L: leftMode } : null,
+    instrumentOptions: options,
+    zoomed,
+    zoomedOptions: area ? { ...options, clip: area } : options,
+    states: held?.states ?? new ButtonStatesScratch(),
+  };
+  stagePlans.set(renderers, made);
+  return made;
 }

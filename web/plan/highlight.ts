@@ -39,14 +39,83 @@ const hands: readonly Hand[] = ['R', 'L'];
 
 const isActive = (e: HighlightEntry | undefined): e is ActiveEntry => e !== undefined && 'active' in e;
 
+/** Makes the entries of one state: new objects, or ones used again. */
+interface EntryMaker {
+  active(finger: number | null, fingerHidden: boolean): ActiveEntry;
+  upcoming(upcoming: number, finger: number | null, fingerHidden: boolean): UpcomingEntry;
+  duplicate(finger: number | null): DuplicateEntry;
+}
+
+const freshEntries: EntryMaker = {
+  active: (finger, fingerHidden) => ({ active: true, finger, fingerHidden }),
+  upcoming: (upcoming, finger, fingerHidden) => ({ upcoming, finger, fingerHidden }),
+  duplicate: (finger) => ({ duplicate: true, finger }),
+};
+
+type StatesPlan = Pick<PlaybackPlan, 'presses' | 'maxPress' | 'duplicatesOf'>;
+
 export function buttonStates(
-  plan: Pick<PlaybackPlan, 'presses' | 'maxPress' | 'duplicatesOf'>,
+  plan: StatesPlan,
   t: number,
   window: number,
   hidden: HiddenHands,
   duplicateModes?: DuplicateModes | null,
 ): HighlightState {
-  const state: HighlightState = { R: new Map(), L: new Map() };
+  return collectStates({ R: new Map(), L: new Map() }, freshEntries, plan, t, window, hidden, duplicateModes);
+}
+
+/**
+ * buttonStates for a frame loop: each fill gives the same maps and entry
+ * objects again, refilled, so the result holds only until the next fill.
+ */
+export class ButtonStatesScratch implements EntryMaker {
+  private readonly state: HighlightState = { R: new Map(), L: new Map() };
+  private readonly actives: ActiveEntry[] = [];
+  private readonly upcomings: UpcomingEntry[] = [];
+  private readonly duplicates: DuplicateEntry[] = [];
+  private used = { active: 0, upcoming: 0, duplicate: 0 };
+
+  fill(plan: StatesPlan, t: number, window: number, hidden: HiddenHands, duplicateModes?: DuplicateModes | null): HighlightState {
+    this.used.active = this.used.upcoming = this.used.duplicate = 0;
+    this.state.R.clear();
+    this.state.L.clear();
+    return collectStates(this.state, this, plan, t, window, hidden, duplicateModes);
+  }
+
+  active(finger: number | null, fingerHidden: boolean): ActiveEntry {
+    const e = this.actives[this.used.active] ?? (this.actives[this.used.active] = { active: true, finger, fingerHidden });
+    this.used.active++;
+    e.finger = finger;
+    e.fingerHidden = fingerHidden;
+    return e;
+  }
+
+  upcoming(upcoming: number, finger: number | null, fingerHidden: boolean): UpcomingEntry {
+    const e = this.upcomings[this.used.upcoming] ?? (this.upcomings[this.used.upcoming] = { upcoming, finger, fingerHidden });
+    this.used.upcoming++;
+    e.upcoming = upcoming;
+    e.finger = finger;
+    e.fingerHidden = fingerHidden;
+    return e;
+  }
+
+  duplicate(finger: number | null): DuplicateEntry {
+    const e = this.duplicates[this.used.duplicate] ?? (this.duplicates[this.used.duplicate] = { duplicate: true, finger });
+    this.used.duplicate++;
+    e.finger = finger;
+    return e;
+  }
+}
+
+function collectStates(
+  state: HighlightState,
+  make: EntryMaker,
+  plan: StatesPlan,
+  t: number,
+  window: number,
+  hidden: HiddenHands,
+  duplicateModes?: DuplicateModes | null,
+): HighlightState {
   const presses = plan.presses;
   // A window that is no positive number shows nothing ahead, and cannot stop
   // the scan before the presses that sound now.
@@ -64,13 +133,13 @@ export function buttonStates(
     const map = state[p.hand];
     if (!map) continue;
     if (p.start <= t && t < p.end) {
-      map.set(p.button, { active: true, finger: p.finger, fingerHidden: p.fingerHidden });
+      map.set(p.button, make.active(p.finger, p.fingerHidden));
     } else if (p.start > t) {
       const entry = map.get(p.button);
       if (isActive(entry)) continue;
       const u = 1 - (p.start - t) / ahead;
       const current = entry !== undefined && 'upcoming' in entry ? entry.upcoming : 0;
-      if (u > current) map.set(p.button, { upcoming: u, finger: p.finger, fingerHidden: p.fingerHidden });
+      if (u > current) map.set(p.button, make.upcoming(u, p.finger, p.fingerHidden));
     }
   }
 
@@ -78,7 +147,7 @@ export function buttonStates(
     for (const hand of hands) {
       const map = state[hand];
       if (map.size === 0) continue;
-      // The active entries as step 3 left them; marks added below are not active.
+      // The active entries as the scan above left them; marks added below are not active.
       const active: string[] = [];
       for (const [button, entry] of map) if (isActive(entry)) active.push(button);
       const mode = duplicateModes[hand];
@@ -87,7 +156,7 @@ export function buttonStates(
         if (others.length === 0) continue;
         const finger = (map.get(button) as ActiveEntry).finger;
         for (const other of others) {
-          if (!isActive(map.get(other))) map.set(other, { duplicate: true, finger });
+          if (!isActive(map.get(other))) map.set(other, make.duplicate(finger));
         }
       }
     }
