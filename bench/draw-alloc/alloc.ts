@@ -6,7 +6,7 @@
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { Session } from 'node:inspector/promises';
-import type { Profiler } from 'node:inspector';
+import type { HeapProfiler } from 'node:inspector';
 
 type Ctx = Record<string, unknown>;
 
@@ -82,9 +82,9 @@ async function perFrame(demo: string): Promise<{ demo: string; bytesPerFrame: nu
   const session = new Session();
   session.connect();
   await session.post('HeapProfiler.enable');
-  await session.post('HeapProfiler.startSampling', {
-    samplingInterval: 256, includeObjectsCollectedByMajorGC: true, includeObjectsCollectedByMinorGC: true,
-  } as Parameters<Session['post']>[1]);
+  // Node's types do not know the two options that count collected objects.
+  const sampling = { samplingInterval: 256, includeObjectsCollectedByMajorGC: true, includeObjectsCollectedByMinorGC: true };
+  await session.post('HeapProfiler.startSampling', sampling as HeapProfiler.StartSamplingParameterType);
   for (let i = 0; i < frames; i++) step();
   const { profile } = (await session.post('HeapProfiler.stopSampling')) as { profile: { head: SampleNode } };
   session.disconnect();
@@ -106,7 +106,7 @@ async function perFrame(demo: string): Promise<{ demo: string; bytesPerFrame: nu
 }
 
 interface SampleNode {
-  callFrame: Profiler.CallFrame;
+  callFrame: { functionName: string; url: string; lineNumber: number };
   selfSize: number;
   children: SampleNode[];
 }

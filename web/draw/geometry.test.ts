@@ -218,3 +218,46 @@ describe('layoutInstrument', () => {
     expect(l.right.w).toBe(0);
   });
 });
+
+describe('kept layouts', () => {
+  const area = { x: 10, y: 20, w: 1000, h: 400 };
+  const inst = builtins.B;
+  // A layout computed where no earlier one can be handed out: a copy of the board.
+  const freshInstrument = (a: typeof area, view: View) =>
+    layoutInstrument({ ...inst.rightHand }, { ...inst.leftHand }, a, view);
+
+  it.each<[string, typeof area, View]>([
+    ['the same inputs', area, 'front'],
+    ['another x', { ...area, x: 11 }, 'front'],
+    ['another height', { ...area, h: 300 }, 'front'],
+    ['another view', area, 'player'],
+  ])('%s: the instrument layout is what a fresh computation gives', (_, a, view) => {
+    const first = layoutInstrument(inst.rightHand, inst.leftHand, area, 'front');
+    const again = layoutInstrument(inst.rightHand, inst.leftHand, a, view);
+    expect(again).toEqual(freshInstrument(a, view));
+    expect(again === first).toBe(a === area && view === 'front');
+    expect(Object.isFrozen(again) && Object.isFrozen(again.right)).toBe(true);
+  });
+
+  it('an area changed in place gives a fresh layout', () => {
+    const a = { ...area };
+    const first = layoutInstrument(inst.rightHand, inst.leftHand, a, 'front');
+    a.w = 600;
+    expect(layoutInstrument(inst.rightHand, inst.leftHand, a, 'front')).not.toEqual(first);
+    expect(layoutInstrument(inst.rightHand, inst.leftHand, a, 'front')).toEqual(freshInstrument(a, 'front'));
+  });
+
+  it.each<[string, { x: number; y: number; w: number; h: number }, { x: boolean; y: boolean }, HandBoard]>([
+    ['the same inputs', area, { x: true, y: false }, inst.rightHand],
+    ['another width', { ...area, w: 500 }, { x: true, y: false }, inst.rightHand],
+    ['another flip', area, { x: false, y: true }, inst.rightHand],
+    ['another board', area, { x: true, y: false }, inst.leftHand],
+  ])('%s: the board layout places buttons as a fresh computation does', (_, rect, flip, b) => {
+    const first = layoutBoard(inst.rightHand, area, { x: true, y: false });
+    const again = layoutBoard(b, rect, flip);
+    const fresh = layoutBoard({ ...b }, rect, flip);
+    expect({ ...again, project: undefined }).toEqual({ ...fresh, project: undefined });
+    for (const button of b.buttons.slice(0, 5)) expect(again.project(button)).toEqual(fresh.project(button));
+    expect(again === first).toBe(rect === area && flip.x && b === inst.rightHand);
+  });
+});

@@ -338,3 +338,52 @@ describe('composeStage', () => {
     expect(backdrops).toHaveLength(3);
   });
 });
+
+describe('composeStage after other inputs', () => {
+  // What a frame paints, with the copied pictures by their size (a renderer set
+  // that has drawn before holds other canvases than a fresh one) and gradients
+  // by their geometry and stops.
+  const painted = (ctx: FakeCanvasContext): unknown =>
+    JSON.parse(JSON.stringify(ctx.ops, (_, v: unknown) => (v instanceof FakeCanvas ? [v.width, v.height] : v)));
+  const frame = (r: StageRenderers, W: number, p: StageParams, leftMode: string, scale: number) => {
+    const ctx = new FakeCanvasContext();
+    ctx.setTransform(scale, 0, 0, scale, 0, 0);
+    composeStage(asContext(ctx), W, 600, 0.1, leftMode, p, r);
+    return painted(ctx);
+  };
+  const base = { W: 1280, p: params({ lanes: true }), leftMode: 'ready', scale: 1 };
+  type Frame = typeof base;
+  const lookWith = (more: Partial<StageLook>): Partial<Frame> => ({ p: params({ lanes: true, ...more }) });
+
+  it.each<[string, Partial<Frame>]>([
+    ['a narrower stage', { W: 1000 }],
+    ['another device scale', { scale: 2 }],
+    ['another left-hand mode', { leftMode: 'other' }],
+    ['a hidden hand', lookWith({ hidden: { R: true, L: false } })],
+    ['the player view', lookWith({ view: 'player' })],
+    ['finger labels', lookWith({ labels: 'finger' })],
+    ['no lanes', lookWith({ lanes: false })],
+    ['duplicates marked', lookWith({ duplicates: true })],
+    ['a zoom', lookWith({ zoom: { x: 0.3, y: 0.5, w: 0.5 } })],
+    ['a caption', lookWith({ caption: { title: 'Title', site: 'site' } })],
+    ['video frames', { p: params({ lanes: true }, { link: true }) }],
+    ['another instrument', { p: params({ lanes: true }, { doc: { instrument: piano } }) }],
+  ])('%s draws what a fresh renderer set draws', (_, change) => {
+    const next = { ...base, ...change };
+    const warm = renderers();
+    frame(warm, base.W, base.p, base.leftMode, base.scale);
+    expect(frame(warm, next.W, next.p, next.leftMode, next.scale)).toEqual(frame(renderers(), next.W, next.p, next.leftMode, next.scale));
+  });
+
+  it.each<[string, (l: StageLook) => void]>([
+    ['a hand hidden', (l) => ((l.hidden as Record<string, boolean>).R = true)],
+    ['the zoom moved', (l) => l.zoom && (l.zoom.x = 0.7)],
+    ['the labels', (l) => (l.labels = 'finger')],
+  ])('a look changed in place (%s) is seen on the next frame', (_, change) => {
+    const p = params({ lanes: true, hidden: { R: false, L: false }, zoom: { x: 0.3, y: 0.5, w: 0.5 } });
+    const warm = renderers();
+    frame(warm, 1280, p, 'ready', 1);
+    change(p.look);
+    expect(frame(warm, 1280, p, 'ready', 1)).toEqual(frame(renderers(), 1280, p, 'ready', 1));
+  });
+});

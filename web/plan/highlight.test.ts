@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { Hand } from '../package';
 import { makeButtonAccordion } from '../instrument';
-import { buildPlan, buttonStates, leftModeAtTime, type HighlightEntry, type PlaybackPlan, type Press } from './index';
+import { buildPlan, buttonStates, ButtonStatesScratch, leftModeAtTime, type HighlightEntry, type PlaybackPlan, type Press } from './index';
 import { doc, event, score, waltz } from '../testing/plan-fixtures';
 import { seededRandom as random } from '../testing/random';
 
@@ -174,5 +174,21 @@ describe('leftModeAtTime', () => {
   });
   it('gives the default without changes', () => {
     expect(leftModeAtTime({ modes: [] }, 5, '')).toBe('');
+  });
+});
+
+describe('ButtonStatesScratch', () => {
+  const plan = planOf(
+    [press('a', 1, 2, 3), press('b', 1.5, 2.5, null), press('c', 2, 3, 2, 'L'), press('a', 2.2, 2.6, 4), press('d', 2.4, 3, 1)],
+    { a: ['a2'], c: ['c2'] },
+  );
+  const dup = { R: 'main', L: 'main' };
+  const scratch = new ButtonStatesScratch();
+  // One scratch through times in an order that grows and shrinks its states.
+  it.each([0.2, 1.2, 1.7, 2.3, 0.2, 2.45, 3.5, 1.6])('at %d s it holds what buttonStates gives', (t) => {
+    const got = scratch.fill(plan, t, 1, shown, dup);
+    const want = buttonStates(plan, t, 1, shown, dup);
+    expect(entries(got.R)).toEqual(entries(want.R));
+    expect(entries(got.L)).toEqual(entries(want.L));
   });
 });
