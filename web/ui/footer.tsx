@@ -11,6 +11,8 @@ import type { Transport } from './use-transport';
 import { LoopButton, LoopDialog } from './loop-dialog';
 import type { LoopControls } from './loop';
 import type { Settings, SettingsUpdate } from './settings';
+import { useReport } from './reports';
+import type { Reports } from './reports';
 
 export interface TimelineProps {
   position: number;
@@ -53,7 +55,13 @@ export function Timeline({ position, duration, band, onSeek }: TimelineProps) {
   );
 }
 
-export interface FooterProps extends TransportControlsProps, TimelineProps {
+/** The timeline at the reported position: only it renders again at each report. */
+function ReportedTimeline({ reports, ...rest }: Omit<TimelineProps, 'position'> & { reports: Reports }) {
+  return <Timeline position={useReport(reports).position} {...rest} />;
+}
+
+export interface FooterProps extends TransportControlsProps, Omit<TimelineProps, 'position'> {
+  reports: Reports;
   /** The loop dialog, when open. */
   loopDialog?: ReactNode;
 }
@@ -62,7 +70,7 @@ export function Footer(p: FooterProps) {
   return (
     <footer className="transport">
       {p.loopDialog}
-      <Timeline position={p.position} duration={p.duration} band={p.band} onSeek={p.onSeek} />
+      <ReportedTimeline reports={p.reports} duration={p.duration} band={p.band} onSeek={p.onSeek} />
       <TransportControls {...p} />
     </footer>
   );
@@ -80,7 +88,7 @@ export interface PlayerFooterProps {
 export function PlayerFooter({ plan, transport, loop, settings, update }: PlayerFooterProps) {
   return (
     <Footer
-      position={transport.position}
+      reports={transport.reports}
       duration={plan.duration}
       band={loop.band}
       loopDialog={<LoopDialog loop={loop} />}

@@ -6,6 +6,9 @@ import type { Instrument, SongDocument } from '../package';
 import type { PlaybackPlan } from '../plan';
 import { Icon } from './icons';
 import { Countdown, EmptyText, RecordingBadge, StatusLine } from './status-line';
+import type { StatusLineProps } from './status-line';
+import { useReport } from './reports';
+import type { Reports } from './reports';
 import { Stage } from './stage';
 import type { Look } from './stage';
 import { soundAttributes } from './use-transport';
@@ -32,6 +35,12 @@ export interface StageAreaProps {
   language: string;
 }
 
+/** The status line at the reported position and mode: only it renders again at each report. */
+function ReportedStatusLine({ reports, ...rest }: Omit<StatusLineProps, 'position' | 'leftModeId'> & { reports: Reports }) {
+  const { position, leftModeId } = useReport(reports);
+  return <StatusLine position={position} leftModeId={leftModeId} {...rest} />;
+}
+
 export function StageArea(p: StageAreaProps) {
   const { t } = useTranslation();
   const { transport } = p;
@@ -39,11 +48,10 @@ export function StageArea(p: StageAreaProps) {
     <main className="stage-wrap" {...soundAttributes(transport.engine)}>
       {p.shown && p.plan && transport.engine ? (
         <>
-          <StatusLine
+          <ReportedStatusLine
+            reports={transport.reports}
             plan={p.plan}
             instrument={p.instrument ?? p.shown.instrument}
-            position={transport.position}
-            leftModeId={transport.leftModeId}
             loopRange={p.loopRange}
             language={p.language}
           />

@@ -86,13 +86,18 @@ export interface RedrawInputs {
 
 const text = (v: unknown): string => (v === undefined || v === null ? '' : String(v));
 
-/** Everything drawn on the screen, as one text: equal keys draw equal pictures. */
-export function redrawKey({ now, width, height, dpr, look }: RedrawInputs): string {
+/** Everything of the look that is drawn, as one text: equal keys draw equal pictures. */
+export function lookKey(look: StageLook): string {
   return [
-    now, width, height, dpr, look.labels, look.octaves, look.names, look.chords, look.chordNotes, look.view,
+    look.labels, look.octaves, look.names, look.chords, look.chordNotes, look.view,
     look.hidden.R, look.hidden.L, look.lanes, look.duplicates, look.staff,
     look.caption?.title, look.caption?.site, look.zoom?.x, look.zoom?.y, look.zoom?.w,
   ].map(text).join('|');
+}
+
+/** Everything drawn on the screen, as one text: equal keys draw equal pictures. */
+export function redrawKey({ now, width, height, dpr, look }: RedrawInputs): string {
+  return [now, width, height, dpr].map(text).join('|') + '|' + lookKey(look);
 }
 
 // A frame larger than the box in one direction is centred in it.
@@ -153,11 +158,17 @@ export function Stage(props: StageProps) {
 
   useEffect(() => {
     const defaultLeft = firstModeId(doc.instrument.leftHand?.modes);
-    let lastKey = '';
+    // What the last screen frame was drawn from. Frames run all the time, so they compare
+    // numbers and the look's key (made again only for a new look) rather than build texts.
+    const last = { now: Number.NaN, width: -1, height: -1, dpr: -1, look: '', stale: true };
+    let keyedLook: StageLook | null = null;
+    let keyOfLook = '';
+    let paramsFrom: StageProps | null = null;
+    let screenParams: StageParams | null = null;
     let alive = true;
     let raf = 0;
     const forceRedraw = () => {
-      if (alive) lastKey = '';
+      if (alive) last.stale = true;
     };
     // When the music font or the document's font set is ready, redraw once with it.
     void loadMusicFont(musicFontUrl).then(forceRedraw, forceRedraw);
@@ -185,9 +196,17 @@ export function Stage(props: StageProps) {
         const box = el.getBoundingClientRect();
         const dpr = (typeof window !== 'undefined' && window.devicePixelRatio) || 1;
         const look = p.look;
-        const key = redrawKey({ now, width: box.width, height: box.height, dpr, look });
-        if (key !== lastKey) {
-          lastKey = key;
+        if (look !== keyedLook) {
+          keyedLook = look;
+          keyOfLook = lookKey(look);
+        }
+        if (p !== paramsFrom || !screenParams) {
+          paramsFrom = p;
+          screenParams = paramsOf(p, look, isMobile, false);
+        }
+        const resized = last.stale || box.width !== last.width || box.height !== last.height || dpr !== last.dpr || keyOfLook !== last.look;
+        if (resized || !Object.is(now, last.now)) {
+          Object.assign(last, { now, width: box.width, height: box.height, dpr, look: keyOfLook, stale: false });
           const pw = Math.round(box.width * dpr);
           const ph = Math.round(box.height * dpr);
           if (canvas.width !== pw || canvas.height !== ph) {
@@ -197,13 +216,16 @@ export function Stage(props: StageProps) {
           const ctx = canvas.getContext('2d');
           if (ctx) {
             ctx.setTransform(dpr, 0, 0, dpr, 0, 0);
-            composeStage(ctx, box.width, box.height, now, leftMode, paramsOf(p, look, isMobile, false));
+            composeStage(ctx, box.width, box.height, now, leftMode, screenParams);
           }
-          const ref = stageLayout(box.width, box.height, paramsOf(p, { ...look, zoom: null }, isMobile, false));
-          const next = ref.area && ref.inst ? { inst: ref.inst, area: ref.area } : null;
-          setReference((old) =>
-            old === next || (old && next && sameRect(old.inst, next.inst) && sameRect(old.area, next.area)) ? old : next,
-          );
+          // The zoom editor's reference moves only with the stage's size and look.
+          if (resized) {
+            const ref = stageLayout(box.width, box.height, paramsOf(p, { ...look, zoom: null }, isMobile, false));
+            const next = ref.area && ref.inst ? { inst: ref.inst, area: ref.area } : null;
+            setReference((old) =>
+              old === next || (old && next && sameRect(old.inst, next.inst) && sameRect(old.area, next.area)) ? old : next,
+            );
+          }
         }
       }
       p.onFrame(now, leftMode);

@@ -101,7 +101,7 @@ describe('the engine', () => {
     expect(e.loads).toBe(loads + 1);
     expect(e.playing).toBe(false);
     expect(s.t.playing).toBe(false);
-    expect(s.t.position).toBe(0);
+    expect(s.t.reports.get().position).toBe(0);
     expect(s.t.loopRange).toBeNull();
     expect(e.reeds).toEqual([['R', null], ['L', null]]);
     expect(s.t.rate).toBe(0.5);
@@ -332,10 +332,10 @@ describe('seeking and steps', () => {
     const s = setup();
     act(() => s.t.seekTo(at));
     act(() => s.t.barBack());
-    expect(s.t.position).toBe(back);
+    expect(s.t.reports.get().position).toBe(back);
     act(() => s.t.seekTo(at));
     act(() => s.t.barForward());
-    expect(s.t.position).toBe(forward);
+    expect(s.t.reports.get().position).toBe(forward);
     act(() => s.t.toStart());
     expect(s.engines.last.pos).toBe(0);
   });
@@ -359,11 +359,23 @@ describe('reportFrame', () => {
     };
     at(1000, 1);
     at(1050, 2);
-    expect(s.t.position).toBe(1);
-    expect(s.t.leftModeId).toBe('m1');
+    expect(s.t.reports.get().position).toBe(1);
+    expect(s.t.reports.get().leftModeId).toBe('m1');
     at(1084, 3);
-    expect(s.t.position).toBe(3);
+    expect(s.t.reports.get().position).toBe(3);
     at(1100, 4);
-    expect(s.t.position).toBe(3);
+    expect(s.t.reports.get().position).toBe(3);
+  });
+
+  it('leaves the transport as it was: what holds it does not render again for a report', () => {
+    const s = setup();
+    const before = s.t;
+    let heard = 0;
+    const stop = before.reports.subscribe(() => heard++);
+    s.setClock(1000);
+    act(() => s.t.reportFrame(2.5, 'm'));
+    expect(s.t).toBe(before);
+    expect(heard).toBe(1);
+    stop();
   });
 });

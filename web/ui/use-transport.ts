@@ -13,6 +13,7 @@ import type { Settings } from './settings';
 import { setAppFullscreen } from './platform';
 import { countdownFrom, isCurrent, runImmersive, stepRun, stoppedRun } from './transport-state';
 import type { RunEffect, RunEvent, TransportRun } from './transport-state';
+import { Reports } from './reports';
 
 /** What the page needs of the playback engine. */
 export interface TransportEngine {
@@ -89,8 +90,8 @@ export interface Transport {
   playing: boolean;
   rate: number;
   countdown: number | null;
-  position: number;
-  leftModeId: string;
+  /** The position and left mode shown, reported from the stage's frames. */
+  reports: Reports;
   loopRange: BarLoop | null;
   setLoopRange(loop: BarLoop | null): void;
   immersiveActive: boolean;
@@ -212,17 +213,16 @@ function useEngine(latest: LatestRef, ended: () => void, { silent, metronome }: 
 
 /** The position and left mode the page shows, at most `reportsPerSecond` times a second. */
 function useReports(latest: LatestRef) {
-  const [position, setPosition] = useState(0);
-  const [leftModeId, setLeftModeId] = useState('');
+  const [reports] = useState(() => new Reports());
   const lastReport = useRef(-Infinity);
   const reportFrame = useCallback((pos: number, mode: string) => {
     const t = latest.current.now();
     if (t - lastReport.current < 1000 / reportsPerSecond) return;
     lastReport.current = t;
-    setPosition(pos);
-    setLeftModeId(mode);
-  }, [latest]);
-  return { position, setPosition, leftModeId, reportFrame };
+    reports.set(pos, mode);
+  }, [latest, reports]);
+  const setPosition = useCallback((pos: number) => reports.set(pos), [reports]);
+  return { reports, setPosition, reportFrame };
 }
 
 /** Full screen follows immersive play; leaving the document's own full screen (a browser's Escape) stops it. */
@@ -251,7 +251,7 @@ export function useTransport({ plan, settings, createEngine = defaultEngineFacto
   const { run, runRef, step } = useRun();
   const ended = useCallback(() => void step({ kind: 'ended' }), [step]);
   const { engine, engineRef, getEngine, acquire, acquireEngine } = useEngine(latest, ended, settings);
-  const { position, setPosition, leftModeId, reportFrame } = useReports(latest);
+  const { reports, setPosition, reportFrame } = useReports(latest);
   const countdownTimer = useRef<ReturnType<typeof setInterval> | null>(null);
 
   // The effects of a start finishing are applied as any others; perform is defined below and needs start.
@@ -353,9 +353,9 @@ export function useTransport({ plan, settings, createEngine = defaultEngineFacto
   const { playing, countdown } = run;
   return useMemo(
     () => ({
-      engine, playing, rate, countdown, position, leftModeId, loopRange, setLoopRange, immersiveActive,
+      engine, playing, rate, countdown, reports, loopRange, setLoopRange, immersiveActive,
       acquireEngine, togglePlay, seekTo, barBack, barForward, toStart, setRate, reportFrame,
     }),
-    [engine, playing, rate, countdown, position, leftModeId, loopRange, immersiveActive, acquireEngine, togglePlay, seekTo, barBack, barForward, toStart, setRate, reportFrame],
+    [engine, playing, rate, countdown, reports, loopRange, immersiveActive, acquireEngine, togglePlay, seekTo, barBack, barForward, toStart, setRate, reportFrame],
   );
 }
