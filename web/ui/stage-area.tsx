@@ -1,6 +1,8 @@
 // The stage and what shows over it: the status pills, the zoom bar, the empty
 // text, the countdown, the recording badge and full-screen play's pause button.
 
+import { useEffect, useRef } from 'react';
+import type { RefObject } from 'react';
 import { useTranslation } from 'react-i18next';
 import type { Instrument, SongDocument } from '../package';
 import type { PlaybackPlan } from '../plan';
@@ -12,7 +14,7 @@ import type { Reports } from './reports';
 import { Stage } from './stage';
 import type { Look } from './stage';
 import { soundAttributes } from './use-transport';
-import type { Transport } from './use-transport';
+import type { Transport, TransportEngine } from './use-transport';
 import type { BarLoop } from './loop';
 import { ZoomBar } from './zoom';
 import type { ZoomChoice } from './zoom';
@@ -41,11 +43,28 @@ function ReportedStatusLine({ reports, ...rest }: Omit<StatusLineProps, 'positio
   return <StatusLine position={position} leftModeId={leftModeId} {...rest} />;
 }
 
+/** The engine's report on the stage's element, written afresh at each position report. */
+function useSoundAttributes(ref: RefObject<HTMLElement>, engine: TransportEngine | null, reports: Reports): void {
+  useEffect(() => {
+    const write = () => {
+      const el = ref.current;
+      if (!el) return;
+      for (const [name, value] of Object.entries(soundAttributes(engine))) {
+        if (el.getAttribute(name) !== value) el.setAttribute(name, value);
+      }
+    };
+    write();
+    return reports.subscribe(write);
+  }, [ref, engine, reports]);
+}
+
 export function StageArea(p: StageAreaProps) {
   const { t } = useTranslation();
   const { transport } = p;
+  const main = useRef<HTMLElement>(null);
+  useSoundAttributes(main, transport.engine, transport.reports);
   return (
-    <main className="stage-wrap" {...soundAttributes(transport.engine)}>
+    <main className="stage-wrap" ref={main}>
       {p.shown && p.plan && transport.engine ? (
         <>
           <ReportedStatusLine
