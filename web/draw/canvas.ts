@@ -113,20 +113,45 @@ export function intersectRects(a: Rect, b: Rect): Rect | undefined {
 
 // Measuring a text costs about as much as drawing it, and the same few names
 // are measured every frame: widths are kept per font and text.
-const widths = new Map<string, number>();
+// (Per font, then per text: a joined key would be a new string each call.)
+const widths = new Map<string, Map<string, number>>();
+let widthCount = 0;
 const maxWidths = 4096;
 
 /** The width of text in `font`, which must be the context's font. */
 export function textWidth(ctx: CanvasRenderingContext2D, font: string, text: string): number {
-  const key = `${font}\n${text}`;
-  let w = widths.get(key);
+  let ofFont = widths.get(font);
+  let w = ofFont?.get(text);
   if (w === undefined) {
     w = ctx.measureText(text).width;
-    if (widths.size >= maxWidths) widths.clear();
-    widths.set(key, w);
+    if (widthCount >= maxWidths) {
+      widths.clear();
+      widthCount = 0;
+      ofFont = undefined;
+    }
+    if (!ofFont) widths.set(font, (ofFont = new Map()));
+    ofFont.set(text, w);
+    widthCount++;
   }
   return w;
 }
+
+// Label fonts by size: a frame sets the same few sizes again and again.
+const labelFonts = new Map<number, string>();
+const badgeFonts = new Map<number, string>();
+
+function fontOf(fonts: Map<number, string>, size: number, make: (size: number) => string): string {
+  let font = fonts.get(size);
+  if (font === undefined) {
+    if (fonts.size >= 256) fonts.clear();
+    fonts.set(size, (font = make(size)));
+  }
+  return font;
+}
+
+const labelFont = (size: number): string => `600 ${size}px ${sansFamily}`;
+const badgeFont = (size: number): string => `800 ${size}px ${sansFamily}`;
+const fingerTexts = ['0', '1', '2', '3', '4', '5'];
 
 /**
  * Text centred on (x, y), shrunk to fit maxWidth; too small to read (under
@@ -145,13 +170,13 @@ export function drawFittedLabel(
   if (!text) return;
   let size = Math.min(0.34 * unit, maxSize);
   if (!(size >= 3) || !Number.isFinite(x) || !Number.isFinite(y)) return;
-  const font = `600 ${size}px ${sansFamily}`;
+  const font = fontOf(labelFonts, size, labelFont);
   ctx.font = font;
   const width = textWidth(ctx, font, text);
   if (width > maxWidth) {
     size *= maxWidth / width;
     if (!(size >= 3)) return;
-    ctx.font = `600 ${size}px ${sansFamily}`;
+    ctx.font = fontOf(labelFonts, size, labelFont);
   }
   ctx.fillStyle = colour;
   ctx.textAlign = 'center';
@@ -177,8 +202,8 @@ export function drawFingerBadge(
   ctx.lineWidth = Math.max(1, 0.22 * radius);
   ctx.strokeStyle = 'rgba(8,6,6,0.9)';
   ctx.stroke();
-  const text = String(finger);
-  ctx.font = `800 ${1.3 * radius}px ${sansFamily}`;
+  const text = typeof finger === 'number' && fingerTexts[finger] !== undefined ? fingerTexts[finger] : String(finger);
+  ctx.font = fontOf(badgeFonts, 1.3 * radius, badgeFont);
   ctx.textAlign = 'center';
   ctx.textBaseline = 'middle';
   ctx.lineJoin = 'round';

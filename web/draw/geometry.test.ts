@@ -256,8 +256,14 @@ describe('kept layouts', () => {
     const first = layoutBoard(inst.rightHand, area, { x: true, y: false });
     const again = layoutBoard(b, rect, flip);
     const fresh = layoutBoard({ ...b }, rect, flip);
-    expect({ ...again, project: undefined }).toEqual({ ...fresh, project: undefined });
-    for (const button of b.buttons.slice(0, 5)) expect(again.project(button)).toEqual(fresh.project(button));
+    const fields = (l: typeof fresh) => ({ unit: l.unit, board: l.board, left: l.left, top: l.top, width: l.width });
+    expect(fields(again)).toEqual(fields(fresh));
+    const into = { cx: NaN, cy: NaN };
+    for (const button of b.buttons.slice(0, 5)) {
+      again.projectInto(button, into);
+      expect(again.project(button)).toEqual(fresh.project(button));
+      expect(into).toEqual(fresh.project(button));
+    }
     expect(again === first).toBe(rect === area && flip.x && b === inst.rightHand);
   });
 });

@@ -35,6 +35,8 @@ export interface BoardLayout {
   top: number;
   width: number;
   project(button: Pick<Button, 'x' | 'y'>): { cx: number; cy: number };
+  /** project() into a caller's object, for loops over many buttons each frame. */
+  projectInto(button: Pick<Button, 'x' | 'y'>, out: { cx: number; cy: number }): void;
 }
 
 export interface InstrumentLayout {
@@ -121,6 +123,12 @@ function computeBoardLayout(board: Pick<HandBoard, 'buttons' | 'kind'>, rect: Re
       const u = flip.x ? s.maxX - button.x : button.x - s.minX;
       const v = flip.y ? s.maxY - button.y : button.y - s.minY;
       return { cx: left + (u + 0.5) * unit, cy: top + (v + 0.5) * unit };
+    },
+    projectInto(button, out) {
+      const u = flip.x ? s.maxX - button.x : button.x - s.minX;
+      const v = flip.y ? s.maxY - button.y : button.y - s.minY;
+      out.cx = left + (u + 0.5) * unit;
+      out.cy = top + (v + 0.5) * unit;
     },
   };
   return Object.freeze(layout);

@@ -10,7 +10,7 @@ import { keyRect, placeable } from './geometry';
 import type { BoardLayout, KeyRect } from './geometry';
 import { buttonLabel, isDarkButton } from './labels';
 import { drawButtonDisc, drawKey, keyLabelLimits, keyLabelPoint } from './buttons';
-import type { BoardOptions } from './buttons';
+import type { BoardOptions, DiscOptions } from './buttons';
 import type { Layer } from './layers';
 import { mixColour } from './palette';
 import type { InstrumentPaletteRecord } from './palette';
@@ -72,6 +72,9 @@ interface ButtonSpot {
   options: BoardOptions;
 }
 
+// One button is highlighted at a time; the painters read its spot and do not keep it.
+const spot = {} as ButtonSpot;
+
 /** Highlights of a board of round buttons; piano boards go to drawKeyHighlights. */
 export function drawHighlights(
   ctx: CanvasRenderingContext2D,
@@ -92,18 +95,43 @@ export function drawHighlights(
   for (const button of board.buttons) {
     const e = states.get(button.id);
     if (!e || !placeable(button)) continue;
-    const spot: ButtonSpot = { board, button, ...layout.project(button), unit, r, colour: highlightColour(e, options.palette), options };
+    layout.projectInto(button, spot);
+    spot.board = board;
+    spot.button = button;
+    spot.unit = unit;
+    spot.r = r;
+    spot.colour = highlightColour(e, options.palette);
+    spot.options = options;
     if (isActive(e)) drawSounding(ctx, spot, e, scale);
     else if (isDuplicate(e)) drawDuplicateRing(ctx, spot);
     else drawComingRing(ctx, spot, e);
   }
 }
 
+// The disc of a lit button in its colour: a few finger colours, the same every frame.
+const litDiscs = new Map<string, readonly [string, string, string]>();
+
+function litStops(c: string): readonly [string, string, string] {
+  let stops = litDiscs.get(c);
+  if (!stops) {
+    stops = Object.freeze([mixColour(c, '#ffffff', 0.55), c, mixColour(c, '#000000', 0.45)] as const);
+    if (litDiscs.size >= 64) litDiscs.clear();
+    litDiscs.set(c, stops);
+  }
+  return stops;
+}
+
+// drawButtonDisc reads it and does not keep it.
+const discOptions: DiscOptions = {};
+
 /** A sounding button: lit in its colour, with its label and the finger badge beside it. */
 function drawSounding(ctx: CanvasRenderingContext2D, spot: ButtonSpot, e: HighlightEntry, scale: number): void {
   const { board, button, cx, cy, unit, r, colour: c, options } = spot;
   const rr = 0.95 * r;
-  drawButtonDisc(ctx, cx, cy, rr, [mixColour(c, '#ffffff', 0.55), c, mixColour(c, '#000000', 0.45)], { glow: c, scale, sprites: options.glow });
+  discOptions.glow = c;
+  discOptions.scale = scale;
+  discOptions.sprites = options.glow;
+  drawButtonDisc(ctx, cx, cy, rr, litStops(c), discOptions);
   const text = highlightText(board, button.id, e, options);
   if (text) drawFittedLabel(ctx, text, cx, cy, unit, '#ffffff', 1.55 * r);
   if (options.labels !== 'finger' && fingerShown(e)) {

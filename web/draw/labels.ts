@@ -30,6 +30,10 @@ export function isDarkButton(button: Pick<Button, 'shape'>, sound: ButtonSound |
   return pc !== undefined && blackClasses.has(pitchClass(pc));
 }
 
+// Sounds do not change once read, and the lit buttons and lane bars ask for
+// the same labels every frame: the last label of each sound is kept.
+const labels = new WeakMap<ButtonSound, { octaves: string | undefined; names: string | undefined; chords: string | undefined; text: string }>();
+
 /** Text shown on a button: the note with octave, a bass name, or a chord symbol alone. */
 export function buttonLabel(
   sound: ButtonSound | null | undefined,
@@ -38,6 +42,15 @@ export function buttonLabel(
   chords: string | undefined,
 ): string {
   if (!sound) return '';
+  if (typeof sound !== 'object') return labelOf(sound, octaves, names, chords);
+  const held = labels.get(sound);
+  if (held && held.octaves === octaves && held.names === names && held.chords === chords) return held.text;
+  const text = labelOf(sound, octaves, names, chords);
+  labels.set(sound, { octaves, names, chords, text });
+  return text;
+}
+
+function labelOf(sound: ButtonSound, octaves: string | undefined, names: string | undefined, chords: string | undefined): string {
   const system = names || 'letters';
   if (sound.match === 'exact') {
     const p = firstPitch(sound);

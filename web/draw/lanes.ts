@@ -42,6 +42,9 @@ interface Lane {
   e: number;
   o: number;
   length: number;
+  /** Bar height and the font of the bars' labels. */
+  bh: number;
+  font: string;
 }
 
 type LanePress = Pick<Press, 'hand' | 'button' | 'finger' | 'fingerHidden' | 'start' | 'end'>;
@@ -93,6 +96,30 @@ function buttonIndex(board: HandBoard): Map<string, Button> {
 }
 
 
+// The lanes of the last inputs: the same every frame while stage and look stay.
+interface LanesMemo {
+  instrument: Instrument;
+  area: Rect;
+  full: Rect;
+  view: string;
+  hiddenR: boolean;
+  hiddenL: boolean;
+  lanes: readonly Lane[];
+}
+
+const sameRect = (a: Rect, b: Rect): boolean => a.x === b.x && a.y === b.y && a.w === b.w && a.h === b.h;
+
+function keptLanes(memo: LanesMemo | undefined, instrument: Instrument, area: Rect, full: Rect, options: LanesBackdropOptions): LanesMemo {
+  const view = options.view === 'player' ? 'player' : 'front';
+  const hiddenR = !!options.hidden?.R;
+  const hiddenL = !!options.hidden?.L;
+  if (memo && memo.instrument === instrument && memo.view === view && memo.hiddenR === hiddenR && memo.hiddenL === hiddenL &&
+    sameRect(memo.area, area) && sameRect(memo.full, full)) return memo;
+  const a = { ...area };
+  const f = { ...full };
+  return { instrument, area: a, full: f, view, hiddenR, hiddenL, lanes: lanesOf(instrument, a, f, options) };
+}
+
 function lanesOf(instrument: Instrument, area: Rect, full: Rect, options: LanesBackdropOptions): Lane[] {
   const view = options.view === 'player' ? 'player' : 'front';
   const right = instrument.rightHand ?? emptyBoard;
@@ -110,7 +137,9 @@ function lanesOf(instrument: Instrument, area: Rect, full: Rect, options: LanesB
     const o = goingLeft ? full.x : full.x + full.w;
     const length = Math.abs(e - o);
     if (!(length >= 24) || !Number.isFinite(length)) continue;
-    lanes.push({ hand, board, layout: bl, box, goingLeft, e, o, length });
+    const bh = Math.max(4, 0.62 * bl.unit);
+    const font = `600 ${Math.max(9, Math.min(13, 0.72 * bh))}px system-ui, sans-serif`;
+    lanes.push({ hand, board, layout: bl, box, goingLeft, e, o, length, bh, font });
   }
   return lanes;
 }
@@ -134,6 +163,8 @@ function paintBackdrop(ctx: CanvasRenderingContext2D, lane: Lane, scale: number)
 }
 
 export class LanesRenderer {
+  private memo: LanesMemo | undefined;
+
   /**
    * Only the part of the lanes that stays the same from frame to frame: the
    * tint and the edge line of each shown hand. Blending the tint over the
@@ -164,7 +195,8 @@ export class LanesRenderer {
     drawGuarded(ctx, 'lanes', () => {
       const right = instrument.rightHand ?? emptyBoard;
       const rightMode = Array.isArray(right.modes) && right.modes[0] ? right.modes[0].id : '';
-      for (const lane of lanesOf(instrument, area, full, options)) {
+      this.memo = keptLanes(this.memo, instrument, area, full, options);
+      for (const lane of this.memo.lanes) {
         if (options.backdrop !== false) paintBackdrop(ctx, lane, scale);
         paintBars(ctx, lane, presses ?? [], now, full, options, rightMode);
       }
@@ -182,6 +214,8 @@ function pressLabel(p: LanePress, lane: Lane, options: LanesDrawOptions, rightMo
   return '';
 }
 
+const point = { cx: 0, cy: 0 };
+
 /** The bars of one lane's presses within the window, each with its label where it fits. */
 function paintBars(
   ctx: CanvasRenderingContext2D,
@@ -194,10 +228,9 @@ function paintBars(
 ): void {
   const window = options.window;
   const maxPress = Number.isFinite(options.maxPress) && options.maxPress > 0 ? options.maxPress : 0;
-  const { hand, board, layout: bl, goingLeft, e, o, length } = laneOf;
+  const { hand, board, layout: bl, goingLeft, e, o, length, bh, font } = laneOf;
   const dir = goingLeft ? -1 : 1;
   const k = length / window;
-  const bh = Math.max(4, 0.62 * bl.unit);
   const lane = colours[hand];
   const x0 = Math.min(e, o);
 
@@ -205,7 +238,6 @@ function paintBars(
   ctx.beginPath();
   ctx.rect(x0, full.y, length, full.h);
   ctx.clip();
-  const font = `600 ${Math.max(9, Math.min(13, 0.72 * bh))}px system-ui, sans-serif`;
   ctx.font = font;
   ctx.textAlign = 'center';
   ctx.textBaseline = 'middle';
@@ -218,7 +250,8 @@ function paintBars(
     if (p.hand !== hand || !(p.end > now)) continue;
     const button = buttons.get(p.button);
     if (!button || !Number.isFinite(button.x) || !Number.isFinite(button.y)) continue;
-    const { cy } = bl.project(button);
+    bl.projectInto(button, point);
+    const cy = point.cy;
     const near = e + dir * Math.max(0, p.start - now) * k;
     const far = e + dir * Math.min(window, p.end - now) * k;
     const x = Math.min(near, far);

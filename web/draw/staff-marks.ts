@@ -195,11 +195,23 @@ function drawRegisters(f: StaffFrame, list: readonly RegisterMark[], start: numb
       ctx.lineTo(x + w, y + 0.29 * r);
     }
     ctx.stroke();
-    for (const [dx, dy] of registerDots(m, x, y, a)) {
-      ctx.beginPath();
-      ctx.arc(dx, dy, 0.17 * a, 0, 2 * Math.PI);
-      ctx.fill();
-    }
+    drawRegisterDots(ctx, m, x, y, a);
+  }
+}
+
+/** The dots registerDots gives, in its order, drawn without making the list. */
+function drawRegisterDots(ctx: CanvasRenderingContext2D, m: RegisterMark, x: number, y: number, a: number): void {
+  const r = 1.15 * a;
+  if (m.high) drawDotRow(ctx, 1, x, y - 0.55 * r, r, a);
+  drawDotRow(ctx, Math.max(0, Math.min(3, Math.floor(m.middle) || 0)), x, y, r, a);
+  if (m.low) drawDotRow(ctx, 1, x, y + 0.55 * r, r, a);
+}
+
+function drawDotRow(ctx: CanvasRenderingContext2D, n: number, x: number, yy: number, r: number, a: number): void {
+  for (let i = 0; i < n; i++) {
+    ctx.beginPath();
+    ctx.arc(x + (i - (n - 1) / 2) * 0.5 * r, yy, 0.17 * a, 0, 2 * Math.PI);
+    ctx.fill();
   }
 }
 

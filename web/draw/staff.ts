@@ -241,11 +241,17 @@ export interface StaffGeometry extends StaffPlacement {
 
 /** The frame's geometry, or none when the strip is too small to draw. */
 export function staffGeometry(model: EngravingModel, seconds: number, rect: Rect): StaffGeometry | undefined {
+  const g = {} as StaffGeometry;
+  return fillStaffGeometry(g, model, seconds, rect) ? g : undefined;
+}
+
+/** staffGeometry into the caller's object; false (the object untouched) when the strip is too small. */
+function fillStaffGeometry(g: StaffGeometry, model: EngravingModel, seconds: number, rect: Rect): boolean {
   const { x, y, w, h } = rect;
-  if (!(w >= 120)) return undefined;
+  if (!(w >= 120)) return false;
   const e = staffExtents(model);
   const a = staffSpace(h, model);
-  if (!(a >= 3)) return undefined;
+  if (!(a >= 3)) return false;
   const yTop = y + (h - a * totalSpaces(e)) / 2 + a * e.above;
   const yR = yTop + 4 * a;
   const yL = yTop + a * (8 + e.gap);
@@ -259,7 +265,20 @@ export function staffGeometry(model: EngravingModel, seconds: number, rect: Rect
   const origin = xL + leadIn * a - S;
   const leftTick = (xL - origin) / Q;
   const rightTick = (xR - origin) / Q;
-  return { a, yTop, yR, yL, xL, xR, C, origin, Q, t, leftTick, rightTick, playhead: origin + Math.max(0, t) * Q };
+  g.a = a;
+  g.yTop = yTop;
+  g.yR = yR;
+  g.yL = yL;
+  g.xL = xL;
+  g.xR = xR;
+  g.C = C;
+  g.origin = origin;
+  g.Q = Q;
+  g.t = t;
+  g.leftTick = leftTick;
+  g.rightTick = rightTick;
+  g.playhead = origin + Math.max(0, t) * Q;
+  return true;
 }
 
 function drawLines(ctx: CanvasRenderingContext2D, g: StaffGeometry, x0: number, x1: number): void {
@@ -334,9 +353,9 @@ function drawHeader(f: StaffFrame, g: StaffGeometry, rect: Rect, ready: boolean)
   drawTimeSignature(f, bar, x + 3.6 * a + Math.min(7, Math.abs(fifths)) * 1.05 * a + 0.2 * a);
 }
 
-const noneHidden: StaffOptions['hidden'] = Object.freeze({});
+const noneHidden: Readonly<Partial<Record<Hand, boolean>>> = Object.freeze({});
 // One strip is drawn at a time; the painters read the frame and do not keep it.
-const frame = {} as StaffFrame;
+const frame = {} as StaffFrame & StaffGeometry;
 
 /** Draws the model at a position (seconds, the piece's own time line) into the strip. */
 export function drawStaff(
@@ -347,11 +366,15 @@ export function drawStaff(
   options: StaffOptions = {},
 ): void {
   if (!model) return;
-  const g = staffGeometry(model, seconds, rect);
-  if (!g) return;
+  if (!fillStaffGeometry(frame, model, seconds, rect)) return;
+  const g = frame;
   const ready = musicFontReady();
   fontsAt(g.a);
-  const f: StaffFrame = Object.assign(frame, g, { ctx, model, hidden: options.hidden ?? noneHidden, font: musicFontNow });
+  const f: StaffFrame = frame;
+  f.ctx = ctx;
+  f.model = model;
+  f.hidden = options.hidden ?? noneHidden;
+  f.font = musicFontNow;
 
   ctx.save();
   ctx.beginPath();

@@ -238,14 +238,15 @@ export interface StageBackdrop {
  * several times more than copying it. Two entries: the screen and video frames.
  */
 export class StageBackground {
-  private entries: { key: string; canvas: LayerCanvas }[] = [];
+  private entries: { W: number; H: number; scale: number; key: string; canvas: LayerCanvas }[] = [];
   builds = 0;
 
   constructor(private readonly makeCanvas: CanvasFactory = defaultCanvasFactory) {}
 
   draw(ctx: CanvasRenderingContext2D, W: number, H: number, backdrop?: StageBackdrop, scale: number = deviceScale(ctx)): void {
-    const key = `${W}|${H}|${scale}|${backdrop?.key ?? ''}`;
-    let entry = this.entries.find((e) => e.key === key);
+    const key = backdrop?.key ?? '';
+    let entry: (typeof this.entries)[number] | undefined;
+    for (const e of this.entries) if (e.W === W && e.H === H && e.scale === scale && e.key === key) entry = e;
     if (!entry) {
       const width = Math.ceil(W * scale);
       const height = Math.ceil(H * scale);
@@ -260,7 +261,7 @@ export class StageBackground {
       drawStageBackground(pctx, W, H);
       backdrop?.paint(pctx);
       this.builds++;
-      entry = { key, canvas };
+      entry = { W, H, scale, key, canvas };
       this.entries.push(entry);
       if (this.entries.length > 2) this.entries.shift();
     }
