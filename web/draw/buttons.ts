@@ -110,6 +110,23 @@ export function drawButtonDisc(
  * A piano key, plain (ivory or ebony) or lit in a colour. Only a plain black
  * key casts a shadow: a lit one is drawn over the picture that has it already.
  */
+// A lit key's shades of its colour: a few finger colours, the same every frame.
+const litKeys = new Map<string, { blackMiddle: string; whiteBack: string; whiteFront: string }>();
+
+function litKeyColours(colour: string): { blackMiddle: string; whiteBack: string; whiteFront: string } {
+  let shades = litKeys.get(colour);
+  if (!shades) {
+    shades = Object.freeze({
+      blackMiddle: mixColour(colour, '#ffffff', 0.25),
+      whiteBack: mixColour(colour, '#000000', 0.15),
+      whiteFront: mixColour(colour, '#ffffff', 0.35),
+    });
+    if (litKeys.size >= 64) litKeys.clear();
+    litKeys.set(colour, shades);
+  }
+  return shades;
+}
+
 export function drawKey(
   ctx: CanvasRenderingContext2D,
   k: KeyRect,
@@ -122,14 +139,15 @@ export function drawKey(
   const frontAtX = k.front === k.x;
   const back = frontAtX ? k.x + k.w : k.x;
   const g = ctx.createLinearGradient(back, 0, k.front, 0);
+  const lit = colour ? litKeyColours(colour) : undefined;
   if (black) {
     g.addColorStop(0, colour ?? palette.ebony[2]);
-    g.addColorStop(0.75, colour ? mixColour(colour, '#ffffff', 0.25) : palette.ebony[1]);
+    g.addColorStop(0.75, lit ? lit.blackMiddle : palette.ebony[1]);
     g.addColorStop(1, colour ?? palette.ebony[0]);
   } else {
-    g.addColorStop(0, colour ? mixColour(colour, '#000000', 0.15) : '#d8d3ca');
+    g.addColorStop(0, lit ? lit.whiteBack : '#d8d3ca');
     g.addColorStop(0.15, colour ?? palette.pearl[1]);
-    g.addColorStop(1, colour ? mixColour(colour, '#ffffff', 0.35) : palette.pearl[0]);
+    g.addColorStop(1, lit ? lit.whiteFront : palette.pearl[0]);
   }
   const radius = Math.min(k.h, k.w) * (black ? 0.12 : 0.06);
   const shadow = black && !colour;
@@ -185,8 +203,11 @@ export function keyLabelPoint(k: KeyRect, black: boolean, unit: number): number 
 
 /** Largest width and size of a key's text. */
 export function keyLabelLimits(k: KeyRect, black: boolean, unit: number): [number, number] {
-  return black ? [0.9 * k.w, 0.8 * k.h] : [unit, 0.7 * k.h];
+  return [keyLabelWidth(k, black, unit), keyLabelSize(k, black)];
 }
+
+export const keyLabelWidth = (k: KeyRect, black: boolean, unit: number): number => (black ? 0.9 * k.w : unit);
+export const keyLabelSize = (k: KeyRect, black: boolean): number => (black ? 0.8 * k.h : 0.7 * k.h);
 
 
 /** The plain board: plate, buttons or keys, markers and, with labels "note", their names. */

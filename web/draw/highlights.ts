@@ -9,7 +9,7 @@ import { drawFingerBadge, drawFittedLabel, fullCircle, roundedRectPath } from '.
 import { keyRect, placeable } from './geometry';
 import type { BoardLayout, KeyRect } from './geometry';
 import { buttonLabel, isDarkButton } from './labels';
-import { drawButtonDisc, drawKey, keyLabelLimits, keyLabelPoint } from './buttons';
+import { drawButtonDisc, drawKey, keyLabelPoint, keyLabelSize, keyLabelWidth } from './buttons';
 import type { BoardOptions, DiscOptions } from './buttons';
 import type { Layer } from './layers';
 import { mixColour } from './palette';
@@ -174,6 +174,25 @@ function drawComingRing(ctx: CanvasRenderingContext2D, spot: ButtonSpot, e: High
   }
 }
 
+// A key's rectangle for the layout it was last drawn in: the layouts are kept,
+// so the same keys come back every frame.
+interface KeptKey {
+  layout: BoardLayout;
+  flipX: boolean;
+  cy: number;
+  rect: KeyRect;
+}
+const keyRects = new WeakMap<Button, KeptKey>();
+
+function keptKey(layout: BoardLayout, key: Button, flip: BoardOptions['flip']): KeptKey {
+  const held = keyRects.get(key);
+  if (held && held.layout === layout && held.flipX === flip.x) return held;
+  const { cy } = layout.project(key);
+  const kept = { layout, flipX: flip.x, cy, rect: Object.freeze(keyRect(layout, key, cy, flip)) };
+  keyRects.set(key, kept);
+  return kept;
+}
+
 // Reused between frames: the lit or ringed white keys of the frame.
 const litWhite: KeyRect[] = [];
 
@@ -216,15 +235,15 @@ export function drawKeyHighlights(
   if (unit === undefined) return;
   const palette = options.palette;
   litWhite.length = 0;
-  for (const pass of [false, true]) {
+  for (let p = 0; p < 2; p++) {
+    const pass = p === 1;
     for (const key of board.buttons) {
       const black = key.shape === 'black';
       if (black !== pass || !placeable(key)) continue;
       const e = states.get(key.id);
       // Only black keys next to a changed white key need their picture back.
       if (!e && (!black || litWhite.length === 0)) continue;
-      const { cy } = layout.project(key);
-      const k = keyRect(layout, key, cy, options.flip);
+      const { rect: k, cy } = keptKey(layout, key, options.flip);
       const active = e !== undefined && isActive(e);
       if (active) {
         drawKey(ctx, k, black, palette, highlightColour(e, palette), scale);
@@ -246,9 +265,8 @@ export function drawKeyHighlights(
       const lx = keyLabelPoint(k, black, unit);
       if (active || options.labels === 'finger') {
         const text = highlightText(board, key.id, e, options);
-        const [maxWidth, maxSize] = keyLabelLimits(k, black, unit);
         const colour = active ? '#ffffff' : black ? palette.textOnEbony : palette.textOnPearl;
-        drawFittedLabel(ctx, text, lx, cy, unit, colour, maxWidth, maxSize);
+        drawFittedLabel(ctx, text, lx, cy, unit, colour, keyLabelWidth(k, black, unit), keyLabelSize(k, black));
       }
       if (active && options.labels !== 'finger' && fingerShown(e)) {
         drawFingerBadge(ctx, e.finger as number, c, lx, cy, Math.min(0.3 * unit, 0.45 * k.w));
