@@ -37,6 +37,16 @@ export interface DiscOptions {
   scale?: number;
   /** Ready halos for the glow; without them the shadow is drawn here. */
   sprites?: GlowSprites;
+  /** The context's transform as it stands, when the caller has read it already. */
+  transform?: PixelTransform;
+}
+
+/** The parts of a transform that place a halo on whole device pixels. */
+export type PixelTransform = Pick<DOMMatrix, 'a' | 'd' | 'e' | 'f'>;
+
+/** The context's transform, or a plain scale where it cannot be read. */
+export function pixelTransform(ctx: CanvasRenderingContext2D, scale: number): PixelTransform {
+  return typeof ctx.getTransform === 'function' ? ctx.getTransform() : { a: scale, d: scale, e: 0, f: 0 };
 }
 
 const pearlSheen: ColourStops = [[0, 'rgba(255,214,232,0.18)'], [0.5, 'rgba(255,255,255,0)'], [1, 'rgba(190,232,255,0.2)']];
@@ -64,7 +74,7 @@ export function drawButtonDisc(
     // On whole device pixels the copy is a plain one; at a fraction of a
     // pixel it is resampled, at many times the cost. Half a device pixel off
     // does not show in a blur.
-    const m = typeof ctx.getTransform === 'function' ? ctx.getTransform() : { a: scale, d: scale, e: 0, f: 0 };
+    const m = options.transform ?? pixelTransform(ctx, scale);
     const x = (Math.round(m.a * cx + m.e) - sprite.half - m.e) / m.a;
     const y = (Math.round(m.d * cy + m.f) - sprite.half - m.f) / m.d;
     const size = sprite.canvas.width / scale;

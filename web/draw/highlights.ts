@@ -9,8 +9,8 @@ import { drawFingerBadge, drawFittedLabel, fullCircle, roundedRectPath } from '.
 import { keyRect, placeable } from './geometry';
 import type { BoardLayout, KeyRect } from './geometry';
 import { buttonLabel, isDarkButton } from './labels';
-import { drawButtonDisc, drawKey, keyLabelPoint, keyLabelSize, keyLabelWidth } from './buttons';
-import type { BoardOptions, DiscOptions } from './buttons';
+import { drawButtonDisc, drawKey, keyLabelPoint, keyLabelSize, keyLabelWidth, pixelTransform } from './buttons';
+import type { BoardOptions, DiscOptions, PixelTransform } from './buttons';
 import type { Layer } from './layers';
 import { mixColour } from './palette';
 import type { InstrumentPaletteRecord } from './palette';
@@ -92,6 +92,7 @@ export function drawHighlights(
   const unit = highlightUnit(states, layout);
   if (unit === undefined) return;
   const r = 0.42 * unit;
+  let transform: PixelTransform | undefined;
   for (const button of board.buttons) {
     const e = states.get(button.id);
     if (!e || !placeable(button)) continue;
@@ -102,7 +103,8 @@ export function drawHighlights(
     spot.r = r;
     spot.colour = highlightColour(e, options.palette);
     spot.options = options;
-    if (isActive(e)) drawSounding(ctx, spot, e, scale);
+    // Nothing drawn here moves the transform: it is read once for the board.
+    if (isActive(e)) drawSounding(ctx, spot, e, scale, (transform ??= pixelTransform(ctx, scale)));
     else if (isDuplicate(e)) drawDuplicateRing(ctx, spot);
     else drawComingRing(ctx, spot, e);
   }
@@ -125,12 +127,13 @@ function litStops(c: string): readonly [string, string, string] {
 const discOptions: DiscOptions = {};
 
 /** A sounding button: lit in its colour, with its label and the finger badge beside it. */
-function drawSounding(ctx: CanvasRenderingContext2D, spot: ButtonSpot, e: HighlightEntry, scale: number): void {
+function drawSounding(ctx: CanvasRenderingContext2D, spot: ButtonSpot, e: HighlightEntry, scale: number, transform: PixelTransform): void {
   const { board, button, cx, cy, unit, r, colour: c, options } = spot;
   const rr = 0.95 * r;
   discOptions.glow = c;
   discOptions.scale = scale;
   discOptions.sprites = options.glow;
+  discOptions.transform = transform;
   drawButtonDisc(ctx, cx, cy, rr, litStops(c), discOptions);
   const text = highlightText(board, button.id, e, options);
   if (text) drawFittedLabel(ctx, text, cx, cy, unit, '#ffffff', 1.55 * r);
