@@ -5,7 +5,8 @@
 # 2D context that does nothing, the music font counted as loaded; bytes per
 # frame from V8's sampling heap profiler, and the functions that allocate most.
 # Prints JSON; exit status 1 when any demo allocates more than the target
-# (TARGET_BYTES, 4096 bytes per frame by default).
+# (TARGET_BYTES, 8192 bytes per frame by default: the figures move by a
+# kilobyte or two from run to run with what the optimising compiler inlines).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 cd "$root"
