@@ -58,6 +58,42 @@ function noShadow(ctx: CanvasRenderingContext2D): void {
   ctx.shadowOffsetY = 0;
 }
 
+function discGradient(ctx: CanvasRenderingContext2D, cx: number, cy: number, r: number, colours: readonly [string, string, string]): CanvasGradient {
+  const g = ctx.createRadialGradient(cx - 0.3 * r, cy - 0.35 * r, 0.05 * r, cx, cy, r);
+  g.addColorStop(0, colours[0]);
+  g.addColorStop(0.6, colours[1]);
+  g.addColorStop(1, colours[2]);
+  return g;
+}
+
+// Lit buttons are drawn every frame at the same places in the same colours. A
+// gradient is a value in the coordinates it is filled in: one made from the
+// same numbers and stops paints the same, so the last few are used again.
+interface KeptGradient {
+  cx: number;
+  cy: number;
+  r: number;
+  c0: string;
+  c1: string;
+  c2: string;
+  gradient: CanvasGradient;
+}
+const keptGradients: KeptGradient[] = [];
+let nextKept = 0;
+const maxKeptGradients = 32;
+
+function keptDiscGradient(ctx: CanvasRenderingContext2D, cx: number, cy: number, r: number, colours: readonly [string, string, string]): CanvasGradient {
+  for (const k of keptGradients) {
+    if (k.cx === cx && k.cy === cy && k.r === r && k.c0 === colours[0] && k.c1 === colours[1] && k.c2 === colours[2]) return k.gradient;
+  }
+  const gradient = discGradient(ctx, cx, cy, r, colours);
+  const kept = { cx, cy, r, c0: colours[0], c1: colours[1], c2: colours[2], gradient };
+  if (keptGradients.length < maxKeptGradients) keptGradients.push(kept);
+  else keptGradients[nextKept] = kept;
+  nextKept = (nextKept + 1) % maxKeptGradients;
+  return gradient;
+}
+
 export function drawButtonDisc(
   ctx: CanvasRenderingContext2D,
   cx: number,
@@ -92,10 +128,7 @@ export function drawButtonDisc(
     ctx.shadowOffsetX = 0;
     ctx.shadowOffsetY = 0.2 * r * scale;
   }
-  const g = ctx.createRadialGradient(cx - 0.3 * r, cy - 0.35 * r, 0.05 * r, cx, cy, r);
-  g.addColorStop(0, colours[0]);
-  g.addColorStop(0.6, colours[1]);
-  g.addColorStop(1, colours[2]);
+  const g = options.glow ? keptDiscGradient(ctx, cx, cy, r, colours) : discGradient(ctx, cx, cy, r, colours);
   ctx.beginPath();
   ctx.arc(cx, cy, r, 0, fullCircle);
   ctx.fillStyle = g;
