@@ -90,3 +90,24 @@ describe('glow halos', () => {
     expect(made).toHaveLength(0);
   });
 });
+
+describe('halos asked for again', () => {
+  // colour, radius, blur, scale
+  const first = ['#3d8fe0', 10, 12, 1] as const;
+  it.each<[string, readonly [string, number, number, number], boolean]>([
+    ['the same halo', first, true],
+    ['another colour', ['#e5484d', 10, 12, 1], false],
+    ['another radius', ['#3d8fe0', 11, 12, 1], false],
+    ['another blur', ['#3d8fe0', 10, 13, 1], false],
+    ['another scale', ['#3d8fe0', 10, 12, 2], false],
+  ])('%s after many others: the one held for its inputs', (_, again, same) => {
+    const { sprites } = setup();
+    const a = sprites.get(...first);
+    // More than the few kept at hand, so that the first is looked up by its key.
+    for (let i = 0; i < 20; i++) sprites.get('#24b07a', 5 + i, 6, 1);
+    const b = sprites.get(...again);
+    expect(b === a).toBe(same);
+    expect(sprites.get(...again)).toBe(b);
+    expect(sprites.get(...first)).toBe(a);
+  });
+});

@@ -14,9 +14,14 @@ export interface GlowSprite {
 
 // A few colours times a few button sizes times two scales (screen, video).
 const maxSprites = 48;
+const recentSprites = 16;
 
 export class GlowSprites {
   private readonly sprites = new Map<string, GlowSprite | null>();
+  // The last halos handed out, found without making their key: a frame asks
+  // for the same few again and again.
+  private readonly recent: { colour: string; r: number; blur: number; scale: number; sprite: GlowSprite | null }[] = [];
+  private nextRecent = 0;
   /** Halos drawn so far. */
   builds = 0;
 
@@ -29,6 +34,18 @@ export class GlowSprites {
    */
   get(colour: string, r: number, blur: number, scale: number): GlowSprite | null {
     if (!(r > 0) || !(blur > 0) || !(scale > 0) || !Number.isFinite(r * blur * scale)) return null;
+    for (const e of this.recent) {
+      if (e.colour === colour && e.r === r && e.blur === blur && e.scale === scale) return e.sprite;
+    }
+    const sprite = this.find(colour, r, blur, scale);
+    const entry = { colour, r, blur, scale, sprite };
+    if (this.recent.length < recentSprites) this.recent.push(entry);
+    else this.recent[this.nextRecent] = entry;
+    this.nextRecent = (this.nextRecent + 1) % recentSprites;
+    return sprite;
+  }
+
+  private find(colour: string, r: number, blur: number, scale: number): GlowSprite | null {
     const key = `${colour}|${r * scale}|${blur}`;
     const held = this.sprites.get(key);
     if (held !== undefined) return held;
