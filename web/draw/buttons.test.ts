@@ -1,5 +1,7 @@
 import { describe, expect, it } from 'vitest';
-import { drawButtonDisc } from './buttons';
+import { drawButtonDisc, drawKey } from './buttons';
+import type { KeyRect } from './geometry';
+import { InstrumentPalette } from './palette';
 import { FakeCanvasContext, asContext } from '../testing/fake-context';
 import type { FakeGradient } from '../testing/fake-context';
 
@@ -27,5 +29,25 @@ describe('lit discs drawn again', () => {
   ])('%s has the gradient a first drawing gives', (_, disc) => {
     discGradient(first, true);
     expect(discGradient(disc, true)).toEqual(discGradient(disc, false));
+  });
+});
+
+describe('lit keys drawn again', () => {
+  const white: KeyRect = Object.freeze({ x: 10, y: 20, w: 60, h: 8, front: 70 });
+  const black: KeyRect = Object.freeze({ x: 10, y: 24, w: 37, h: 5, front: 47 });
+  const gradientOf = (k: KeyRect, isBlack: boolean, colour: string) => {
+    const ctx = new FakeCanvasContext();
+    drawKey(asContext(ctx), k, isBlack, InstrumentPalette, colour);
+    const g = ctx.ops.find((o) => o.op === 'fill')!.fillStyle as FakeGradient;
+    return { kind: g.kind, args: [...g.args], stops: [...g.stops] };
+  };
+  it.each<[string, KeyRect, boolean, string]>([
+    ['the same key', white, false, '#3d8fe0'],
+    ['another colour', white, false, '#e5484d'],
+    ['as a black key', white, true, '#3d8fe0'],
+    ['another key', black, true, '#3d8fe0'],
+  ])('%s has the gradient a first drawing gives', (_, k, isBlack, colour) => {
+    gradientOf(white, false, '#3d8fe0');
+    expect(gradientOf(k, isBlack, colour)).toEqual(gradientOf({ ...k }, isBlack, colour));
   });
 });

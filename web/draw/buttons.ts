@@ -149,10 +149,6 @@ export function drawButtonDisc(
   ctx.fill();
 }
 
-/**
- * A piano key, plain (ivory or ebony) or lit in a colour. Only a plain black
- * key casts a shadow: a lit one is drawn over the picture that has it already.
- */
 // A lit key's shades of its colour: a few finger colours, the same every frame.
 const litKeys = new Map<string, { blackMiddle: string; whiteBack: string; whiteFront: string }>();
 
@@ -170,17 +166,16 @@ function litKeyColours(colour: string): { blackMiddle: string; whiteBack: string
   return shades;
 }
 
-export function drawKey(
+function keyGradient(
   ctx: CanvasRenderingContext2D,
   k: KeyRect,
   black: boolean,
   palette: InstrumentPaletteRecord,
-  colour?: string,
-  scale = 1,
-): void {
-  if (!(k.w > 0) || !(k.h > 0) || !Number.isFinite(k.x + k.y + k.w + k.h)) return;
-  const frontAtX = k.front === k.x;
-  const back = frontAtX ? k.x + k.w : k.x;
+  back: number,
+  colour: string | undefined,
+): CanvasGradient {
+  const held = colour ? litKeyGradients.get(k) : undefined;
+  if (held && held.colour === colour && held.black === black) return held.gradient;
   const g = ctx.createLinearGradient(back, 0, k.front, 0);
   const lit = colour ? litKeyColours(colour) : undefined;
   if (black) {
@@ -192,6 +187,30 @@ export function drawKey(
     g.addColorStop(0.15, colour ?? palette.pearl[1]);
     g.addColorStop(1, lit ? lit.whiteFront : palette.pearl[0]);
   }
+  // A frozen rectangle stays the same key in the same place; a lit gradient
+  // does not depend on the palette, so it is kept with the rectangle.
+  if (colour && Object.isFrozen(k)) litKeyGradients.set(k, { colour, black, gradient: g });
+  return g;
+}
+
+const litKeyGradients = new WeakMap<KeyRect, { colour: string; black: boolean; gradient: CanvasGradient }>();
+
+/**
+ * A piano key, plain (ivory or ebony) or lit in a colour. Only a plain black
+ * key casts a shadow: a lit one is drawn over the picture that has it already.
+ */
+export function drawKey(
+  ctx: CanvasRenderingContext2D,
+  k: KeyRect,
+  black: boolean,
+  palette: InstrumentPaletteRecord,
+  colour?: string,
+  scale = 1,
+): void {
+  if (!(k.w > 0) || !(k.h > 0) || !Number.isFinite(k.x + k.y + k.w + k.h)) return;
+  const frontAtX = k.front === k.x;
+  const back = frontAtX ? k.x + k.w : k.x;
+  const g = keyGradient(ctx, k, black, palette, back, colour);
   const radius = Math.min(k.h, k.w) * (black ? 0.12 : 0.06);
   const shadow = black && !colour;
   if (shadow) {
