@@ -75,7 +75,12 @@ export function fillShadedPlate(
 /** The uniform scale from CSS to device pixels that the caller set; 1 when it reads 0. */
 export function deviceScale(ctx: CanvasRenderingContext2D): number {
   if (typeof ctx.getTransform !== 'function') return 1;
-  const a = Math.abs(ctx.getTransform().a);
+  return deviceScaleOf(ctx.getTransform());
+}
+
+/** deviceScale from a transform the caller has read already. */
+export function deviceScaleOf(m: Pick<DOMMatrix, 'a'>): number {
+  const a = Math.abs(m.a);
   return Number.isFinite(a) && a > 0 ? a : 1;
 }
 

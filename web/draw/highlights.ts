@@ -84,6 +84,8 @@ export function drawHighlights(
   options: BoardOptions,
   layer?: Layer,
   scale = 1,
+  /** The context's transform as it stands, when the caller has read it. */
+  current?: PixelTransform,
 ): void {
   if (board.kind === 'piano') {
     drawKeyHighlights(ctx, board, states, layout, options, layer, scale);
@@ -92,7 +94,7 @@ export function drawHighlights(
   const unit = highlightUnit(states, layout);
   if (unit === undefined) return;
   const r = 0.42 * unit;
-  let transform: PixelTransform | undefined;
+  let transform = current;
   for (const button of board.buttons) {
     const e = states.get(button.id);
     if (!e || !placeable(button)) continue;

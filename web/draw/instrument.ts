@@ -7,7 +7,7 @@ import { deviceScale, drawGuarded, intersectRects, rectKey } from './canvas';
 import type { Rect } from './canvas';
 import { drawBody } from './body';
 import { drawBoardPicture } from './buttons';
-import type { BoardOptions } from './buttons';
+import type { BoardOptions, PixelTransform } from './buttons';
 import { boardFlip, emptyBoard, layoutBoard, layoutInstrument } from './geometry';
 import type { BoardLayout, Flip, InstrumentLayout, View } from './geometry';
 import { GlowSprites } from './glow';
@@ -89,6 +89,7 @@ export class InstrumentRenderer {
     area: Rect,
     options: InstrumentDrawOptions,
     scale: number = deviceScale(ctx),
+    transform?: PixelTransform,
   ): void {
     if (!instrument) return;
     const plan = this.framePlan(instrument, area, options, scale);
@@ -98,8 +99,8 @@ export class InstrumentRenderer {
       if (body) copyLayer(ctx, body);
       // A body with its plates left out needs the boards drawn, cached or not.
       const direct = body?.tiles !== undefined;
-      this.drawBoard(ctx, plan.right, states?.R ?? emptyStates, plan.layout.right, plan.rightOptions, scale, direct);
-      this.drawBoard(ctx, plan.left, states?.L ?? emptyStates, plan.layout.left, plan.leftOptions, scale, direct);
+      this.drawBoard(ctx, plan.right, states?.R ?? emptyStates, plan.layout.right, plan.rightOptions, scale, direct, transform);
+      this.drawBoard(ctx, plan.left, states?.L ?? emptyStates, plan.layout.left, plan.leftOptions, scale, direct, transform);
     });
   }
 
@@ -130,6 +131,7 @@ export class InstrumentRenderer {
     options: BoardOptions,
     scale: number = deviceScale(ctx),
     direct = false,
+    transform?: PixelTransform,
   ): void {
     const plan = this.boardPlan(board, rect, options, scale);
     if (!plan) return;
@@ -137,7 +139,7 @@ export class InstrumentRenderer {
     if (layer) copyLayer(ctx, layer);
     else if (direct) plan.paint(ctx);
     if (!states || states.size === 0) return;
-    drawHighlights(ctx, board, states, plan.layout, plan.highlightOptions, layer, scale);
+    drawHighlights(ctx, board, states, plan.layout, plan.highlightOptions, layer, scale, transform);
   }
 
   // Per board, for the last inputs it was drawn with.

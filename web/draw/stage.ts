@@ -6,7 +6,7 @@ import type { Hand, SongDocument } from '../format';
 import type { PlaybackPlan } from '../plan';
 import { ButtonStatesScratch, leftModeAtTime, type DuplicateModes } from '../plan';
 import type { EngravingModel } from '../notation';
-import { deviceScale, rectKey, sansFamily, type Rect } from './canvas';
+import { deviceScale, deviceScaleOf, rectKey, sansFamily, type Rect } from './canvas';
 import { layoutInstrument } from './geometry';
 import { InstrumentRenderer, type InstrumentDrawOptions } from './instrument';
 import { LanesRenderer, type LanesDrawOptions } from './lanes';
@@ -300,7 +300,9 @@ export function composeStage(
   renderers: StageRenderers = shared,
 ): void {
   const { plan, look } = params;
-  const scale = deviceScale(ctx);
+  // Read once: every step below puts the transform back as it found it.
+  const transform = typeof ctx.getTransform === 'function' ? ctx.getTransform() : undefined;
+  const scale = transform ? deviceScaleOf(transform) : 1;
   const frame = stagePlan(renderers, W, H, leftMode, params, scale);
   const { layout } = frame;
   const { area, inst } = layout;
@@ -316,10 +318,10 @@ export function composeStage(
       ctx.beginPath();
       ctx.rect(area.x, area.y, area.w, area.h);
       ctx.clip();
-      renderers.instrument.draw(ctx, params.doc.instrument, states, frame.zoomed, frame.zoomedOptions, scale);
+      renderers.instrument.draw(ctx, params.doc.instrument, states, frame.zoomed, frame.zoomedOptions, scale, transform);
       ctx.restore();
     } else {
-      renderers.instrument.draw(ctx, params.doc.instrument, states, area, frame.instrumentOptions, scale);
+      renderers.instrument.draw(ctx, params.doc.instrument, states, area, frame.instrumentOptions, scale, transform);
     }
   }
 
