@@ -14,11 +14,22 @@
 namespace brevino::app {
 
 Status prepare_environment() {
-  constexpr const char* kName = "WEBKIT_DISABLE_DMABUF_RENDERER";
-  if (std::getenv(kName) != nullptr) return ok_status();
-  if (::setenv(kName, "1", 1) != 0)
-    return make_error(std::string("failed to set environment variable `") + kName +
-                      "` to `1`: " + std::strerror(errno));
+  struct Default {
+    const char* name;
+    const char* value;
+  };
+  // The page's live script heap is small (about 22 MB) and the program plays for hours. With the
+  // generational collector, objects that live a few seconds (sounding voices, a frame's drawing
+  // state) are promoted and then wait, with the native memory behind them, for a rare full
+  // collection: the web process grew several MB a minute in looped playback. Whole collections
+  // of this heap take about 25 ms, mostly concurrent, about once a minute.
+  constexpr Default kDefaults[] = {{"WEBKIT_DISABLE_DMABUF_RENDERER", "1"}, {"JSC_useGenerationalGC", "0"}};
+  for (const auto& d : kDefaults) {
+    if (std::getenv(d.name) != nullptr) continue;
+    if (::setenv(d.name, d.value, 1) != 0)
+      return make_error(std::string("failed to set environment variable `") + d.name + "` to `" + d.value +
+                        "`: " + std::strerror(errno));
+  }
   return ok_status();
 }
 

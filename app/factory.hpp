@@ -11,8 +11,9 @@
 
 namespace brevino::app {
 
-// WEBKIT_DISABLE_DMABUF_RENDERER is set to "1" when it is not set at all; a set
-// value (even empty) is kept. Error: "failed to set environment variable ...".
+// WEBKIT_DISABLE_DMABUF_RENDERER is set to "1" and JSC_useGenerationalGC to "0" when
+// not set at all; a set value (even empty) is kept. Error: "failed to set environment
+// variable ...".
 Status prepare_environment();
 
 // The builder with the plugins dialog, fs, opener, placard and the `quit`
