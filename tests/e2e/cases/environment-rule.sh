@@ -1,16 +1,17 @@
-# WEBKIT_DISABLE_DMABUF_RENDERER: unset -> "1"; "0" and "" are kept. The product's own
-# process sets it; its web view processes inherit it, so their environment shows it.
+# WEBKIT_DISABLE_DMABUF_RENDERER: unset -> "1"; JSC_useGenerationalGC: unset -> "0"; a set
+# value, even empty, is kept. The product's own process sets them; its web view processes
+# inherit them, so their environment shows them.
 set -uo pipefail
-check() {  # $1: label, $2: expected value, rest: env arguments
-  local label="$1" want="$2"
-  shift 2
+check() {  # $1: variable, $2: label, $3: expected value, rest: env arguments
+  local name="$1" label="$2" want="$3"
+  shift 3
   mkdir -p "$CASE_TMP/$label"
   env "$@" HOME="$CASE_TMP/$label" XDG_DATA_HOME="$CASE_TMP/$label/data" XDG_CACHE_HOME="$CASE_TMP/$label/cache" \
     "$APP" >/dev/null 2>&1 &
   local pid=$! got="<none>" child=""
   for _ in $(seq 1 200); do
     for child in $(pgrep -P "$pid" 2>/dev/null); do
-      if line=$(tr '\0' '\n' <"/proc/$child/environ" 2>/dev/null | grep '^WEBKIT_DISABLE_DMABUF_RENDERER='); then
+      if line=$(tr '\0' '\n' <"/proc/$child/environ" 2>/dev/null | grep "^$name="); then
         got="${line#*=}"
         break 2
       elif tr '\0' '\n' <"/proc/$child/environ" 2>/dev/null | grep -q '^WEBKIT_EXEC_PATH=\|^HOME='; then
@@ -25,11 +26,20 @@ check() {  # $1: label, $2: expected value, rest: env arguments
   kill "$pid" 2>/dev/null
   wait "$pid" 2>/dev/null
   for c in $children; do kill "$c" 2>/dev/null || true; done
-  echo "$label: got [$got], want [$want]"
+  echo "$name $label: got [$got], want [$want]"
   [ "$got" == "$want" ]
 }
 status=0
-check unset 1 -u WEBKIT_DISABLE_DMABUF_RENDERER || status=1
-check zero 0 WEBKIT_DISABLE_DMABUF_RENDERER=0 || status=1
-check empty "" WEBKIT_DISABLE_DMABUF_RENDERER= || status=1
+while read -r name label want assignment; do
+  [ "$want" == '""' ] && want=""
+  # shellcheck disable=SC2086 # "-u NAME" is two words
+  check "$name" "$label" "$want" $assignment || status=1
+done <<'ROWS'
+WEBKIT_DISABLE_DMABUF_RENDERER unset 1 -u WEBKIT_DISABLE_DMABUF_RENDERER
+WEBKIT_DISABLE_DMABUF_RENDERER zero 0 WEBKIT_DISABLE_DMABUF_RENDERER=0
+WEBKIT_DISABLE_DMABUF_RENDERER empty "" WEBKIT_DISABLE_DMABUF_RENDERER=
+JSC_useGenerationalGC unset 0 -u JSC_useGenerationalGC
+JSC_useGenerationalGC one 1 JSC_useGenerationalGC=1
+JSC_useGenerationalGC empty "" JSC_useGenerationalGC=
+ROWS
 exit $status
