@@ -7,12 +7,15 @@
 # one JSON line; the page's own counts (elements, canvases, audio nodes, automation
 # events, listeners, timers) follow as JSON lines, then a summary.
 # Exit status 1 when, after the first two minutes, the web process grows by more than 20 MB.
+# The web process's memory saws up and down with its collector (a cycle of one to three
+# minutes), so growth is measured between floors: the lowest sample of minutes 2-5 and of
+# the last three minutes. The peaks' growth is printed beside it.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 driver="${BREVINO_DRIVER:-$root/build/tests/brevino-page-driver}"
 [ -x "$driver" ] || { echo "build the page driver first (bash scripts/build.sh)" >&2; exit 2; }
 minutes="${1:-30}"
-[[ "$minutes" =~ ^[0-9]+$ ]] && ((minutes > 2)) || { echo "MINUTES must be a whole number above 2" >&2; exit 64; }
+[[ "$minutes" =~ ^[0-9]+$ ]] && ((minutes >= 5)) || { echo "MINUTES must be a whole number, 5 or more" >&2; exit 64; }
 every=10
 work="$(mktemp -d /tmp/brevino-soak-bench.XXXXXX)"
 trap 'rm -rf "$work"' EXIT
@@ -64,15 +67,20 @@ const curve = fs.readFileSync(curveFile, "utf8").trim().split("\n").map((l) => J
 const page = JSON.parse(fs.readFileSync(outFile, "utf8").trim().split("\n").pop());
 for (const s of page.samples ?? []) console.log(JSON.stringify({ page: s }));
 // The web process memory saws up and down with its collector: each end of the soak is
-// taken as the lowest sample of one minute, from minute 2 and at the end.
-const floor = (from, to) => Math.min(...curve.filter((s) => s.t >= from && s.t < to).map((s) => s.web));
+// taken as the lowest (and the highest) sample of three minutes, from minute 2 and at the end.
+const inWindow = (from, to) => curve.filter((s) => s.t >= from && s.t < to).map((s) => s.web);
+const floor = (from, to) => Math.min(...inWindow(from, to));
+const peak = (from, to) => Math.max(...inWindow(from, to));
+const span = 180;
 const last = curve[curve.length - 1];
 const end = last ? last.t : 0;
 const at = (m) => curve.find((s) => s.t >= m * 60) ?? last;
 const points = [2, 5, 10, 20, 30].filter((m) => m <= Number(minutes)).map((m) => ({ minute: m, ...at(m) }));
-const growth = Math.round((floor(end - 60, end + 1) - floor(120, 180)) * 10) / 10;
+const tenth = (v) => Math.round(v * 10) / 10;
+const growth = tenth(floor(end - span, end + 1) - floor(120, 120 + span));
+const peakGrowth = tenth(peak(end - span, end + 1) - peak(120, 120 + span));
 const summary = { demo: page.demo, presses: page.presses, loop: page.loop, restarts: page.restarts, error: page.error,
-  minutes: Number(minutes), points, webFloorGrowthAfter2MinMiB: growth, targetMiB: 20, ok: Number.isFinite(growth) && growth <= 20 && !page.error };
+  minutes: Number(minutes), points, webFloorGrowthAfter2MinMiB: growth, webPeakGrowthAfter2MinMiB: peakGrowth, targetMiB: 20, ok: Number.isFinite(growth) && growth <= 20 && !page.error };
 console.log(JSON.stringify({ summary }));
 process.exit(summary.ok ? 0 : 1);
 ' "$work/curve" "$work/out" "$minutes"
