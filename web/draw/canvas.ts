@@ -106,6 +106,10 @@ export function drawGuarded(ctx: CanvasRenderingContext2D, step: string, draw: (
 }
 
 /** The overlap of two rectangles, or undefined when it is empty. */
+/** Whether two rectangles (or two absent ones) are the same numbers. */
+export const sameRect = (a: Rect | undefined, b: Rect | undefined): boolean =>
+  a === b || (a !== undefined && b !== undefined && a.x === b.x && a.y === b.y && a.w === b.w && a.h === b.h);
+
 export function intersectRects(a: Rect, b: Rect): Rect | undefined {
   const x = Math.max(a.x, b.x);
   const y = Math.max(a.y, b.y);

@@ -120,9 +120,9 @@ function computeBoardLayout(board: Pick<HandBoard, 'buttons' | 'kind'>, rect: Re
     top,
     width: (s.width - frame) * unit,
     project(button) {
-      const u = flip.x ? s.maxX - button.x : button.x - s.minX;
-      const v = flip.y ? s.maxY - button.y : button.y - s.minY;
-      return { cx: left + (u + 0.5) * unit, cy: top + (v + 0.5) * unit };
+      const out = { cx: 0, cy: 0 };
+      layout.projectInto(button, out);
+      return out;
     },
     projectInto(button, out) {
       const u = flip.x ? s.maxX - button.x : button.x - s.minX;

@@ -1,6 +1,6 @@
 export { InstrumentPalette, CaseColours, ChromeColours, laneColours, mixColour } from './palette';
 export type { InstrumentPaletteRecord, BodyColours } from './palette';
-export { roundedRectPath, intersectRects, drawFittedLabel, drawFingerBadge, textWidth } from './canvas';
+export { roundedRectPath, intersectRects, sameRect, drawFittedLabel, drawFingerBadge, textWidth } from './canvas';
 export type { Rect } from './canvas';
 export { boardSize, layoutBoard, boardFlip, keyRect, layoutInstrument, mirrorRect } from './geometry';
 export type { View, Flip, BoardSize, BoardLayout, InstrumentLayout, KeyRect } from './geometry';

@@ -3,7 +3,7 @@
 
 import type { HandBoard, Instrument } from '../format';
 import type { HighlightState } from '../plan';
-import { deviceScale, drawGuarded, intersectRects, rectKey } from './canvas';
+import { deviceScale, drawGuarded, intersectRects, rectKey, sameRect } from './canvas';
 import type { Rect } from './canvas';
 import { drawBody } from './body';
 import { drawBoardPicture } from './buttons';
@@ -201,9 +201,6 @@ interface BoardPlan {
   layout: BoardLayout;
   highlightOptions: BoardOptions;
 }
-
-const sameRect = (a: Rect | undefined, b: Rect | undefined): boolean =>
-  a === b || (a !== undefined && b !== undefined && a.x === b.x && a.y === b.y && a.w === b.w && a.h === b.h);
 
 function samePlanInputs(
   i: PlanInputs, instrument: Instrument, area: Rect, o: InstrumentDrawOptions, palette: InstrumentPaletteRecord, scale: number,

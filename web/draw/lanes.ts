@@ -3,7 +3,7 @@
 import type { Button, Hand, HandBoard, Instrument } from '../format';
 import { soundOf } from '../instrument';
 import type { Press } from '../plan';
-import { deviceScale, drawGuarded, roundedRectPath, textWidth, type Rect } from './canvas';
+import { deviceScale, drawGuarded, roundedRectPath, sameRect, textWidth, type Rect } from './canvas';
 import { boardFlip, emptyBoard, layoutBoard, layoutInstrument, type BoardLayout, type View } from './geometry';
 import { fingerShown } from './highlights';
 import { buttonLabel, type LabelStyle } from './labels';
@@ -107,7 +107,6 @@ interface LanesMemo {
   lanes: readonly Lane[];
 }
 
-const sameRect = (a: Rect, b: Rect): boolean => a.x === b.x && a.y === b.y && a.w === b.w && a.h === b.h;
 
 function keptLanes(memo: LanesMemo | undefined, instrument: Instrument, area: Rect, full: Rect, options: LanesBackdropOptions): LanesMemo {
   const view = options.view === 'player' ? 'player' : 'front';

@@ -9,7 +9,7 @@ import type { PlaybackPlan } from '../plan';
 import { leftModeAtTime } from '../plan';
 import type { EngravingModel } from '../notation';
 import { buildEngraving } from '../notation';
-import { composeStage, loadMusicFont, musicFontUrl, stageLayout, zoomFrame } from '../draw';
+import { composeStage, loadMusicFont, musicFontUrl, sameRect, stageLayout, zoomFrame } from '../draw';
 import type { Rect, StageCaption, StageLook, StageParams, ZoomArea } from '../draw';
 import { currentRecordingTarget, requestVideoFrame } from '../record';
 import { isMobile, usableScreenSize } from './platform';
@@ -139,8 +139,6 @@ interface Reference {
   area: Rect;
 }
 
-const sameRect = (a: Rect, b: Rect) => a.x === b.x && a.y === b.y && a.w === b.w && a.h === b.h;
-
 type Gesture = { kind: 'move'; dx: number; dy: number } | { kind: 'resize'; px: number; w: number };
 
 const firstModeId = (modes: readonly { id: string }[] | undefined): string =>
@@ -165,6 +163,9 @@ export function Stage(props: StageProps) {
     let keyOfLook = '';
     let paramsFrom: StageProps | null = null;
     let screenParams: StageParams | null = null;
+    let videoParamsFrom: StageProps | null = null;
+    let videoParams: StageParams | null = null;
+    let videoPortrait = false;
     let alive = true;
     let raf = 0;
     const forceRedraw = () => {
@@ -182,13 +183,22 @@ export function Stage(props: StageProps) {
       const leftMode = leftModeAtTime(plan, now, defaultLeft);
       // A video recording draws its own frame here, paced by the frame time, whether or not the screen redraws.
       const target = currentRecordingTarget();
-      const pace = target ? videoFramePace(t, videoDue) : { draw: false, due: null };
-      videoDue = pace.due;
-      if (target && pace.draw) {
-        target.ctx.setTransform(target.scale, 0, 0, target.scale, 0, 0);
-        const look = { ...p.look, staff: p.recordStaff };
-        composeStage(target.ctx, target.width, target.height, now, leftMode, paramsOf(p, look, target.format === 'portrait', true));
-        requestVideoFrame(target.canvas);
+      if (!target) {
+        videoDue = null;
+      } else {
+        const pace = videoFramePace(t, videoDue);
+        videoDue = pace.due;
+        if (pace.draw) {
+          const portrait = target.format === 'portrait';
+          if (p !== videoParamsFrom || portrait !== videoPortrait || !videoParams) {
+            videoParamsFrom = p;
+            videoPortrait = portrait;
+            videoParams = paramsOf(p, { ...p.look, staff: p.recordStaff }, portrait, true);
+          }
+          target.ctx.setTransform(target.scale, 0, 0, target.scale, 0, 0);
+          composeStage(target.ctx, target.width, target.height, now, leftMode, videoParams);
+          requestVideoFrame(target.canvas);
+        }
       }
       const el = stageRef.current;
       const canvas = canvasRef.current;
@@ -206,7 +216,12 @@ export function Stage(props: StageProps) {
         }
         const resized = last.stale || box.width !== last.width || box.height !== last.height || dpr !== last.dpr || keyOfLook !== last.look;
         if (resized || !Object.is(now, last.now)) {
-          Object.assign(last, { now, width: box.width, height: box.height, dpr, look: keyOfLook, stale: false });
+          last.now = now;
+          last.width = box.width;
+          last.height = box.height;
+          last.dpr = dpr;
+          last.look = keyOfLook;
+          last.stale = false;
           const pw = Math.round(box.width * dpr);
           const ph = Math.round(box.height * dpr);
           if (canvas.width !== pw || canvas.height !== ph) {
