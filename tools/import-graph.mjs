@@ -1,19 +1,27 @@
-// Prints the import graph between the folders of web/ as "from -> to" lines and
-// exits 1 when the production imports go round in a cycle.
+// Prints the import graph between the folders of web/ and the page-side code of the
+// plugins (plugins/*/api, each one node) as "from -> to" lines, and exits 1 when the
+// production imports go round in a cycle.
 //
 //   node tools/import-graph.mjs                 production modules only
 //   node tools/import-graph.mjs --with-tests    also the edges that tests and web/testing add
-//   node tools/import-graph.mjs --root DIR      another tree in place of web/
+//   node tools/import-graph.mjs --root DIR      another project tree in place of this one
+//                                               (its web/ and plugins/*/api)
 //
 // Tests may import across folders in both directions (a fixture builds what the
 // module under test reads), so only production edges are checked for cycles.
 // Type-only imports count: a folder that names another's types depends on it.
-import { readdirSync, readFileSync } from 'node:fs';
+import { existsSync, readdirSync, readFileSync } from 'node:fs';
 import { dirname, join, relative, resolve, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 const rootAt = process.argv.indexOf('--root');
-const webRoot = rootAt > 0 ? resolve(process.argv[rootAt + 1]) : resolve(dirname(fileURLToPath(import.meta.url)), '..', 'web');
+const projectRoot = rootAt > 0 ? resolve(process.argv[rootAt + 1]) : resolve(dirname(fileURLToPath(import.meta.url)), '..');
+const webRoot = join(projectRoot, 'web');
+const pluginsRoot = join(projectRoot, 'plugins');
+/** The page-side folders of the plugins, each a node of its own named by its path. */
+const pluginApis = (existsSync(pluginsRoot) ? readdirSync(pluginsRoot, { withFileTypes: true }) : [])
+  .filter((entry) => entry.isDirectory() && existsSync(join(pluginsRoot, entry.name, 'api')))
+  .map((entry) => join(pluginsRoot, entry.name, 'api'));
 const withTests = process.argv.includes('--with-tests');
 
 /** Matches the specifier of `import … from '…'`, `export … from '…'` and `import '…'`. */
@@ -27,8 +35,17 @@ function sourceFiles(folder) {
   });
 }
 
-/** The web/ folder a path lies in; a file directly in web/ stands for itself. */
+const inside = (folder, path) => {
+  const rel = relative(folder, path);
+  return rel !== '' && !rel.startsWith('..');
+};
+
+/** The node a path belongs to: its web/ folder (a file directly in web/ stands for
+ *  itself) or its plugin's api folder; null outside both. */
 function folderOf(path) {
+  const api = pluginApis.find((folder) => path === folder || inside(folder, path));
+  if (api) return relative(projectRoot, api).split(sep).join('/');
+  if (!inside(webRoot, path)) return null;
   const parts = relative(webRoot, path).split(sep);
   return parts.length > 1 ? parts[0] : parts[0].replace(/\.tsx?$/, '');
 }
@@ -40,18 +57,17 @@ function isTestCode(path) {
 /** Edge "from -> to" → whether a production module makes it. */
 function collectEdges() {
   const edges = new Map();
-  for (const file of sourceFiles(webRoot)) {
+  const files = [webRoot, ...pluginApis].filter(existsSync).flatMap(sourceFiles);
+  for (const file of files) {
     const test = isTestCode(file);
     if (test && !withTests) continue;
     const text = readFileSync(file, 'utf8');
     for (const match of text.matchAll(specifierPattern)) {
       const specifier = match[1];
       if (!specifier.startsWith('.')) continue;
-      const target = resolve(dirname(file), specifier);
-      if (relative(webRoot, target).startsWith('..')) continue;
       const from = folderOf(file);
-      const to = folderOf(target);
-      if (from === to) continue;
+      const to = folderOf(resolve(dirname(file), specifier));
+      if (to === null || from === to) continue;
       const key = `${from} -> ${to}`;
       edges.set(key, (edges.get(key) ?? false) || !test);
     }

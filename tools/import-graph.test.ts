@@ -7,13 +7,15 @@ import { afterEach, describe, expect, it } from 'vitest';
 const script = join(import.meta.dirname, 'import-graph.mjs');
 const trees: string[] = [];
 
-/** A web/-like tree of the given files, graphed by the tool. */
+/** A project tree whose web/ holds the given files (names starting with "/" are put
+ *  at the project's root instead), graphed by the tool. */
 function graph(files: Record<string, string>, ...args: string[]): { status: number | null; edges: string[]; stderr: string } {
   const root = mkdtempSync(join(tmpdir(), 'import-graph-'));
   trees.push(root);
   for (const [name, text] of Object.entries(files)) {
-    mkdirSync(dirname(join(root, name)), { recursive: true });
-    writeFileSync(join(root, name), text);
+    const path = name.startsWith('/') ? join(root, name) : join(root, 'web', name);
+    mkdirSync(dirname(path), { recursive: true });
+    writeFileSync(path, text);
   }
   const run = spawnSync(process.execPath, [script, '--root', root, ...args], { encoding: 'utf8' });
   return { status: run.status, edges: run.stdout.split('\n').filter(Boolean), stderr: run.stderr };
@@ -44,7 +46,27 @@ describe('import graph', () => {
     expect(out.stderr).toContain('cycle: a -> b -> a');
   });
 
-  it('finds no cycle in the production imports of web/', () => {
+  it.each<[string, Record<string, string>, string[], number]>([
+    [
+      "a plugin's page API on the shell glue",
+      { '/plugins/ads/api/index.ts': "import { invoke } from '../../../web/platform';", 'platform/index.ts': '' },
+      ['plugins/ads/api -> platform'],
+      0,
+    ],
+    [
+      'a cycle through a plugin API',
+      { '/plugins/ads/api/index.ts': "import { invoke } from '../../../web/ui';", 'ui/index.ts': "import { x } from '../../plugins/ads/api';" },
+      ['plugins/ads/api -> ui', 'ui -> plugins/ads/api'],
+      1,
+    ],
+    ['a plugin folder without an api folder', { '/plugins/ads/src/x.ts': "import { y } from '../../../web/ui';", 'ui/index.ts': '' }, [], 0],
+  ])('%s', (_name, files, edges, status) => {
+    const out = graph(files);
+    expect(out.edges).toEqual(edges);
+    expect(out.status).toBe(status);
+  });
+
+  it('finds no cycle in the production imports of web/ and the plugins\' page APIs', () => {
     const run = spawnSync(process.execPath, [script], { encoding: 'utf8' });
     expect(run.stderr).toBe('');
     expect(run.status).toBe(0);

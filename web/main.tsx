@@ -4,7 +4,8 @@ import './ui/styles.css';
 // Imported before the views: the translations are registered and the language chosen before anything renders.
 import './locales';
 // The platform flags are computed while this import is evaluated, so they hold from the first render on.
-import { App, suppressZoomGestures } from './ui';
+import { App } from './ui';
+import { suppressZoomGestures } from './platform';
 
 // A pinch or a double tap would scale the whole page; it stays at scale 1 from the first gesture on.
 suppressZoomGestures();

@@ -1,4 +1,5 @@
 export { accountHost, setAccountHost, accountServiceOrigin, platformName } from './host';
+export { installPageAccountHost } from './page-host';
 export type { AccountHost, PlatformName } from './host';
 export { memoryTokenStore, shellTokenStore, credentialCommands } from './tokens';
 export type { TokenStore, StoredTokens } from './tokens';

@@ -1,12 +1,13 @@
 // Saving a finished video: the shell's save dialog and one file write, else a
 // browser's save-file picker, else a download link.
 
+import type { InvokeArgs, InvokeOptions } from '../platform';
 import { baseType, videoExtension, videoFileName } from './formats';
 
 export const downloadRevokeMs = 5000;
 
 /** The shell's command road; none in a browser. */
-export type ShellInvoke = (command: string, args?: Record<string, unknown> | ArrayBuffer | Uint8Array | Blob, options?: { headers?: Record<string, string> }) => Promise<unknown>;
+export type ShellInvoke = (command: string, args?: InvokeArgs, options?: InvokeOptions) => Promise<unknown>;
 
 interface SaveFilePicker {
   showSaveFilePicker?(options: {

@@ -4,7 +4,7 @@
 import { useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { pollDeviceSignIn, startDeviceSignIn, type AccountInfo, type DevicePairing } from '../account';
-import { openExternal } from './platform';
+import { openExternal } from '../platform';
 
 export interface AccountSectionProps {
   info: AccountInfo;

@@ -42,7 +42,7 @@ function fakeAdMob(fail: Partial<Record<string, boolean>> = {}) {
 async function onRoad(road: Road, admob = fakeAdMob(), moduleFails = false) {
   vi.resetModules();
   const loaded = vi.fn();
-  vi.doMock('./platform', () => ({
+  vi.doMock('../platform', () => ({
     inShell: road.inShell,
     isMobile: road.isMobile,
     isIOS: road.isIOS ?? false,
@@ -58,7 +58,7 @@ async function onRoad(road: Road, admob = fakeAdMob(), moduleFails = false) {
 }
 
 afterEach(() => {
-  vi.doUnmock('./platform');
+  vi.doUnmock('../platform');
   vi.doUnmock('../../plugins/placard/api/index');
 });
 

@@ -1,7 +1,7 @@
 // Whether and how the page shows a banner ad: through the ads bridge in the shell's mobile
 // builds, through the web ad network's element in a browser deployment, never on the desktop.
 import { bannerAdUnitIds, webAdClient, webAdSlot } from '../config';
-import { inShell, isIOS, isMobile, shellBridge } from './platform';
+import { inShell, isIOS, isMobile, shellBridge } from '../platform';
 import type { AdMobApi } from '../../plugins/placard/api/index';
 
 /** The web road needs a well-formed client and slot, and a page outside the shell. */

@@ -10,8 +10,8 @@ import { FakeContext, asContext } from '../testing/fake-context';
 import { engineFactory } from '../testing/fake-engine';
 import { App } from './app';
 
-vi.mock('./platform', async (original) => ({
-  ...(await original<typeof import('./platform')>()),
+vi.mock('../platform', async (original) => ({
+  ...(await original<typeof import('../platform')>()),
   setAppFullscreen: vi.fn(async () => {}),
 }));
 

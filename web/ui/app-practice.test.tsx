@@ -12,8 +12,8 @@ import { App } from './app';
 import { SETTINGS_STORAGE_KEY } from './settings';
 import { engineFactory } from '../testing/fake-engine';
 
-vi.mock('./platform', async (original) => ({
-  ...(await original<typeof import('./platform')>()),
+vi.mock('../platform', async (original) => ({
+  ...(await original<typeof import('../platform')>()),
   setAppFullscreen: vi.fn(async () => {}),
 }));
 

@@ -13,8 +13,8 @@ import { App } from './app';
 import { SETTINGS_STORAGE_KEY } from './settings';
 import type { RecordingRoads } from './use-recording';
 
-vi.mock('./platform', async (original) => ({
-  ...(await original<typeof import('./platform')>()),
+vi.mock('../platform', async (original) => ({
+  ...(await original<typeof import('../platform')>()),
   setAppFullscreen: vi.fn(async () => {}),
 }));
 

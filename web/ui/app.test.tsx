@@ -18,8 +18,8 @@ vi.mock('../plan', async (original) => {
 });
 const planBuilder = vi.mocked(buildPlan);
 
-vi.mock('./platform', async (original) => ({
-  ...(await original<typeof import('./platform')>()),
+vi.mock('../platform', async (original) => ({
+  ...(await original<typeof import('../platform')>()),
   setAppFullscreen: vi.fn(async () => {}),
 }));
 

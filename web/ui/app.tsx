@@ -22,7 +22,7 @@ import { StageArea } from './stage-area';
 import { useAccount } from './use-account';
 import { AccountSection } from './account-section';
 import { LibraryDialog } from './library-dialog';
-import { inShell } from './platform';
+import { inShell } from '../platform';
 import { setBannerShown, webAdsEnabled } from './ad-placement';
 import { WebBanner } from './web-banner';
 import { useVideoRecording } from './use-recording';

@@ -4,7 +4,7 @@ import type { RefObject } from 'react';
 import { useTranslation } from 'react-i18next';
 import { siteDomain } from '../config';
 import { Icon } from './icons';
-import { openExternal } from './platform';
+import { openExternal } from '../platform';
 import { useEscape } from './shortcuts';
 
 export const siteUrl = `https://${siteDomain}`;

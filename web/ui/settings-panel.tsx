@@ -6,7 +6,7 @@ import { useTranslation } from 'react-i18next';
 import type { LocalizedText } from '../package';
 import { localizeName } from '../instrument';
 import { languageList, setLanguage } from '../locales';
-import { isAndroidShell, quitApp } from './platform';
+import { isAndroidShell, quitApp } from '../platform';
 import { isLargeScreen, settingChoices } from './settings';
 import type { ChoiceField, HandFlags, Settings, SettingsUpdate } from './settings';
 import { fontLicenseUrl, soundLicenseUrl } from './credits';

@@ -23,7 +23,7 @@ afterEach(() => {
   vi.restoreAllMocks();
   vi.unstubAllGlobals();
   vi.resetModules();
-  vi.doUnmock('./platform');
+  vi.doUnmock('../platform');
 });
 
 describe('reading the stored record', () => {
@@ -168,7 +168,7 @@ describe('module-level facts', () => {
     [true, 'portrait'],
     [false, 'landscape'],
   ])('mobile %s: videos default to %s', async (mobile, format) => {
-    vi.doMock('./platform', () => ({ isMobile: mobile }));
+    vi.doMock('../platform', () => ({ isMobile: mobile }));
     const module = await import('./settings');
     expect(module.defaultSettings.recordFormat).toBe(format);
   });

@@ -1,5 +1,5 @@
 import { useCallback, useEffect, useState } from 'react';
-import { isMobile } from './platform';
+import { isMobile } from '../platform';
 
 /** The values of each setting that is one of a list, in the order the panel offers them. */
 export const settingChoices = {

@@ -22,8 +22,8 @@ vi.mock('../record', async (original) => ({
   currentRecordingTarget: () => recording.target,
   requestVideoFrame: (canvas: unknown) => recording.requested.push(canvas),
 }));
-vi.mock('./platform', async (original) => ({
-  ...(await original<typeof import('./platform')>()),
+vi.mock('../platform', async (original) => ({
+  ...(await original<typeof import('../platform')>()),
   usableScreenSize: () => ({ w: 1920, h: 1080 }),
 }));
 

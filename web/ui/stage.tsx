@@ -12,7 +12,7 @@ import { buildEngraving } from '../notation';
 import { composeStage, loadMusicFont, musicFontUrl, sameRect, stageLayout, zoomFrame } from '../draw';
 import type { Rect, StageCaption, StageLook, StageParams, ZoomArea } from '../draw';
 import { currentRecordingTarget, requestVideoFrame } from '../record';
-import { isMobile, usableScreenSize } from './platform';
+import { isMobile, usableScreenSize } from '../platform';
 import type { ChordNotes, Settings } from './settings';
 
 export type { ZoomArea } from '../draw';

@@ -2,11 +2,10 @@
 // the online library is offered; checked again when the page comes back after a while.
 
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { accountInfo, accountLogout, libraryStatus, type AccountInfo } from '../account';
-import { installAccountHost } from './account-host';
-import { inShell } from './platform';
+import { accountInfo, accountLogout, installPageAccountHost, libraryStatus, type AccountInfo } from '../account';
+import { inShell } from '../platform';
 
-installAccountHost();
+installPageAccountHost();
 
 /** A page shown again after this long is checked again. */
 export const recheckAfterMs = 5 * 60 * 1000;

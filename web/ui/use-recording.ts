@@ -4,7 +4,7 @@
 import { useEffect, useRef } from 'react';
 import { isVideoRecordingSupported, prepareVideoRecording, saveVideo, startVideoRecorder } from '../record';
 import type { VideoRecorder } from '../record';
-import { inShell, invoke } from './platform';
+import { inShell, invoke } from '../platform';
 import type { SaveOutcome } from './messages';
 import type { Settings } from './settings';
 import type { TransportEngine } from './use-transport';

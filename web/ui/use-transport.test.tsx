@@ -12,7 +12,7 @@ import { engineFactory, gate } from '../testing/fake-engine';
 import type { FakeEngine } from '../testing/fake-engine';
 
 const fullscreen = vi.hoisted(() => vi.fn(async (_on: boolean) => {}));
-vi.mock('./platform', async (original) => ({ ...(await original<typeof import('./platform')>()), setAppFullscreen: fullscreen }));
+vi.mock('../platform', async (original) => ({ ...(await original<typeof import('../platform')>()), setAppFullscreen: fullscreen }));
 
 // 4/4 at 120 bpm: a bar is 2 s; eight bars.
 const plan: PlaybackPlan = buildPlan(planDoc(score({ events: [event('R', 0, 'R-r3-c7', { pitches: [60] })] }), 8 * 3840));

@@ -10,7 +10,7 @@ import { PlaybackEngine } from '../audio';
 import type { EngineCountIn, EnginePress, EngineBeat, EngineReed, LoopRange as EngineLoop } from '../audio';
 import type { CurvePoint, EngineReport, EngineTapPoint } from '../audio';
 import type { Settings } from './settings';
-import { setAppFullscreen } from './platform';
+import { setAppFullscreen } from '../platform';
 import { countdownFrom, isCurrent, runImmersive, stepRun, stoppedRun } from './transport-state';
 import type { RunEffect, RunEvent, TransportRun } from './transport-state';
 import { Reports } from './reports';

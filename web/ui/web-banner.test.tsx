@@ -8,7 +8,7 @@ const slot = '1234567890';
 // The web road's switch is fixed when the module is evaluated: a fresh module per case.
 async function onRoad(road: { inShell: boolean; client: string; slot: string }) {
   vi.resetModules();
-  vi.doMock('./platform', () => ({ inShell: road.inShell, isMobile: false, isIOS: false, shellBridge: () => undefined }));
+  vi.doMock('../platform', () => ({ inShell: road.inShell, isMobile: false, isIOS: false, shellBridge: () => undefined }));
   vi.doMock('../config', async (original) => ({
     ...(await original<typeof import('../config')>()),
     webAdClient: road.client,
@@ -23,7 +23,7 @@ const queue = () => (window as unknown as { adsbygoogle?: unknown[] }).adsbygoog
 
 afterEach(() => {
   cleanup();
-  vi.doUnmock('./platform');
+  vi.doUnmock('../platform');
   vi.doUnmock('../config');
   for (const s of adScripts()) s.remove();
   delete (window as unknown as { adsbygoogle?: unknown[] }).adsbygoogle;

@@ -5,7 +5,7 @@ const shell = vi.hoisted(() => ({
   addPluginListener: vi.fn(),
   listen: vi.fn(),
 }));
-vi.mock('../../../web/ui', () => shell);
+vi.mock('../../../web/platform', () => shell);
 
 type Api = typeof import('./index');
 

@@ -1,6 +1,6 @@
 // Web API of the ads bridge: one method per bridge command, errors carrying the bridge's code.
 // The page loads this module on demand, only where ads exist (the shell's mobile builds).
-import { addPluginListener, invoke, listen } from '../../../web/ui';
+import { addPluginListener, invoke, listen } from '../../../web/platform';
 
 export const pluginName = 'placard';
 

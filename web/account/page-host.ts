@@ -1,10 +1,11 @@
 // The account client's view of this page: the shell's configuration and opener, and
 // the keyring through the shell's own credential commands.
 
-import { memoryTokenStore, platformName, setAccountHost, shellTokenStore } from '../account';
-import { accountServiceOrigin, inShell, invoke, isAndroid, isIOS, openExternal } from './platform';
+import { accountServiceOrigin, inShell, invoke, isAndroid, isIOS, openExternal } from '../platform';
+import { platformName, setAccountHost } from './host';
+import { memoryTokenStore, shellTokenStore } from './tokens';
 
-export function installAccountHost(): void {
+export function installPageAccountHost(): void {
   setAccountHost({
     inShell,
     serviceOrigin: accountServiceOrigin,

@@ -1,0 +1,21 @@
+// The page's platform facts and its only ways into the native shell.
+export {
+  PlatformFlags,
+  inShell,
+  isAndroid,
+  isIOS,
+  isMobile,
+  isMacDesktop,
+  isAndroidShell,
+  shellBridge,
+  accountServiceOrigin,
+  invoke,
+  setAppFullscreen,
+  quitApp,
+  openExternal,
+  usableScreenSize,
+  suppressZoomGestures,
+  addPluginListener,
+  listen,
+} from './platform';
+export type { InvokeArgs, InvokeOptions, ShellBridge, PluginListener, AppEvent, UnlistenFn } from './platform';
