@@ -78,7 +78,8 @@ describe.each(CODES)('table %s', (code) => {
   });
 
   it('credits the works the player really uses', () => {
-    expect(table.soundCredits).toMatch(/FluidR3_GM \(Frank Wen\).*MIT/);
+    // Both works of the sound, each followed by its author: the published SoundFont and the bank made from it.
+    expect(table.soundCredits).toMatch(/Fluid \(R3\) SoundFont \(Frank Wen\).*FluidR3_GM \(Toby Smithe\).*MIT/);
     expect(table.musicFontCredits).toMatch(/Leland \(MuseScore\).*SIL Open Font License 1\.1/);
   });
 });

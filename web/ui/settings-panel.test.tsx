@@ -253,7 +253,7 @@ describe('credits', () => {
     ]);
     expect(links[0].getAttribute('href')).toBe(soundLicenseUrl);
     expect(links[1].getAttribute('href')).toBe(fontLicenseUrl);
-    expect(links[0].parentElement?.textContent).toBe('Accordion sound: FluidR3_GM (Frank Wen), MIT licence. Licence');
+    expect(links[0].parentElement?.textContent).toBe('Accordion sound: Fluid (R3) SoundFont (Frank Wen) and the bank derived from it, FluidR3_GM (Toby Smithe), MIT licence. Licence');
   });
 
   it('the sound-bank document is Markdown in base64 with the full MIT licence', () => {
