@@ -1,6 +1,8 @@
 import { describe, expect, it } from 'vitest';
-import { strToU8, unzipSync, zipSync } from 'fflate';
-import { PackageError, readPackage, variantList, zipLimits } from './index';
+import { deflateSync, strToU8, unzipSync, zipSync } from 'fflate';
+import { PackageError, largestPackageBytes, readPackage, variantList, zipLimits } from './index';
+import { bombPackage, rawZip, storedEntries } from '../testing/zip-bomb';
+import { seededRandom } from '../testing/random';
 import { builtinIds, makeBuiltin, makeButtonAccordion, makePianoAccordion, soundOf } from '../instrument';
 import { bassC, doc, ev, manifest, pack, rightC, score, zip } from '../testing/package-fixtures';
 import type { SongDocument } from '../format';
@@ -303,15 +305,77 @@ describe('damaged or hostile documents', () => {
     expect(generalFailure(zip(many, 0)).message).toMatch(/entries/);
   });
 
-  it('never inflates an entry beyond its declared size', () => {
+  it('refuses an entry that inflates beyond its declared size', () => {
     const bytes = pack(good());
     writeU32(bytes, findCentral(bytes, 'manifest.json') + 24, 10);
     const e = refusal(bytes);
-    expect([e.code, e.message]).toEqual(['bad-json', 'manifest.json is not valid JSON']);
+    expect([e.code, e.message]).toEqual(['not-zip', 'file is not a zip container']);
   });
 
   it('reads its own limits as sane for real packages', () => {
     expect(() => unzipSync(pack(good()))).not.toThrow();
+  });
+});
+
+describe('zip bombs', () => {
+  const texts = (d: SongDocument) => ({
+    'manifest.json': JSON.stringify(d.manifest),
+    'instrument.json': JSON.stringify(d.instrument),
+    'score.json': JSON.stringify(d.score),
+    'variants.json': '[]',
+  });
+  const bytesOf = (t: Record<string, string>) => Object.fromEntries(Object.entries(t).map(([n, v]) => [n, strToU8(v)]));
+  const MB = 1e6;
+
+  // Each entry's text, then spaces: valid JSON at any length, so only the sizes give the bomb away.
+  it.each([
+    ['manifest.json', 1000 * MB, 'text'],
+    ['manifest.json', 1000 * MB, 'stream'],
+    ['score.json', 1000 * MB, 'text'],
+    ['score.json', 1000 * MB, 'stream'],
+    ['instrument.json', 1000 * MB, 'text'],
+    ['instrument.json', 1000 * MB, 'stream'],
+    ['variants.json', 1000 * MB, 'text'],
+    ['variants.json', 1000 * MB, 'stream'],
+    // About 62 MB of stream: the file is just under the largest one read.
+    ['score.json', 9800 * MB, 'text'],
+    ['score.json', 9800 * MB, 'stream'],
+  ] as const)('a bomb in %s inflating to %d bytes, declared as long as its %s, is refused as damaged', (name, inflated, sizes) => {
+    const t = texts(good());
+    const bytes = bombPackage(bytesOf(t), name, t[name], inflated, sizes);
+    expect(bytes.length).toBeLessThanOrEqual(largestPackageBytes);
+    const e = refusal(bytes);
+    expect([e.code, e.message]).toEqual(['not-zip', 'file is not a zip container']);
+  });
+
+  it('reads the same documents when the sizes tell the truth', () => {
+    const t = texts(good());
+    const bytes = bombPackage(bytesOf(t), 'score.json', t['score.json'], 100_000, 'stream');
+    // The stream's true length declared, as an honest writer would.
+    const cd = findCentral(bytes, 'score.json');
+    writeU32(bytes, cd + 24, t['score.json'].length + 1 + 258 * Math.ceil((100_000 - t['score.json'].length - 1) / 258));
+    expect(readPackage(bytes).doc.score.events).toHaveLength(2);
+  });
+
+  it('reads deflated entries that are larger than their text: stored blocks, incompressible bytes', () => {
+    const t = texts(good());
+    const random = seededRandom(7);
+    const noise = Uint8Array.from({ length: 300_000 }, () => Math.floor(random() * 256));
+    const scoreBytes = strToU8(t['score.json']);
+    const entries = [
+      ...storedEntries(bytesOf({ 'manifest.json': t['manifest.json'], 'instrument.json': t['instrument.json'] })),
+      { name: 'score.json', data: deflateSync(scoreBytes, { level: 0 }), method: 8 as const, size: scoreBytes.length },
+      { name: 'noise.bin', data: deflateSync(noise, { level: 9 }), method: 8 as const, size: noise.length },
+    ];
+    expect(entries.map((e) => e.data.length > e.size)).toEqual([false, false, true, true]);
+    expect(readPackage(rawZip(entries)).doc.score.events).toHaveLength(2);
+  });
+
+  it('refuses an honest bomb by the sizes it declares, before inflating it', () => {
+    const t = texts(good());
+    const bytes = bombPackage(bytesOf(t), 'score.json', t['score.json'], 1000 * MB, 'stream');
+    writeU32(bytes, findCentral(bytes, 'score.json') + 24, 1000 * MB);
+    expect(generalFailure(bytes).message).toMatch(/more than/);
   });
 });
 

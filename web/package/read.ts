@@ -1,9 +1,9 @@
-import { unzipSync, type UnzipFileInfo } from 'fflate';
 import type { Score, SongDocument, Variant } from '../format';
 import { requiredEntries, supportedFormatVersion, variantsEntry } from '../format';
 import { builtinIds, builtinInstruments, canonicalizeInstrument, leftModeAt, type BuiltinId, type CanonicalInstrument } from '../instrument';
 import { entryText, nestsTooDeep, parseListItems } from './json';
 import { validateScore, type ValidationIssue } from './validate';
+import { ArchiveTooLarge, unzipBounded } from './zip';
 
 export type PackageErrorCode =
   | 'not-zip' | 'missing-file' | 'bad-json' | 'not-brevpack' | 'too-new' | 'invalid';
@@ -31,9 +31,10 @@ export function isPackageError(e: unknown): e is PackageError {
   return e instanceof PackageError;
 }
 
-// Bounds on what the central directory declares, checked for each entry
-// before it is inflated, so a zip bomb or a forged size cannot exhaust the
-// page's memory. An entry never inflates beyond its declared size.
+// Bounds on what the central directory declares, checked for the whole
+// directory before any entry is inflated, so a zip bomb or a forged size cannot
+// exhaust the page's memory or time. An entry that inflates beyond its declared
+// size is a damaged file.
 export const zipLimits = {
   maxEntries: 4096,
   maxTotalBytes: 64 * 1024 * 1024,
@@ -60,22 +61,12 @@ export const playLimits = {
 
 const within = (v: unknown, low: number, high: number): v is number => finite(v) && v >= low && v <= high;
 
-class ArchiveTooLarge extends Error {}
-
 function unpack(bytes: Uint8Array): Record<string, Uint8Array> {
-  let entries = 0;
-  let total = 0;
-  const filter = (file: UnzipFileInfo): boolean => {
-    entries += 1;
-    total += file.originalSize;
-    if (entries > zipLimits.maxEntries || total > zipLimits.maxTotalBytes) throw new ArchiveTooLarge();
-    return true;
-  };
   try {
-    return unzipSync(bytes, { filter });
+    return unzipBounded(bytes, zipLimits);
   } catch (e) {
     if (e instanceof ArchiveTooLarge) {
-      throw new Error(`archive declares more than ${zipLimits.maxEntries} entries or ${zipLimits.maxTotalBytes} bytes`, { cause: e });
+      throw new Error(`archive declares ${e.message}: more than ${zipLimits.maxEntries} entries or ${zipLimits.maxTotalBytes} bytes`, { cause: e });
     }
     throw new PackageError('not-zip', 'file is not a zip container', [], { cause: e });
   }
