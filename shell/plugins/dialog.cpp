@@ -26,17 +26,73 @@ void start_in(GtkFileChooser* chooser, const std::string& default_path) {
   if (!name.empty()) gtk_file_chooser_set_current_name(chooser, name.c_str());
 }
 
-void on_response(GtkDialog* dialog, gint response, gpointer data) {
-  auto* pending = static_cast<SaveAnswer*>(data);
-  std::optional<std::string> path;
-  if (response == GTK_RESPONSE_ACCEPT) {
-    GCharPtr file(gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog)));
-    if (file) path = file.get();
-  }
-  SaveAnswer answer = std::move(*pending);
-  *pending = nullptr;
-  gtk_widget_destroy(GTK_WIDGET(dialog));
+// What the chooser holds until it answers: the page's answer and the request whose
+// first extension a bare name gets.
+struct PendingSave {
+  SaveAnswer answer;
+  SaveDialogRequest request;
+};
+
+void answer_and_close(GtkWidget* chooser, PendingSave* pending, std::optional<std::string> path) {
+  SaveAnswer answer = std::move(pending->answer);
+  pending->answer = nullptr;
+  gtk_widget_destroy(chooser);  // also ends a question still open over it
   if (answer) answer(std::move(path));
+}
+
+// GTK's own overwrite question would ask about the name as typed; the question is asked
+// here about the name that is written, in GTK's words (and so in its translations).
+void ask_to_replace(GtkWidget* chooser, PendingSave* pending, const std::string& path) {
+  GCharPtr name(g_filename_display_basename(path.c_str()));
+  GCharPtr dir(g_path_get_dirname(path.c_str()));
+  GCharPtr folder(g_filename_display_basename(dir.get()));
+  GtkWidget* question = gtk_message_dialog_new(
+      GTK_WINDOW(chooser), static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+      GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE,
+      g_dgettext("gtk30", "A file named \u201c%s\u201d already exists.  Do you want to replace it?"), name.get());
+  gtk_message_dialog_format_secondary_text(
+      GTK_MESSAGE_DIALOG(question),
+      g_dgettext("gtk30", "The file already exists in \u201c%s\u201d.  Replacing it will overwrite its contents."),
+      folder.get());
+  gtk_dialog_add_buttons(GTK_DIALOG(question), g_dgettext("gtk30", "_Cancel"), GTK_RESPONSE_CANCEL,
+                         g_dgettext("gtk30", "_Replace"), GTK_RESPONSE_ACCEPT, nullptr);
+  gtk_dialog_set_default_response(GTK_DIALOG(question), GTK_RESPONSE_ACCEPT);
+  struct Question {
+    GtkWidget* chooser;
+    PendingSave* pending;
+    std::string path;
+  };
+  g_signal_connect_data(
+      question, "response", G_CALLBACK(+[](GtkDialog* self, gint response, gpointer data) {
+        auto* q = static_cast<Question*>(data);
+        if (response == GTK_RESPONSE_ACCEPT)
+          answer_and_close(q->chooser, q->pending, q->path);
+        else
+          gtk_widget_destroy(GTK_WIDGET(self));  // back to the chooser, to choose again
+      }),
+      new Question{chooser, pending, path}, [](gpointer p, GClosure*) { delete static_cast<Question*>(p); },
+      static_cast<GConnectFlags>(0));
+  gtk_widget_show(question);
+}
+
+void on_response(GtkDialog* dialog, gint response, gpointer data) {
+  auto* pending = static_cast<PendingSave*>(data);
+  if (!pending->answer) return;
+  if (response != GTK_RESPONSE_ACCEPT) {
+    answer_and_close(GTK_WIDGET(dialog), pending, std::nullopt);
+    return;
+  }
+  GCharPtr file(gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog)));
+  if (!file) {
+    answer_and_close(GTK_WIDGET(dialog), pending, std::nullopt);
+    return;
+  }
+  const std::string path = with_default_extension(file.get(), pending->request);
+  if (g_file_test(path.c_str(), G_FILE_TEST_EXISTS)) {
+    ask_to_replace(GTK_WIDGET(dialog), pending, path);
+    return;
+  }
+  answer_and_close(GTK_WIDGET(dialog), pending, path);
 }
 
 }  // namespace
@@ -48,7 +104,8 @@ void gtk_save_dialog(const SaveDialogRequest& request, GtkWindow* parent, SaveAn
   auto* chooser = GTK_FILE_CHOOSER(widget);
   gtk_dialog_set_default_response(GTK_DIALOG(widget), GTK_RESPONSE_ACCEPT);
   gtk_window_set_modal(GTK_WINDOW(widget), TRUE);
-  gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+  // The overwrite question is ours: it must name the file actually written (on_response).
+  gtk_file_chooser_set_do_overwrite_confirmation(chooser, FALSE);
   gtk_file_chooser_set_create_folders(chooser, TRUE);
   gtk_file_chooser_set_local_only(chooser, TRUE);
   if (request.default_path) start_in(chooser, *request.default_path);
@@ -60,8 +117,8 @@ void gtk_save_dialog(const SaveDialogRequest& request, GtkWindow* parent, SaveAn
   }
   // The answer lives as long as the dialog; the response hands it on exactly once.
   g_signal_connect_data(
-      widget, "response", G_CALLBACK(on_response), new SaveAnswer(std::move(answer)),
-      [](gpointer p, GClosure*) { delete static_cast<SaveAnswer*>(p); }, static_cast<GConnectFlags>(0));
+      widget, "response", G_CALLBACK(on_response), new PendingSave{std::move(answer), request},
+      [](gpointer p, GClosure*) { delete static_cast<PendingSave*>(p); }, static_cast<GConnectFlags>(0));
   gtk_widget_show(widget);
 }
 
@@ -84,11 +141,14 @@ Plugin dialog() {
     auto* shell_app = dynamic_cast<App*>(app);
     GtkWindow* parent = shell_app ? shell_app->window(inv.request().window_label) : nullptr;
     Responder responder = inv.responder();
-    backend(*request, parent, [responder, paths](std::optional<std::string> path) {
-      if (!path) {
+    backend(*request, parent, [responder, paths, request = *request](std::optional<std::string> chosen) {
+      if (!chosen) {
         responder.resolve(nullptr);
         return;
       }
+      // Whatever answered (the chooser, or a harness in its place), a bare name gets the
+      // take's extension here, so the name written is the one handed back.
+      const auto path = std::optional<std::string>(with_default_extension(*chosen, request));
       // What the user chose becomes writable for the rest of this run.
       if (!paths->allow(*path)) {
         responder.reject("the chosen path \"" + *path + "\" is not an absolute file path");

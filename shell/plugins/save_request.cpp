@@ -1,5 +1,7 @@
 #include "shell/plugins/save_request.hpp"
 
+#include <string_view>
+
 namespace brevino::shell::plugins {
 namespace {
 
@@ -25,7 +27,41 @@ bool usable_extension(const std::string& e) {
   return e.find_first_of("/*?[]\\") == std::string::npos && e.front() != '.';
 }
 
+bool is_ascii_alnum(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_ascii_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// An extension as people write them: up to eight letters and digits, at least one a
+// letter, after a dot that does not begin the name; "v1.2" or "Mr. Smith" have none.
+bool has_extension(std::string_view name) {
+  const auto dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return false;
+  const auto ext = name.substr(dot + 1);
+  if (ext.empty() || ext.size() > 8) return false;
+  bool letter = false;
+  for (char c : ext) {
+    if (!is_ascii_alnum(c)) return false;
+    letter = letter || is_ascii_alpha(c);
+  }
+  return letter;
+}
+
 }  // namespace
+
+std::string with_default_extension(const std::string& path, const SaveDialogRequest& request) {
+  const std::string* ext = nullptr;
+  for (const auto& f : request.filters) {
+    for (const auto& e : f.extensions)
+      if (e != "*") {
+        ext = &e;
+        break;
+      }
+    if (ext) break;
+  }
+  const auto slash = path.rfind('/');
+  const std::string_view name = std::string_view(path).substr(slash == std::string::npos ? 0 : slash + 1);
+  if (!ext || name.empty() || has_extension(name)) return path;
+  return path + (path.back() == '.' ? "" : ".") + *ext;
+}
 
 Result<SaveDialogRequest> parse_save_args(const Json& args) {
   if (!args.is_object()) return invalid("the arguments must be an object");

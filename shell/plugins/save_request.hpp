@@ -25,4 +25,10 @@ struct SaveDialogRequest {
 
 Result<SaveDialogRequest> parse_save_args(const Json& args);
 
+// The path that is written for a chosen `path`: a file name without an extension gets
+// the one the request's first filter names ("take" -> "take.mp4", "take." -> "take.mp4");
+// a name that has one ("a.webm", "a.MP4") and a request without a concrete extension
+// leave it as it is. Applying it twice gives what applying it once gives.
+std::string with_default_extension(const std::string& path, const SaveDialogRequest& request);
+
 }  // namespace brevino::shell::plugins

@@ -73,7 +73,8 @@ TEST_F(SaveDialog, StartsInTheDefaultFolderWithItsNameAndFiltersAndAnswersTheCho
   ASSERT_EQ(dialogs.size(), 1u);
   auto* chooser = GTK_FILE_CHOOSER(dialogs[0]);
   EXPECT_EQ(gtk_file_chooser_get_action(chooser), GTK_FILE_CHOOSER_ACTION_SAVE);
-  EXPECT_TRUE(gtk_file_chooser_get_do_overwrite_confirmation(chooser));
+  // The overwrite question is the shell's own, about the name written (below).
+  EXPECT_FALSE(gtk_file_chooser_get_do_overwrite_confirmation(chooser));
   GCharPtr name(gtk_file_chooser_get_current_name(chooser));
   EXPECT_STREQ(name.get(), "Brevino 2026-03-05 14-07-09.mp4");
   GCharPtr folder(gtk_file_chooser_get_current_folder(chooser));
@@ -119,6 +120,80 @@ TEST_F(SaveDialog, CancelAndClosingTheWindowAnswerNoneOnce) {
     EXPECT_EQ(answers, 1) << close_window;
     EXPECT_EQ(got, std::nullopt) << close_window;
     EXPECT_TRUE(chooser_dialogs().empty());
+  }
+}
+
+std::vector<GtkWidget*> questions() {
+  std::vector<GtkWidget*> out;
+  GList* tops = gtk_window_list_toplevels();
+  for (GList* l = tops; l; l = l->next)
+    if (GTK_IS_MESSAGE_DIALOG(l->data) && gtk_widget_get_visible(GTK_WIDGET(l->data)))
+      out.push_back(GTK_WIDGET(l->data));
+  g_list_free(tops);
+  return out;
+}
+
+std::string question_text(GtkWidget* question) {
+  gchar* raw = nullptr;
+  g_object_get(question, "text", &raw, nullptr);
+  GCharPtr text(raw);
+  return text ? text.get() : "";
+}
+
+void touch(const fs::path& p) { std::fclose(std::fopen(p.c_str(), "w")); }
+
+// A bare name gets the take's extension before the chooser answers, and the overwrite
+// question, when there is one, names that file: never the name as typed.
+TEST_F(SaveDialog, ABareNameGetsTheExtensionAndTheQuestionNamesTheFileWritten) {
+  struct Row {
+    const char* typed;
+    std::vector<const char*> existing;
+    bool asked;
+  };
+  const Row rows[] = {
+      {"take", {}, false},
+      {"take", {"take"}, false},  // "take" is not what is written
+      {"take", {"take.mp4"}, true},
+      {"take.mp4", {"take.mp4"}, true},
+  };
+  for (const auto& row : rows) {
+    for (const char* f : row.existing) touch(dir_ / f);
+    SaveDialogRequest request{std::nullopt, (dir_ / "Brevino 2026-03-05 14-07-09.mp4").string(), {{"Video", {"mp4"}}}};
+    int answers = 0;
+    std::optional<std::string> got;
+    gtk_save_dialog(request, nullptr, [&](std::optional<std::string> p) {
+      ++answers;
+      got = std::move(p);
+    });
+    pump();
+    auto dialogs = chooser_dialogs();
+    ASSERT_EQ(dialogs.size(), 1u);
+    gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(dialogs[0]), row.typed);
+    gtk_dialog_response(GTK_DIALOG(dialogs[0]), GTK_RESPONSE_ACCEPT);
+    for (int i = 0; i < 40 && answers == 0 && questions().empty(); ++i) pump();
+    if (row.asked) {
+      ASSERT_EQ(questions().size(), 1u) << row.typed;
+      EXPECT_NE(question_text(questions()[0]).find("\u201ctake.mp4\u201d"), std::string::npos)
+          << question_text(questions()[0]);
+      // Declined: back in the chooser, nothing answered; accepted the second time.
+      gtk_dialog_response(GTK_DIALOG(questions()[0]), GTK_RESPONSE_CANCEL);
+      pump();
+      EXPECT_TRUE(questions().empty());
+      EXPECT_EQ(chooser_dialogs().size(), 1u);
+      EXPECT_EQ(answers, 0);
+      gtk_dialog_response(GTK_DIALOG(dialogs[0]), GTK_RESPONSE_ACCEPT);
+      for (int i = 0; i < 40 && questions().empty(); ++i) pump();
+      ASSERT_EQ(questions().size(), 1u);
+      gtk_dialog_response(GTK_DIALOG(questions()[0]), GTK_RESPONSE_ACCEPT);
+      pump();
+    } else {
+      EXPECT_TRUE(questions().empty()) << row.typed;
+    }
+    EXPECT_EQ(answers, 1) << row.typed;
+    EXPECT_EQ(got, (dir_ / "take.mp4").string()) << row.typed;
+    EXPECT_TRUE(chooser_dialogs().empty());
+    EXPECT_TRUE(questions().empty());
+    for (const auto& e : fs::directory_iterator(dir_)) fs::remove(e.path());
   }
 }
 
