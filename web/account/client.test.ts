@@ -1,8 +1,8 @@
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import {
   ACCOUNT_STORAGE_KEY, accountInfo, accountLogout, getAccessToken, libraryCall, libraryFile, libraryList, libraryStatus,
   pollDeviceSignIn, readAccountRecord, readBounded, saveAccountRecord, setAccountHost, startDeviceSignIn, memoryTokenStore,
-  LibraryError,
+  LibraryError, requestTimeLimitMs,
 } from './index';
 import { accountRig, MapStorage, type AccountRig } from '../testing/account-service';
 
@@ -49,6 +49,9 @@ describe('device sign-in', () => {
     ['no interval, no expiry', { interval: undefined, expires_in: undefined }, 3, 600],
     ['a text that is no number', { interval: 'soon', expires_in: 'later' }, 3, 600],
     ['as given', { interval: 2, expires_in: 120 }, 2, 120],
+    ['an interval past what a timer can wait', { interval: 3_000_000 }, 600, 600],
+    ['an interval past the longest kept', { interval: 601, expires_in: 3600 }, 600, 3600],
+    ['a sub-second interval', { interval: 0.01 }, 1, 600],
   ])('start: %s', async (_name, start, interval, expiresIn) => {
     rig = await accountRig({ start });
     const pairing = await startDeviceSignIn();
@@ -91,6 +94,27 @@ describe('device sign-in', () => {
     expect((await accountInfo()).signedIn).toBe(false);
   });
 
+  it('a request that gets no answer fails at the time limit', async () => {
+    vi.useFakeTimers();
+    try {
+      setAccountHost({
+        inShell: true,
+        serviceOrigin: () => 'https://account.example.org',
+        storage: () => new MapStorage(),
+        fetch: (_url, init) =>
+          new Promise((_resolve, reject) => init.signal?.addEventListener('abort', () => reject(init.signal?.reason))),
+      });
+      const poll = pollDeviceSignIn('dc');
+      const outcome = poll.then(() => 'answered', () => 'failed');
+      await vi.advanceTimersByTimeAsync(requestTimeLimitMs - 1);
+      expect(await Promise.race([outcome, 'waiting'])).toBe('waiting');
+      await vi.advanceTimersByTimeAsync(1);
+      expect(await outcome).toBe('failed');
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
   it('a poll that cannot be made rejects', async () => {
     scripted([new TypeError('Load failed')]);
     await expect(pollDeviceSignIn('dc')).rejects.toThrow();
@@ -99,7 +123,7 @@ describe('device sign-in', () => {
   it('an approval keeps the tokens out of local storage', async () => {
     rig = await signedIn();
     const stored = JSON.parse(rig.storage.getItem(ACCOUNT_STORAGE_KEY)!);
-    expect(Object.keys(stored).sort()).toEqual(['deviceId', 'email', 'expires']);
+    expect(Object.keys(stored).sort()).toEqual(['deviceId', 'email', 'expires', 'keyring']);
     const record = await readAccountRecord();
     expect(record.refresh).toMatch(/^rt-/);
     expect(record.token).toMatch(/^at-/);
@@ -183,13 +207,14 @@ describe('the stored record', () => {
     if (stored !== null) storage.setItem(ACCOUNT_STORAGE_KEY, stored);
     const record = await readAccountRecord();
     expect(record).toEqual({ deviceId: expect.stringMatching(/^[0-9a-f]{32}$/) });
-    expect(JSON.parse(storage.getItem(ACCOUNT_STORAGE_KEY)!)).toEqual({ deviceId: record.deviceId });
+    expect(JSON.parse(storage.getItem(ACCOUNT_STORAGE_KEY)!)).toEqual({ deviceId: record.deviceId, keyring: 'none' });
   });
 
   it('the tokens of a short device id are gone with it', async () => {
     const { storage, tokens } = scripted([]);
     storage.setItem(ACCOUNT_STORAGE_KEY, JSON.stringify({ deviceId: '1234567', email: 'a@b' }));
-    await tokens.write('1234567', { refresh: 'old-refresh', token: 'old-token' });
+    // The shell keeps no item under such an id: the page held them in memory.
+    await tokens.write('1234567', { refresh: 'old-refresh', token: 'old-token' }, false);
     const { deviceId } = await readAccountRecord();
     expect(await tokens.read('1234567')).toEqual({});
     expect(await tokens.read(deviceId)).toEqual({});
@@ -203,11 +228,11 @@ describe('the stored record', () => {
     expect(await readAccountRecord()).toEqual({ deviceId: '12345678', expires: 5, email: 'a@b', refresh: 'r' });
   });
 
-  it('without local storage every read makes a new id and a sign-in does not last', async () => {
+  it('without local storage the page keeps one id for its life', async () => {
     rig = await accountRig();
     setAccountHost({ ...(await import('./host')).accountHost(), storage: () => undefined });
     const first = await readAccountRecord();
-    expect((await readAccountRecord()).deviceId).not.toBe(first.deviceId);
+    expect((await readAccountRecord()).deviceId).toBe(first.deviceId);
   });
 
   it.each([

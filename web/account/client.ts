@@ -3,15 +3,28 @@
 import { accountHost, accountServiceOrigin } from './host';
 import { readAccountRecord, resetAccountRecord, storeAnswerTokens } from './record';
 
-/** One POST with a JSON body sent as plain text, which needs no preflight; rejects only when no answer comes. */
-export function accountPost(path: string, request: Record<string, unknown>): Promise<Response> {
+/** A request whose answer has not begun by then fails, as one that cannot be made does. */
+export const requestTimeLimitMs = 10_000;
+
+/**
+ * One POST with a JSON body sent as plain text, which needs no preflight; rejects only
+ * when no answer comes in time. The body of an answer that has begun may take longer.
+ */
+export async function accountPost(path: string, request: Record<string, unknown>): Promise<Response> {
   const host = accountHost();
-  return host.fetch(accountServiceOrigin() + path, {
-    method: 'POST',
-    headers: { 'Content-Type': 'text/plain;charset=UTF-8' },
-    body: JSON.stringify(request),
-    credentials: host.inShell ? 'omit' : 'same-origin',
-  });
+  const abort = new AbortController();
+  const timer = setTimeout(() => abort.abort(new Error('the service did not answer in time')), requestTimeLimitMs);
+  try {
+    return await host.fetch(accountServiceOrigin() + path, {
+      method: 'POST',
+      headers: { 'Content-Type': 'text/plain;charset=UTF-8' },
+      body: JSON.stringify(request),
+      credentials: host.inShell ? 'omit' : 'same-origin',
+      signal: abort.signal,
+    });
+  } finally {
+    clearTimeout(timer);
+  }
 }
 
 /** The answer's JSON object; anything else, or no JSON at all, reads as the empty object. */
@@ -50,12 +63,22 @@ export interface DevicePairing {
 
 export const defaultPollSeconds = 3;
 export const defaultPairingSeconds = 600;
+/**
+ * The poll interval kept within these: a service's sub-second interval would flood it,
+ * and one past the default pairing's lifetime could never collect an approval in time
+ * (and past about 24 days would overflow the timer and poll back to back).
+ */
+export const minPollSeconds = 1;
+export const maxPollSeconds = defaultPairingSeconds;
 
 /** A positive number given as a number or as its text; 0, absent or anything else takes the default. */
 function secondsOr(value: unknown, fallback: number): number {
   const n = typeof value === 'number' ? value : typeof value === 'string' && value.trim() !== '' ? Number(value) : NaN;
   return Number.isFinite(n) && n > 0 ? n : fallback;
 }
+
+const pollSeconds = (value: unknown): number =>
+  Math.min(maxPollSeconds, Math.max(minPollSeconds, secondsOr(value, defaultPollSeconds)));
 
 export function deviceName(): string {
   return `Brevino (${accountHost().platform})`;
@@ -74,7 +97,7 @@ export async function startDeviceSignIn(): Promise<DevicePairing> {
     userCode: a.user_code,
     deviceCode: a.device_code,
     verifyUrl: a.verify_url,
-    interval: secondsOr(a.interval, defaultPollSeconds),
+    interval: pollSeconds(a.interval),
     expiresIn: secondsOr(a.expires_in, defaultPairingSeconds),
   };
 }

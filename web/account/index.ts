@@ -1,15 +1,15 @@
 export { accountHost, setAccountHost, accountServiceOrigin, platformName } from './host';
 export { installPageAccountHost } from './page-host';
 export type { AccountHost, PlatformName } from './host';
-export { memoryTokenStore, shellTokenStore, credentialCommands } from './tokens';
-export type { TokenStore, StoredTokens } from './tokens';
+export { memoryTokenStore, shellTokenStore, mapKeyring, credentialCommands } from './tokens';
+export type { TokenStore, StoredTokens, Keyring } from './tokens';
 export {
-  ACCOUNT_STORAGE_KEY, minDeviceIdLength, newDeviceId, readAccountRecord, saveAccountRecord, resetAccountRecord, storeAnswerTokens,
+  ACCOUNT_STORAGE_KEY, minDeviceIdLength, maxDeviceIdLength, acceptedDeviceId, newDeviceId, readAccountRecord, saveAccountRecord, resetAccountRecord, storeAnswerTokens,
 } from './record';
 export type { AccountRecord } from './record';
 export {
   accountPost, answerObject, accountInfo, startDeviceSignIn, pollDeviceSignIn, getAccessToken, accountLogout, deviceName,
-  defaultPollSeconds, defaultPairingSeconds, tokenMarginSeconds,
+  defaultPollSeconds, defaultPairingSeconds, minPollSeconds, maxPollSeconds, requestTimeLimitMs, tokenMarginSeconds,
 } from './client';
 export type { AccountInfo, DevicePairing, PollOutcome } from './client';
 export {

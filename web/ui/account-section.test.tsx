@@ -58,8 +58,9 @@ describe('the account section', () => {
       { signedIn: true, email: 'a@example.org', lasting: false },
       ['Signed in as a@example.org', 'Sign out', 'This computer has no keyring to keep the sign-in: it lasts only until Brevino closes.'],
     ],
-  ])('%s', (_name, info, texts) => {
-    section(info);
+    ['before the first check has answered', { ...out, checked: false }, ['Loading…']],
+  ])('%s', (_name, { checked, ...info }: AccountInfo & { checked?: boolean }, texts) => {
+    render(<AccountSection info={info} checked={checked} onChange={vi.fn()} onSignOut={vi.fn()} />);
     const shown = [...document.querySelectorAll('.account p, .account button')].map((e) => e.textContent);
     expect(shown).toEqual(texts);
   });
@@ -186,6 +187,37 @@ describe('the account hook', () => {
     await advance(0);
     act(() => void result.current.signOut());
     expect(result.current).toMatchObject({ library: false, info: { signedIn: false } });
+  });
+
+  it('a check under way at sign-out changes nothing when it answers', async () => {
+    let answer!: (v: boolean) => void;
+    account.libraryStatus.mockResolvedValueOnce(true).mockReturnValueOnce(new Promise((r) => (answer = r)));
+    account.accountInfo.mockResolvedValue(inside);
+    account.accountLogout.mockResolvedValue(undefined);
+    const { result } = renderHook(() => useAccount(true, true));
+    await advance(0);
+    expect(result.current).toMatchObject({ library: true, checked: true });
+    act(() => void result.current.check());
+    account.accountInfo.mockResolvedValue(out);
+    await act(async () => {
+      await result.current.signOut();
+    });
+    account.accountInfo.mockResolvedValue(inside);
+    answer(true);
+    await advance(0);
+    expect(result.current).toMatchObject({ library: false, info: { signedIn: false } });
+  });
+
+  it('is not checked until the first status answer, which comes whether or not it was signed in', async () => {
+    let answer!: (v: boolean) => void;
+    account.libraryStatus.mockReturnValue(new Promise((r) => (answer = r)));
+    account.accountInfo.mockResolvedValue(out);
+    const { result } = renderHook(() => useAccount(true, true));
+    await advance(0);
+    expect(result.current.checked).toBe(false);
+    answer(false);
+    await advance(0);
+    expect(result.current).toMatchObject({ checked: true, library: false });
   });
 
   it('both the library flag and the info change together, after the status answer', async () => {

@@ -128,7 +128,7 @@ export function App({ createEngine, recording }: AppProps = {}) {
           onCaptionTitle={song.setCaptionTitle}
           account={
             inShell && !libraryLink ? (
-              <AccountSection info={account.info} onChange={() => void account.check()} onSignOut={() => void account.signOut()} />
+              <AccountSection info={account.info} checked={account.checked} onChange={() => void account.check()} onSignOut={() => void account.signOut()} />
             ) : undefined
           }
         />

@@ -15,23 +15,32 @@ const signedOut: AccountInfo = { signedIn: false, lasting: true };
 export interface AccountControls {
   info: AccountInfo;
   library: boolean;
+  /** The first check has answered (or its requests have run out of time): until then the section shows neither state. */
+  checked: boolean;
   check(): Promise<void>;
   signOut(): Promise<void>;
   locked(): void;
 }
 
+interface Known {
+  info: AccountInfo;
+  library: boolean;
+  checked: boolean;
+}
+
 export function useAccount(enabled: boolean, shell: boolean = inShell): AccountControls {
-  const [info, setInfo] = useState<AccountInfo>(signedOut);
-  const [library, setLibrary] = useState(false);
+  const [known, setKnown] = useState<Known>({ info: signedOut, library: false, checked: !enabled });
   const lastCheck = useRef(0);
+  // Bumped by a sign-out: a check begun before it ends changes nothing.
+  const era = useRef(0);
 
   const check = useCallback(async () => {
     if (!enabled) return;
+    const mine = era.current;
     lastCheck.current = Date.now();
     const available = await libraryStatus();
     const fresh = shell ? await accountInfo() : signedOut;
-    setLibrary(available);
-    setInfo(fresh);
+    if (mine === era.current) setKnown({ info: fresh, library: available, checked: true });
   }, [enabled, shell]);
 
   useEffect(() => {
@@ -45,12 +54,15 @@ export function useAccount(enabled: boolean, shell: boolean = inShell): AccountC
 
   const signOut = useCallback(async () => {
     // Signed out on screen at once; the service may take its time or be unreachable.
-    setLibrary(false);
-    setInfo((old) => ({ ...signedOut, lasting: old.lasting }));
+    era.current++;
+    setKnown((old) => ({ info: { ...signedOut, lasting: old.info.lasting }, library: false, checked: true }));
     await accountLogout();
-    setInfo(await accountInfo());
+    // A check that began while the record was being reset may have read it before.
+    const mine = ++era.current;
+    const info = await accountInfo();
+    if (mine === era.current) setKnown((old) => ({ ...old, info }));
   }, []);
 
-  const locked = useCallback(() => setLibrary(false), []);
-  return { info, library, check, signOut, locked };
+  const locked = useCallback(() => setKnown((old) => ({ ...old, library: false })), []);
+  return { info: known.info, library: known.library, checked: known.checked, check, signOut, locked };
 }

@@ -5,6 +5,9 @@
 #   account_keyring             an unlocked headless keyring on the current session bus
 #   account_keyring missing     the secrets service on the bus, but no default collection
 #   control NAME [JSON]         a control request to the stand-in
+#   written_in TEXT PATH...     the files under PATHs that hold TEXT as UTF-8 or UTF-16; fails when none
+#   check_search PROFILE        a text the page puts in local storage is found there, so the
+#                               searches above read the profile the way the web view writes it
 #   fail WHY                    ends the case with WHY
 #   json TEXT PATH              the field at PATH (a.b) of the JSON TEXT
 account_dir="$E2E_DIR/account"
@@ -58,6 +61,17 @@ account_keyring() {
     printf %s PASS | HOME="$home" XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$home/runtime" \
       gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1
   fi
+}
+
+written_in() {
+  node "$account_dir/find-text.mjs" "$@"
+}
+
+check_search() {
+  local marker="search-marker-$RANDOM$RANDOM"
+  printf 'localStorage.setItem("brevino.e2e-probe", "%s"); return true;\n' "$marker" >"$CASE_TMP/probe.js"
+  "$DRIVER" --profile "$1" "$CASE_TMP/probe.js" >/dev/null 2>>"$CASE_TMP/driver.log" || fail "the probe run failed"
+  written_in "$marker" "$1" >/dev/null || fail "the search does not find what the page stores in local storage"
 }
 
 fail() {

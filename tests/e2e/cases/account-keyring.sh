@@ -40,8 +40,9 @@ device="$(json "$(json "$out" stored)" deviceId)"
 mapfile -t tokens < <(issued_tokens)
 ((${#tokens[@]} >= 2)) || fail "the stand-in handed out: ${tokens[*]}"
 for token in "${tokens[@]}"; do
-  if grep -rqaF "$token" "$PROFILE" "$CASE_TMP/driver.log"; then fail "a token is written in the profile: $(grep -rlaF "$token" "$PROFILE")"; fi
+  if where="$(written_in "$token" "$PROFILE" "$CASE_TMP/driver.log")"; then fail "a token is written in the profile: $where"; fi
 done
+check_search "$PROFILE"
 kept="$(secret-tool lookup device "$device")"
 [ -n "$kept" ] || fail "no keyring item for $device"
 found=0

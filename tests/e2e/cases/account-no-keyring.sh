@@ -21,6 +21,7 @@ out="$(drive "$CASE_TMP/after.js")" || fail "restart: $out"
 [ "$(json "$out" signedOut)" == true ] && [ "$(json "$out" chip)" == false ] || fail "restart: $out"
 mapfile -t tokens < <(issued_tokens)
 for token in "${tokens[@]}"; do
-  if grep -rqaF "$token" "$PROFILE" "$CASE_TMP/driver.log"; then fail "a token is written in the profile"; fi
+  if where="$(written_in "$token" "$PROFILE" "$CASE_TMP/driver.log")"; then fail "a token is written in the profile: $where"; fi
 done
+check_search "$PROFILE"
 echo "signed in for one run only, with the note; ${#tokens[@]} tokens written nowhere"
