@@ -41,7 +41,7 @@ export function desktop(): Desktop {
     actsOnFailure: false,
     start({ storage = 'usable' } = {}) {
       const invoke = async (command: string, args: Record<string, unknown>) => {
-        const { deviceId, ...tokens } = args as { deviceId: string } & StoredTokens;
+        const { deviceId, ...tokens } = args as unknown as { deviceId: string } & StoredTokens;
         if (!shellAccepts(deviceId)) throw 'invalid args `deviceId`: expected 8 to 128 printable characters';
         const name: KeyringCommand =
           command === credentialCommands.read ? 'read' : command === credentialCommands.write ? 'write' : 'delete';
