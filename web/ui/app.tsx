@@ -155,7 +155,7 @@ export function App({ createEngine, recording }: AppProps = {}) {
           void song.openFile(file);
         }}
       />
-      <Messages loadError={song.loadError} warningCount={song.warningCount} toast={toast} onDismissToast={dismissToast} />
+      <Messages loadError={song.loadError} audioFailed={transport.audioFailed} warningCount={song.warningCount} toast={toast} onDismissToast={dismissToast} />
       <StageArea
         shown={shown}
         instrument={current && current.instrument}

@@ -30,7 +30,7 @@ export type { StageAreaProps } from './stage-area';
 export { useZoomChoice, ZoomBar } from './zoom';
 export type { ZoomChoice } from './zoom';
 export {
-  useTransport, formatTime, engineLoop, defaultEngineFactory, rateSteps, minRate, maxRate, rateStep, reportsPerSecond, countdownTickMs,
+  useTransport, formatTime, engineLoop, defaultEngineFactory, rateSteps, minRate, maxRate, rateStep, reportsPerSecond, countdownTickMs, startLimitMs,
 } from './use-transport';
 export type { Transport, TransportEngine, TransportInputs, EngineFactory, BarLoop } from './use-transport';
 export { stepRun, stoppedRun, isCurrent, runImmersive, countdownFrom } from './transport-state';

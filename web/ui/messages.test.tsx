@@ -88,10 +88,11 @@ describe('toasts', () => {
 describe('messages', () => {
   it('shows the error, the toast and the warnings in this order', () => {
     const { container } = render(
-      <Messages loadError="Could not load the file" warningCount={3} toast={{ text: 'hi', id: 1 }} onDismissToast={() => {}} />,
+      <Messages loadError="Could not load the file" audioFailed warningCount={3} toast={{ text: 'hi', id: 1 }} onDismissToast={() => {}} />,
     );
     expect([...container.children].map((e) => [e.className, e.textContent])).toEqual([
       ['message error', 'Could not load the file'],
+      ['message error', 'The sound could not start. Press Play to try again.'],
       ['toast', 'hi'],
       ['message', 'Warnings in file: 3'],
     ]);

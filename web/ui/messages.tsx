@@ -1,5 +1,6 @@
 // What the page tells the user between the top bar and the stage: the load
-// error, the toast and the load warnings; and when room is left for a banner.
+// error, a start of playing that failed, the toast and the load warnings; and
+// when room is left for a banner.
 
 import { useCallback, useEffect, useRef, useState } from 'react';
 import type { TFunction } from 'i18next';
@@ -82,17 +83,20 @@ export function saveToast(t: TFunction, outcome: SaveOutcome): { text: string; e
 
 export interface MessagesProps {
   loadError: string | null;
+  /** The last start of playing ran out of time. */
+  audioFailed?: boolean;
   warningCount: number;
   toast: Toast | null;
   onDismissToast(): void;
 }
 
 /** The error message, the toast and the warnings message, in this order. */
-export function Messages({ loadError, warningCount, toast, onDismissToast }: MessagesProps) {
+export function Messages({ loadError, audioFailed = false, warningCount, toast, onDismissToast }: MessagesProps) {
   const { t } = useTranslation();
   return (
     <>
       {loadError !== null && <div className="message error">{loadError}</div>}
+      {audioFailed && <div className="message error">{t('audioFailed')}</div>}
       {toast && (
         <div key={toast.id} className={toast.error ? 'toast error' : 'toast'} role="status" onClick={onDismissToast}>
           {toast.text}

@@ -36,6 +36,22 @@ describe('stepRun', () => {
     ['the start under way ending frees the next press', run({ starting: 4 }), { kind: 'startEnded', generation: 4 }, run(), []],
     ['an older start ending leaves the newer one under way', run({ starting: 5 }), { kind: 'startEnded', generation: 4 }, run({ starting: 5 }), []],
     ['the end of the piece stops playing', run({ playing: true }), { kind: 'ended' }, run(), []],
+    ['a start still under way at its limit ends as paused, with the audio error, and makes itself stale', run({ starting: 4 }),
+      { kind: 'startTimedOut', generation: 4 }, run({ generation: 5, audioFailed: true }), [{ kind: 'pause' }]],
+    ['a start under way in full screen at its limit leaves full screen', run({ starting: 4, countdown: null }),
+      { kind: 'startTimedOut', generation: 4 }, run({ generation: 5, audioFailed: true }), [{ kind: 'pause' }]],
+    ['the limit of a start that has ended changes nothing', run({ playing: true }), { kind: 'startTimedOut', generation: 4 },
+      run({ playing: true }), []],
+    ['the limit of a start another plan made stale only frees the next press', run({ generation: 5, starting: 4 }),
+      { kind: 'startTimedOut', generation: 4 }, run({ generation: 5 }), []],
+    ['the timed-out start reaching the engine later does not play', run({ generation: 5, audioFailed: true }),
+      { kind: 'started', generation: 4, playing: true, running: true }, run({ generation: 5, audioFailed: true }), []],
+    ['a start that plays clears the audio error', run({ starting: 4, audioFailed: true }),
+      { kind: 'started', generation: 4, playing: true, running: true }, run({ starting: 4, playing: true }), []],
+    ['a start whose context did not run keeps the audio error', run({ starting: 4, audioFailed: true }),
+      { kind: 'started', generation: 4, playing: false, running: false }, run({ starting: 4, audioFailed: true }), []],
+    ['a plan that could not be built stops what plays', run({ playing: true }), { kind: 'stop' }, run({ generation: 5 }),
+      [{ kind: 'stopCountdown' }]],
   ])('%s', (_name, state, event, want, effects) => {
     const outcome = stepRun(state, event);
     expect(outcome.state).toEqual(want);

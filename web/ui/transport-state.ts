@@ -12,9 +12,11 @@ export interface TransportRun {
   /** The seconds the countdown shows, while it runs. */
   countdown: number | null;
   playing: boolean;
+  /** The last start ran out of time: the audio error shows until a start plays. */
+  audioFailed: boolean;
 }
 
-export const stoppedRun: TransportRun = Object.freeze({ generation: 0, starting: null, countdown: null, playing: false });
+export const stoppedRun: TransportRun = Object.freeze({ generation: 0, starting: null, countdown: null, playing: false, audioFailed: false });
 
 export type RunEvent =
   /** Play or pause pressed; a countdown of whole seconds precedes the start when given. */
@@ -30,6 +32,8 @@ export type RunEvent =
   | { kind: 'started'; generation: number; playing: boolean; running: boolean }
   /** A start finished, however it went. */
   | { kind: 'startEnded'; generation: number }
+  /** A start is still under way at its time limit: an engine that never gets ready, or a context that hangs. */
+  | { kind: 'startTimedOut'; generation: number }
   /** The engine reached the end of the piece. */
   | { kind: 'ended' };
 
@@ -93,9 +97,18 @@ export function stepRun(state: TransportRun, event: RunEvent): RunOutcome {
       // A context that did not start would play silently with a frozen position:
       // stopped, the next press is a fresh gesture that may start it.
       if (!event.running) return { state: { ...state, playing: false }, effects: event.playing ? [{ kind: 'pause' }] : [] };
-      return { state: { ...state, playing: event.playing }, effects: [] };
+      return { state: { ...state, playing: event.playing, audioFailed: state.audioFailed && !event.playing }, effects: [] };
     case 'startEnded':
       return state.starting === event.generation ? { state: { ...state, starting: null }, effects: [] } : unchanged(state);
+    case 'startTimedOut':
+      // Ends as paused, and whatever the stuck start does later is stale. One already made
+      // stale (another plan came) only stops holding the next press back.
+      if (state.starting !== event.generation) return unchanged(state);
+      if (!isCurrent(state, event.generation)) return { state: { ...state, starting: null }, effects: [] };
+      return {
+        state: { ...state, generation: state.generation + 1, starting: null, playing: false, audioFailed: true },
+        effects: [{ kind: 'pause' }],
+      };
     case 'ended':
       return state.playing ? { state: { ...state, playing: false }, effects: [] } : unchanged(state);
   }

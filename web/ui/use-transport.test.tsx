@@ -6,7 +6,7 @@ import type { PlaybackPlan } from '../plan';
 import { doc as planDoc, event, score } from '../testing/plan-fixtures';
 import { defaultSettings } from './settings';
 import type { Settings } from './settings';
-import { engineLoop, formatTime, useTransport } from './use-transport';
+import { engineLoop, formatTime, startLimitMs, useTransport } from './use-transport';
 import type { TransportInputs } from './use-transport';
 import { engineFactory, gate } from '../testing/fake-engine';
 import type { FakeEngine } from '../testing/fake-engine';
@@ -108,6 +108,21 @@ describe('the engine', () => {
     expect(e.rate).toBe(0.5);
   });
 
+  it('a piece whose plan cannot be built stops the last one and lets it go', async () => {
+    const s = setup();
+    const e = s.engines.last;
+    act(() => s.t.togglePlay());
+    await flush();
+    expect(e.playing).toBe(true);
+    s.rerender({ plan: null });
+    expect(e.playing).toBe(false);
+    expect(e.duration).toBe(0);
+    expect(s.t.playing).toBe(false);
+    act(() => s.t.togglePlay());
+    await flush();
+    expect(s.t.playing).toBe(false);
+  });
+
   it('the end of the piece clears playing', async () => {
     const s = setup();
     act(() => s.t.togglePlay());
@@ -174,6 +189,42 @@ describe('acquireEngine', () => {
     expect(s.engines.made).toHaveLength(2);
     expect(s.engines.last.loop).toBeNull();
     expect(s.t.loopRange).toEqual({ from: 2 });
+  });
+});
+
+describe('a start that never finishes', () => {
+  it.each([
+    ['an engine whose samples never settle', (e: FakeEngine) => void (e.wakeAnswer = false), (e: FakeEngine) => void (e.ready = new Promise(() => undefined))],
+    ['a context whose wake hangs', (e: FakeEngine) => void (e.wakeGate = new Promise(() => undefined)), () => {}],
+  ])('%s ends as paused at the limit, shows the audio error and leaves full screen; the next press starts again', async (_name, first, next) => {
+    vi.useFakeTimers();
+    const s = setup({ settings: settings({ immersive: true, immersiveDelay: 0 }) });
+    first(s.engines.last);
+    const later = engineFactory(next);
+    s.rerender({ createEngine: later.create });
+    act(() => s.t.togglePlay());
+    await flush();
+    expect(s.t.immersiveActive).toBe(true);
+    act(() => s.t.togglePlay());
+    await act(async () => {
+      await vi.advanceTimersByTimeAsync(startLimitMs - 1);
+    });
+    expect(s.t).toMatchObject({ playing: false, audioFailed: false, immersiveActive: true });
+    await act(async () => {
+      await vi.advanceTimersByTimeAsync(1);
+    });
+    expect(s.t).toMatchObject({ playing: false, audioFailed: true, immersiveActive: false });
+    expect(fullscreen.mock.calls.at(-1)).toEqual([false]);
+    // The next press is not held back by the start that hangs; an engine that answers plays and the error goes.
+    const working = engineFactory();
+    s.rerender({ createEngine: working.create });
+    for (const e of [...s.engines.made, ...later.made]) {
+      e.wakeGate = null;
+      e.wakeAnswer = true;
+    }
+    act(() => s.t.togglePlay());
+    await flush();
+    expect(s.t).toMatchObject({ playing: true, audioFailed: false });
   });
 });
 

@@ -63,6 +63,8 @@ export const rateStep = 0.25;
 export const rateSteps: readonly number[] = [25, 50, 75, 100, 125, 150, 175, 200];
 export const reportsPerSecond = 12;
 export const countdownTickMs = 1000;
+/** A start not finished by then (an engine that never gets ready, a context that hangs) ends as paused. */
+export const startLimitMs = 8000;
 
 /** Minutes, a colon and two-digit seconds of the whole seconds; negative reads 0:00. */
 export function formatTime(seconds: number): string {
@@ -90,6 +92,8 @@ export interface Transport {
   playing: boolean;
   rate: number;
   countdown: number | null;
+  /** The last start ran out of time; shown until a start plays. */
+  audioFailed: boolean;
   /** The position and left mode shown, reported from the stage's frames. */
   reports: Reports;
   loopRange: BarLoop | null;
@@ -258,6 +262,7 @@ export function useTransport({ plan, settings, createEngine = defaultEngineFacto
   const performLater = useRef<(effects: RunEffect[]) => void>(() => {});
 
   const start = useCallback(async (gen: number) => {
+    const limit = setTimeout(() => performLater.current(step({ kind: 'startTimedOut', generation: gen })), startLimitMs);
     try {
       const { engine: e, running } = await acquire();
       if (!isCurrent(runRef.current, gen)) return;
@@ -275,6 +280,7 @@ export function useTransport({ plan, settings, createEngine = defaultEngineFacto
       // The page stays stopped; no message text speaks of sound that cannot start.
       console.error('playback could not start', error);
     } finally {
+      clearTimeout(limit);
       step({ kind: 'startEnded', generation: gen });
     }
   }, [acquire, runRef, engineRef, step]);
@@ -307,11 +313,15 @@ export function useTransport({ plan, settings, createEngine = defaultEngineFacto
   // Going away stops like anything else that stops: the countdown ends and a start under way turns stale.
   useEffect(() => () => perform(step({ kind: 'stop' })), [perform, step]);
 
-  // A new plan: the engine takes it, stopped at 0 without a loop.
+  // A new plan: the engine takes it, stopped at 0 without a loop. No plan (none could be
+  // built for the piece shown): the engine stops and lets the last piece go.
   useEffect(() => {
-    if (!plan) return;
     const e = getEngine();
     perform(step({ kind: 'stop' }));
+    if (!plan) {
+      e.load([], [], 0, []);
+      return;
+    }
     e.load(plan.presses, plan.curve, plan.duration, plan.beats);
     setPosition(0);
     setLoopRange(null);
@@ -350,12 +360,12 @@ export function useTransport({ plan, settings, createEngine = defaultEngineFacto
   const enginePlaying = useCallback(() => engineRef.current?.isPlaying() ?? false, [engineRef]);
   useImmersiveScreen(immersiveActive, enginePlaying, togglePlay);
 
-  const { playing, countdown } = run;
+  const { playing, countdown, audioFailed } = run;
   return useMemo(
     () => ({
-      engine, playing, rate, countdown, reports, loopRange, setLoopRange, immersiveActive,
+      engine, playing, rate, countdown, audioFailed, reports, loopRange, setLoopRange, immersiveActive,
       acquireEngine, togglePlay, seekTo, barBack, barForward, toStart, setRate, reportFrame,
     }),
-    [engine, playing, rate, countdown, reports, loopRange, immersiveActive, acquireEngine, togglePlay, seekTo, barBack, barForward, toStart, setRate, reportFrame],
+    [engine, playing, rate, countdown, audioFailed, reports, loopRange, immersiveActive, acquireEngine, togglePlay, seekTo, barBack, barForward, toStart, setRate, reportFrame],
   );
 }
