@@ -4,3 +4,4 @@ export { samePitches, validateScore } from './validate';
 export type { IssueCode, IssueLevel, ValidationIssue } from './validate';
 export { PackageError, isPackageError, readPackage, canonicalizeDocument, variantList, zipLimits, largestPackageBytes } from './read';
 export type { PackageErrorCode, ReadResult } from './read';
+export { packageBounds } from './bounds';

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { deflateSync, strToU8, unzipSync, zipSync } from 'fflate';
-import { PackageError, largestPackageBytes, readPackage, variantList, zipLimits } from './index';
+import { PackageError, largestPackageBytes, packageBounds, readPackage, variantList, zipLimits } from './index';
 import { bombPackage, rawZip, storedEntries } from '../testing/zip-bomb';
 import { seededRandom } from '../testing/random';
 import { builtinIds, makeBuiltin, makeButtonAccordion, makePianoAccordion, soundOf } from '../instrument';
@@ -135,14 +135,16 @@ describe('reading', () => {
 
   it('decodes a large entry exactly, malformed bytes included', () => {
     const d = good();
-    const head = strToU8(JSON.stringify({ ...d.manifest, pad: '' }).slice(0, -2)); // ends in "pad":"
-    const padding = new Uint8Array(32 * 1024 - head.length - 1).fill(0x61); // "a"…
-    const tail = strToU8('"}');
+    const head = strToU8(JSON.stringify({ ...d.manifest, pad: 0 }).slice(0, -2)); // ends in "pad":
+    // Blanks up to the mark: no text of the package is that long.
+    const padding = new Uint8Array(32 * 1024 - head.length - 3).fill(0x20);
     // "é" across the 32 KiB mark, then a lone continuation byte and "ї"
-    const body = new Uint8Array([...head, ...padding, 0xc3, 0xa9, 0x80, 0xd1, 0x97, ...tail]);
+    const text = new Uint8Array([0x22, 0x61, 0xc3, 0xa9, 0x80, 0xd1, 0x97, 0x22]);
+    const body = new Uint8Array([...head, ...padding, ...text, 0x7d]);
+    expect(body.indexOf(0xc3)).toBe(32 * 1024 - 1);
     const m = readPackage(zip({ ...files(d), 'manifest.json': body })).doc.manifest as unknown as { pad: string };
-    expect(m.pad.slice(-3)).toBe('é\ufffdї');
-    expect(m.pad).toBe(new TextDecoder().decode(body.subarray(head.length, body.length - 2)));
+    expect(m.pad).toBe('aé\ufffdї');
+    expect(m.pad).toBe(new TextDecoder().decode(text.subarray(1, -1)));
   });
 
   it('replaces a renamed built-in layout and remaps free-bass presses', () => {
@@ -276,6 +278,45 @@ describe('damaged or hostile documents', () => {
     ['silence and full loudness', { expression: [{ tick: 0, value: 0, shape: 'step' }, { tick: 960, value: 1, shape: 'linear' }] }],
   ])('a score at the edge of what plays (%s) is read', (_w, extra) => {
     expect(readPackage(zip({ ...files(good()), 'manifest.json': manifest({ lengthTicks: 0 }), 'score.json': score([], extra) })).doc.score).toMatchObject(extra);
+  });
+
+  describe('texts and counts past the bounds', () => {
+    const { maxTextLength, maxEvents, maxListLength, maxArrangements } = packageBounds;
+    const text = (n: number) => 'ё'.repeat(n);
+    const titled = (title: unknown) => zip({ ...files(good()), 'manifest.json': manifest({ meta: { title: title as never } }) });
+    const curve = (n: number) => Array.from({ length: n }, (_, i) => ({ tick: i, value: 0.5, shape: 'step' }));
+    const piano = () => {
+      const d = doc([ev('R', 0, 'R-k60', [60], 1)], {}, makePianoAccordion());
+      return { instrument: d.instrument, score: d.score };
+    };
+    const ownName = (name: string) => ({ ...makePianoAccordion(), id: 'own', name: { en: name } });
+
+    it.each([
+      ['a title of one text too long', () => titled({ en: text(maxTextLength + 1) })],
+      ['a title of a megabyte', () => titled({ en: 'x'.repeat(1 << 20) })],
+      ['a language key too long', () => titled({ ['x'.repeat(maxTextLength + 1)]: 'Title' })],
+      ['an instrument name too long', () => withInstrument(ownName(text(maxTextLength + 1)))],
+      ['a label text too long', () => withScore(score([], { labels: [{ tick: 0, hand: 'R', text: text(maxTextLength + 1) }] }))],
+      ['a long text under a key the player never reads', () => zip({ ...files(good()), 'manifest.json': { ...manifest(), notes: text(maxTextLength + 1) } })],
+      ['too many presses', () => withScore(score([], { events: new Array(maxEvents + 1).fill(0) }))],
+      ['too many loudness points', () => withScore(score([], { expression: curve(maxEvents + 1) }))],
+      ['too many tempo changes', () => withScore(score([], { tempo: new Array(maxListLength + 1).fill({ tick: 0, bpm: 120 }) }))],
+      ['too many buttons', () => withInstrument({ ...ownName('x'), rightHand: { ...makePianoAccordion().rightHand, buttons: new Array(maxListLength + 1).fill(0) } })],
+      ['a mode map of too many members', () => withInstrument({ ...ownName('x'), leftHand: { ...makePianoAccordion().leftHand, modes: [{ id: 'm', name: {}, map: Object.fromEntries(Array.from({ length: maxListLength + 1 }, (_, i) => [`b${i}`, 0])) }] } })],
+      ['too many values in all', () => withScore(score([], { expression: curve(2), hints: [], labels: [], extra: new Array(maxListLength).fill(new Array(210).fill(1)) } as never))],
+      ['too many arrangements', () => pack(good(), { 'variants.json': new Array(maxArrangements + 1).fill(piano()) })],
+      ['an arrangement with a name too long', () => pack(good(), { 'variants.json': [{ ...piano(), instrument: ownName(text(maxTextLength + 1)) }] })],
+    ])('%s is a general failure', (_w, make) => {
+      expect(generalFailure(make()).message).toMatch(/more than/);
+    });
+
+    it.each([
+      ['a title at the bound', () => titled({ en: text(maxTextLength) }), (d: SongDocument) => d.manifest.meta.title.en.length === maxTextLength],
+      ['loudness points at the bound', () => withScore(score([], { expression: curve(maxEvents) })), (d: SongDocument) => d.score.expression.length === maxEvents],
+      ['arrangements at the bound', () => pack(good(), { 'variants.json': new Array(maxArrangements).fill(piano()) }), (d: SongDocument) => d.variants!.length === maxArrangements],
+    ])('%s is read', (_w, make, check) => {
+      expect(check(readPackage(make()).doc)).toBe(true);
+    });
   });
 
   it('refuses deep nesting cleanly', () => {

@@ -4,6 +4,7 @@ import { builtinIds, builtinInstruments, canonicalizeInstrument, leftModeAt, typ
 import { entryText, nestsTooDeep, parseListItems } from './json';
 import { validateScore, type ValidationIssue } from './validate';
 import { ArchiveTooLarge, unzipBounded } from './zip';
+import { checkBounds, newBudget, packageBounds, PackageTooLarge, type ValueBudget } from './bounds';
 
 export type PackageErrorCode =
   | 'not-zip' | 'missing-file' | 'bad-json' | 'not-brevpack' | 'too-new' | 'invalid';
@@ -246,6 +247,10 @@ function read(bytes: Uint8Array): ReadResult {
     throw new PackageError('too-new', `format version ${String(version)} is newer than supported`);
   }
 
+  // Built-in layouts are the player's own and need no bounds.
+  const budget = newBudget();
+  for (const value of builtin ? [manifest, score] : [manifest, instrument, score]) checkBounds(value, budget);
+
   const meta = manifest.meta;
   if (!isObject(meta) || !isObject(meta.title)) throw new Error('package is not usable: meta.title');
   const lengthTicks = manifest.lengthTicks as number;
@@ -258,15 +263,29 @@ function read(bytes: Uint8Array): ReadResult {
   if (errors.length > 0) throw new PackageError('invalid', `${errors.length} validation errors`, errors);
   assertPlayable(doc, lengthTicks);
 
-  if (has(files, variantsEntry)) doc.variants = readVariants(files, doc.manifest, lengthTicks);
+  if (has(files, variantsEntry)) doc.variants = readVariants(files, doc.manifest, lengthTicks, budget);
   return { doc, warnings: issues.filter((i) => i.level === 'warning') };
 }
 
-function readVariants(files: Record<string, Uint8Array>, manifest: SongDocument['manifest'], lengthTicks: number): Variant[] {
+function readVariants(files: Record<string, Uint8Array>, manifest: SongDocument['manifest'], lengthTicks: number, budget: ValueBudget): Variant[] {
+  const built = new Set<unknown>();
+  let list: unknown;
   try {
-    const built = new Set<unknown>();
-    const list = parseListEntry(files, variantsEntry, (text) => parseVariant(text, built));
-    if (!Array.isArray(list)) return [];
+    list = parseListEntry(files, variantsEntry, (text) => parseVariant(text, built));
+  } catch {
+    return []; // not JSON, or nested too deeply: the piece opens without arrangements
+  }
+  if (!Array.isArray(list)) return [];
+  // Past the bounds the package is refused whole, as for the piece's own documents.
+  if (list.length > packageBounds.maxArrangements) throw new PackageTooLarge(`more than ${packageBounds.maxArrangements} arrangements`);
+  for (const entry of list as unknown[]) {
+    if (entry !== null && typeof entry === 'object' && built.has((entry as { instrument?: unknown }).instrument)) {
+      checkBounds({ ...entry, instrument: null }, budget);
+    } else {
+      checkBounds(entry, budget);
+    }
+  }
+  try {
     const kept: Variant[] = [];
     for (const entry of list as Record<string, unknown>[]) {
       const loose: LooseDocument = { manifest, instrument: entry.instrument, score: entry.score };
