@@ -57,8 +57,11 @@ describe('localizeName', () => {
     [{ en: 'constructor' }, 'de', 'constructor'],
     [{}, 'de', ''],
     [null, 'de', ''],
+    [JSON.parse('{"__proto__":{"en":"x"},"uk":"Мюзет"}'), 'de', 'Мюзет'],
+    [{ de: 5, en: ['Stradella'], uk: 'Готова' }, 'de', 'Готова'],
+    [{ en: { toString: () => 'Stradella' } }, 'de', ''],
   ])('%j in %s is %j', (name, lang, text) => {
-    expect(localizeName(name, lang)).toBe(text);
+    expect(localizeName(name as never, lang)).toBe(text);
   });
   it('translates all twenty names into ten languages', () => {
     expect(Object.keys(nameTranslations)).toHaveLength(20);
@@ -74,7 +77,12 @@ describe('pickLocalized', () => {
     [{ fi: 'Valssi' }, 'de', 'Valssi'],
     [{ en: 'Stradella' }, 'de', 'Stradella'],
     [{}, 'en', ''],
+    // Only own string values: a "__proto__" key of a parsed title is an own member, not a text.
+    [JSON.parse('{"__proto__":{"en":"x"}}'), 'en', ''],
+    [JSON.parse('{"__proto__":{"en":"x"},"fi":"Valssi"}'), 'en', 'Valssi'],
+    [JSON.parse('{"en":{"a":1},"de":7,"fi":"Valssi"}'), 'en', 'Valssi'],
+    [Object.create({ en: 'Inherited' }), 'en', ''],
   ])('%j in %s is %s', (texts, lang, text) => {
-    expect(pickLocalized(texts, lang)).toBe(text);
+    expect(pickLocalized(texts as never, lang)).toBe(text);
   });
 });

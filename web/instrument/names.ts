@@ -69,12 +69,13 @@ export const nameTranslations: Readonly<Record<string, Readonly<Record<string, s
 function entry(texts: object | null | undefined, key: string): string | undefined {
   if (texts == null || typeof texts !== 'object' || !own(texts, key)) return undefined;
   const v = (texts as Record<string, unknown>)[key];
-  return v == null ? undefined : String(v);
+  // Only the texts' own strings: anything else in a package's name counts as absent.
+  return typeof v === 'string' ? v : undefined;
 }
 
 function firstValue(texts: object | null | undefined): string | undefined {
   if (texts == null || typeof texts !== 'object') return undefined;
-  for (const v of Object.values(texts)) if (v != null) return String(v);
+  for (const v of Object.values(texts)) if (typeof v === 'string') return v;
   return undefined;
 }
 
