@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { act, renderHook } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { SETTINGS_STORAGE_KEY, defaultSettings, loadSettings, useSettings, type Settings } from './settings';
+import { SETTINGS_STORAGE_KEY, captionTextLimit, defaultSettings, loadSettings, useSettings, type Settings } from './settings';
 
 const FIELDS = [
   'view', 'labels', 'octaves', 'names', 'chords', 'chordNotes', 'metronome', 'countIn', 'lanes', 'duplicates',
@@ -69,6 +69,26 @@ describe('reading the stored record', () => {
     expect(loadSettings()).toEqual({ ...defaultSettings, ...changed });
   });
 
+  it('an unknown field that JSON cannot write back is dropped, and saving goes on', () => {
+    const deep = '['.repeat(200_000) + ']'.repeat(200_000);
+    const { result } = mount(`{"future":1,"deep":{"a":${deep}},"labels":"finger"}`);
+    expect(stored()).toMatchObject({ future: 1, labels: 'finger' });
+    expect(stored()).not.toHaveProperty('deep');
+    act(() => result.current.update({ metronome: true }));
+    expect(stored()).toMatchObject({ future: 1, labels: 'finger', metronome: true });
+  });
+
+  it.each([
+    ['a megabyte', 'w'.repeat(1 << 20), 'w'.repeat(captionTextLimit)],
+    ['one character too many', 's'.repeat(captionTextLimit + 1), 's'.repeat(captionTextLimit)],
+    ['a pair cut by the bound', `${'s'.repeat(captionTextLimit - 1)}𝄞`, 's'.repeat(captionTextLimit - 1)],
+    ['the bound', 's'.repeat(captionTextLimit), 's'.repeat(captionTextLimit)],
+  ])('a stored site name of %s is cut to the bound', (_name, siteName, kept) => {
+    const { result } = mount(JSON.stringify({ siteName }));
+    expect(result.current.settings.siteName).toBe(kept);
+    expect(stored().siteName).toBe(kept);
+  });
+
   it('a stored hand record replaces the default whole; a missing hand reads as false', () => {
     localStorage.setItem(SETTINGS_STORAGE_KEY, '{"hidden":{"R":true},"silent":{"L":true,"R":"no"}}');
     const settings = loadSettings();
@@ -117,6 +137,13 @@ describe('update', () => {
     act(() => result.current.update({ immersiveDelay: 0 }));
     expect(stored().immersiveDelay).toBe(0);
     expect(result.current.settings.hidden).toEqual({ R: true, L: true });
+  });
+
+  it('bounds a site name it is given', () => {
+    const { result } = mount();
+    act(() => result.current.update({ siteName: `x${'y'.repeat(1 << 20)}` }));
+    expect(result.current.settings.siteName).toBe(`x${'y'.repeat(captionTextLimit - 1)}`);
+    expect(stored().siteName).toBe(result.current.settings.siteName);
   });
 
   it('never changes the defaults record', () => {

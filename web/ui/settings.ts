@@ -106,6 +106,26 @@ export const isLargeScreen: boolean = computeLargeScreen();
 
 type Plain = Record<string, unknown>;
 
+/** Characters of the video caption's site name and title: one line, far above any real one. */
+export const captionTextLimit = 200;
+
+/** A caption text cut to its bound, never inside a surrogate pair. */
+export function boundedCaption(text: string): string {
+  if (text.length <= captionTextLimit) return text;
+  const last = text.charCodeAt(captionTextLimit - 1);
+  return text.slice(0, last >= 0xd800 && last <= 0xdbff ? captionTextLimit - 1 : captionTextLimit);
+}
+
+/** Whether JSON can write the value back (it cannot write nesting deeper than its stack). */
+function writable(value: unknown): boolean {
+  try {
+    JSON.stringify(value);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
 function isPlainObject(value: unknown): value is Plain {
   return typeof value === 'object' && value !== null && !Array.isArray(value);
 }
@@ -126,7 +146,7 @@ function checkedValue(key: keyof Settings, value: unknown): unknown {
     case 'immersiveDelay':
       return Number.isInteger(value) && (value as number) >= 0 && (value as number) <= 10 ? value : fallback;
     case 'siteName':
-      return typeof value === 'string' ? value : fallback;
+      return typeof value === 'string' ? boundedCaption(value) : fallback;
     case 'hidden':
     case 'silent':
       // Replaced whole: a hand the stored record leaves out reads as false.
@@ -147,7 +167,10 @@ function checkedValue(key: keyof Settings, value: unknown): unknown {
   }
 }
 
-/** The defaults with every stored field put over them; unknown stored fields are kept. */
+/**
+ * The defaults with every stored field put over them. Unknown stored fields are
+ * kept, except one that JSON cannot write back: it would make every later save fail.
+ */
 export function mergeStoredSettings(stored: unknown): Settings {
   const record: Plain = {};
   for (const key of Object.keys(defaultSettings) as (keyof Settings)[]) {
@@ -156,6 +179,7 @@ export function mergeStoredSettings(stored: unknown): Settings {
   if (isPlainObject(stored)) {
     for (const [key, value] of Object.entries(stored)) {
       const known = Object.hasOwn(defaultSettings, key);
+      if (!known && !writable(value)) continue;
       // Defined rather than assigned, so that a stored "__proto__" stays a plain field.
       Object.defineProperty(record, key, {
         value: known ? checkedValue(key as keyof Settings, value) : value,
@@ -198,6 +222,12 @@ export function useSettings(): { settings: Settings; update: SettingsUpdate } {
     saveSettings(settings);
   }, [settings]);
   // One level deep: records and maps in the partial replace the current ones whole.
-  const update = useCallback<SettingsUpdate>((partial) => setSettings((current) => ({ ...current, ...partial })), []);
+  const update = useCallback<SettingsUpdate>(
+    (partial) =>
+      setSettings((current) =>
+        typeof partial.siteName === 'string' ? { ...current, ...partial, siteName: boundedCaption(partial.siteName) } : { ...current, ...partial },
+      ),
+    [],
+  );
   return { settings, update };
 }
