@@ -25,6 +25,9 @@ export default defineConfig({
   base: './',
   publicDir: false,
   plugins: [demoPackages()],
+  // The package reader's worker: one more script asset of our own origin, hashed
+  // into the page's policy like the others.
+  worker: { format: 'es' },
   build: {
     outDir: '../dist',
     emptyOutDir: true,

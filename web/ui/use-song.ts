@@ -5,7 +5,8 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import type { SongDocument } from '../package';
-import { isPackageError, largestPackageBytes, readPackage, variantList } from '../package';
+import { isPackageError, largestPackageBytes, readPackageOffThread, variantList, type ReadResult } from '../package';
+import { boundedCaption } from './settings';
 import type { PlaybackPlan } from '../plan';
 import { buildPlan } from '../plan';
 import { pickLocalized } from '../instrument';
@@ -80,17 +81,18 @@ export function useSong(): SongControls {
   const { plan, failed } = useMemo(() => planOf(current), [current]);
 
   const show = useCallback(
-    (bytes: Uint8Array, fileName?: string) => {
-      try {
-        const { doc, warnings } = readPackage(bytes);
-        setSong(doc);
-        setCaptionTitle(fileName !== undefined ? titleFromFileName(fileName) : pickLocalized(doc.manifest.meta.title, i18n.language));
-        setVariantIndex(0);
-        setWarningCount(warnings.length);
-        setReadError(null);
-      } catch (e) {
+    (outcome: { read: ReadResult } | { error: unknown }, fileName?: string) => {
+      if ('error' in outcome) {
+        const e = outcome.error;
         setReadError(isPackageError(e) ? t(`error.${e.code}`, { count: e.issues.length }) : t('error.load'));
+        return;
       }
+      const { doc, warnings } = outcome.read;
+      setSong(doc);
+      setCaptionTitle(boundedCaption(fileName !== undefined ? titleFromFileName(fileName) : pickLocalized(doc.manifest.meta.title, i18n.language)));
+      setVariantIndex(0);
+      setWarningCount(warnings.length);
+      setReadError(null);
     },
     [t, i18n],
   );
@@ -107,7 +109,10 @@ export function useSong(): SongControls {
         if (mine === request.current) setReadError(t('error.load'));
         return;
       }
-      if (mine === request.current) show(bytes, fileName);
+      if (mine !== request.current) return;
+      // Read in a worker: a hostile package costs the page nothing while it is read.
+      const outcome = await readPackageOffThread(bytes).then((read) => ({ read }), (error: unknown) => ({ error }));
+      if (mine === request.current) show(outcome, fileName);
     },
     [show, t],
   );
@@ -147,8 +152,9 @@ export function useSong(): SongControls {
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
 
+  const setBoundedCaption = useCallback((title: string) => setCaptionTitle(boundedCaption(title)), []);
   const loadError = readError ?? (failed ? t('error.load') : null);
   return {
-    song, variants, variantIndex: index, setVariantIndex, current, plan, loadError, warningCount, captionTitle, setCaptionTitle, openDemo, openFile, openBytes,
+    song, variants, variantIndex: index, setVariantIndex, current, plan, loadError, warningCount, captionTitle, setCaptionTitle: setBoundedCaption, openDemo, openFile, openBytes,
   };
 }
