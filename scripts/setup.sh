@@ -5,7 +5,7 @@ cd "$(dirname "$0")/.."
 
 packages=(
   g++ cmake pkg-config clang-format
-  libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev libbrotli-dev nlohmann-json3-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev libbrotli-dev nlohmann-json3-dev libcmark-dev
   libgtest-dev
   xvfb xauth libgl1-mesa-dri dbus-daemon procps python3
   gstreamer1.0-plugins-good

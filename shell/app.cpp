@@ -17,6 +17,7 @@
 #include "shell/gobject_ptr.hpp"
 #include "shell/ipc_channel.hpp"
 #include "shell/main_thread.hpp"
+#include "shell/plain_window.hpp"
 #include "shell/plugins/published.hpp"
 #include "shell/task_pool.hpp"
 #include "shell/window.hpp"
@@ -148,6 +149,7 @@ Result<std::unique_ptr<App>> Builder::build(std::unique_ptr<config::AppContext> 
     for (const auto& s : init_scripts_) scripts.push_back(s);
     auto window = NativeWindow::create(wc, im.web_context.get(), im.context->default_window_icon, scripts);
     attach_script_channel(window->content_manager(), window->view(), &im.channel);
+    take_plain_window_links(window->view(), im.context->assets.get());
     im.windows.push_back(std::move(window));
   }
   if (im.windows.empty()) return make_error("the configuration creates no window");

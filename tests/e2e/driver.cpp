@@ -53,6 +53,7 @@ struct Options {
   bool ipc_key = false;
   bool windows = false;
   bool clicks = false;
+  bool keys = false;
   bool requests = false;
 };
 
@@ -74,7 +75,7 @@ void usage() {
   std::cerr << "usage: brevino-page-driver [--snapshot FILE.png] [--probe X,Y]... [--profile DIR]\n"
                "                           [--load-timeout S] [--script-timeout S] [--keep-open]\n"
                "                           [--init-script FILE.js]... [--save-answer PATH] [--memory-log FILE]\n"
-               "                           [--ipc-key] [--windows] [--clicks] [--requests]\n"
+               "                           [--ipc-key] [--windows] [--clicks] [--keys] [--requests]\n"
                "                           [--plugin-section NAME=FILE.json]... [--account-origin ORIGIN]\n"
                "                           SCRIPT.js...\n";
 }
@@ -121,6 +122,8 @@ bool parse_args(int argc, char** argv, Options& o) {
       o.windows = true;
     } else if (a == "--clicks") {
       o.clicks = true;
+    } else if (a == "--keys") {
+      o.keys = true;
     } else if (a == "--requests") {
       o.requests = true;
     } else if (a == "--ipc-key") {
@@ -286,26 +289,32 @@ void save_snapshot_then_finish() {
 }
 
 // --windows: one line per visible file chooser (its title and filter names), then one
-// per visible toplevel window with a web view: its title, address, the start of its text
-// and whether the bridge is there, asked of each page in turn.
+// per visible toplevel window with a web view: its title, address, the title of the
+// window it is transient for, and of its page the start of its text, whether the bridge
+// is there, the body's font and whether the text fits the width (no sideways overflow),
+// asked of each page in turn. Printed after the scripts, and handed to a script that asks
+// (window.webkit.messageHandlers.brevinoDriverWindows.postMessage(null) -> the lines).
 struct WindowWalk {
-  std::vector<std::pair<std::string, WebKitWebView*>> windows;
-  std::size_t at = 0;
-  std::function<void()> then;
+  std::vector<std::pair<shell::Json, WebKitWebView*>> windows;
+  shell::Json lines = shell::Json::array();
+  std::function<void(shell::Json)> then;
 };
 
-void print_next_window(WindowWalk* walk) {
-  if (walk->at == walk->windows.size()) {
+void walk_next_window(WindowWalk* walk) {
+  if (walk->windows.empty()) {
     auto then = std::move(walk->then);
+    auto lines = std::move(walk->lines);
     delete walk;
-    then();
+    then(std::move(lines));
     return;
   }
   const char* script =
       "return JSON.stringify({ text: (document.body ? document.body.innerText : '').slice(0, 400),"
-      " bridge: typeof window.__BREVINO_IPC__ !== 'undefined' });";
+      " bridge: typeof window.__BREVINO_IPC__ !== 'undefined',"
+      " font: document.body ? getComputedStyle(document.body).fontFamily : '',"
+      " fits: document.documentElement.scrollWidth <= document.documentElement.clientWidth });";
   webkit_web_view_call_async_javascript_function(
-      walk->windows[walk->at].second, script, -1, nullptr, nullptr, nullptr, nullptr,
+      walk->windows.front().second, script, -1, nullptr, nullptr, nullptr, nullptr,
       [](GObject* source, GAsyncResult* res, gpointer data) {
         auto* w = static_cast<WindowWalk*>(data);
         GError* raw = nullptr;
@@ -317,17 +326,20 @@ void print_next_window(WindowWalk* walk) {
           page = shell::Json::parse(text.get(), nullptr, false);
         }
         if (value) g_object_unref(value);
-        const char* uri = webkit_web_view_get_uri(WEBKIT_WEB_VIEW(source));
-        const shell::Json line = {{"window", w->windows[w->at].first}, {"uri", uri ? uri : ""}, {"page", page}};
-        print_line(line.dump(-1, ' ', true, shell::Json::error_handler_t::replace));
-        ++w->at;
-        print_next_window(w);
+        shell::Json line = std::move(w->windows.front().first);
+        line["page"] = page;
+        w->lines.push_back(std::move(line));
+        w->windows.erase(w->windows.begin());
+        walk_next_window(w);
       },
       walk);
 }
 
-void print_windows(std::function<void()> then) {
-  auto* walk = new WindowWalk{{}, 0, std::move(then)};
+void collect_windows(std::function<void(shell::Json)> then) {
+  auto* walk = new WindowWalk{{}, shell::Json::array(), std::move(then)};
+  const auto title_of = [](GtkWindow* w) {
+    return std::string(gtk_window_get_title(w) ? gtk_window_get_title(w) : "");
+  };
   GList* all = gtk_window_list_toplevels();
   for (GList* l = all; l; l = l->next) {
     GtkWidget* w = GTK_WIDGET(l->data);
@@ -340,17 +352,97 @@ void print_windows(std::function<void()> then) {
         filters.push_back(name ? name : "");
       }
       g_slist_free(list);
-      const char* title = gtk_window_get_title(GTK_WINDOW(w));
-      print_line(shell::Json{{"chooser", title ? title : ""}, {"filters", filters}}.dump(-1, ' ', true));
+      walk->lines.push_back(shell::Json{{"chooser", title_of(GTK_WINDOW(w))}, {"filters", filters}});
       continue;
     }
     GtkWidget* child = GTK_IS_BIN(w) ? gtk_bin_get_child(GTK_BIN(w)) : nullptr;
     if (!child || !WEBKIT_IS_WEB_VIEW(child)) continue;
-    const char* title = gtk_window_get_title(GTK_WINDOW(w));
-    walk->windows.emplace_back(title ? title : "", WEBKIT_WEB_VIEW(child));
+    GtkWindow* parent = gtk_window_get_transient_for(GTK_WINDOW(w));
+    const char* uri = webkit_web_view_get_uri(WEBKIT_WEB_VIEW(child));
+    walk->windows.emplace_back(shell::Json{{"window", title_of(GTK_WINDOW(w))},
+                                           {"uri", uri ? uri : ""},
+                                           {"transientFor", parent ? shell::Json(title_of(parent)) : shell::Json()}},
+                               WEBKIT_WEB_VIEW(child));
   }
   g_list_free(all);
-  print_next_window(walk);
+  walk_next_window(walk);
+}
+
+void print_windows(std::function<void()> then) {
+  collect_windows([then = std::move(then)](shell::Json lines) {
+    for (const auto& line : lines) print_line(line.dump(-1, ' ', true, shell::Json::error_handler_t::replace));
+    then();
+  });
+}
+
+void reply_json(WebKitScriptMessageReply* reply, JSCValue* asked, const shell::Json& answer) {
+  const std::string text = answer.dump(-1, ' ', false, shell::Json::error_handler_t::replace);
+  GObjectPtrJsc value(jsc_value_new_from_json(jsc_value_get_context(asked), text.c_str()));
+  webkit_script_message_reply_return_value(reply, value.get());
+}
+
+gboolean on_windows_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer) {
+  webkit_script_message_reply_ref(reply);
+  g_object_ref(value);
+  collect_windows([reply, value](shell::Json lines) {
+    reply_json(reply, value, lines);
+    g_object_unref(value);
+    webkit_script_message_reply_unref(reply);
+  });
+  return TRUE;
+}
+
+// --keys: a script asks for a key press the toolkit delivers to a window as if typed,
+// window.webkit.messageHandlers.brevinoDriverKey.postMessage({window: TITLE, key:
+// "<Control>w"}) (GTK's accelerator names) -> whether a visible window has that title.
+void typed_key(GtkWindow* window, guint keyval, GdkModifierType state) {
+  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window));
+  if (!gdk) return;
+  GdkDisplay* display = gdk_window_get_display(gdk);
+  GdkKeymapKey* keys = nullptr;
+  gint n = 0;
+  gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys, &n);
+  for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
+    GdkEvent* e = gdk_event_new(type);
+    e->key.window = GDK_WINDOW(g_object_ref(gdk));
+    e->key.time = static_cast<guint32>(g_get_monotonic_time() / 1000);
+    e->key.state = state;
+    e->key.keyval = keyval;
+    e->key.hardware_keycode = n > 0 ? static_cast<guint16>(keys[0].keycode) : 0;
+    e->key.group = n > 0 ? static_cast<guint8>(keys[0].group) : 0;
+    e->key.string = g_strdup("");
+    gdk_event_set_device(e, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
+    gtk_main_do_event(e);
+    gdk_event_free(e);
+  }
+  g_free(keys);
+}
+
+gboolean on_key_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer) {
+  GObjectPtrJsc title(jsc_value_object_get_property(value, "window"));
+  GObjectPtrJsc key(jsc_value_object_get_property(value, "key"));
+  shell::GCharPtr wanted(jsc_value_to_string(title.get()));
+  shell::GCharPtr accel(jsc_value_to_string(key.get()));
+  guint keyval = 0;
+  GdkModifierType mods{};
+  gtk_accelerator_parse(accel ? accel.get() : "", &keyval, &mods);
+  GtkWindow* target = nullptr;
+  GList* all = gtk_window_list_toplevels();
+  for (GList* l = all; l && !target; l = l->next) {
+    const char* t = gtk_window_get_title(GTK_WINDOW(l->data));
+    if (gtk_widget_get_visible(GTK_WIDGET(l->data)) && t && wanted && std::strcmp(t, wanted.get()) == 0)
+      target = GTK_WINDOW(l->data);
+  }
+  g_list_free(all);
+  if (target && keyval) typed_key(target, keyval, mods);
+  reply_json(reply, value, target != nullptr && keyval != 0);
+  return TRUE;
+}
+
+void register_reply_handler(const char* name, GCallback handler) {
+  WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(g.app->webview("main"));
+  g_signal_connect(manager, (std::string("script-message-with-reply-received::") + name).c_str(), handler, nullptr);
+  webkit_user_content_manager_register_script_message_handler_with_reply(manager, name, nullptr);
 }
 
 // --clicks: the page asks for a click the toolkit delivers as if the mouse made it
@@ -620,6 +712,8 @@ int main(int argc, char** argv) {
     g_signal_connect(manager, "script-message-received::brevinoDriverClick", G_CALLBACK(on_click_message), nullptr);
     webkit_user_content_manager_register_script_message_handler(manager, "brevinoDriverClick");
   }
+  if (g.opt.windows) register_reply_handler("brevinoDriverWindows", G_CALLBACK(on_windows_message));
+  if (g.opt.keys) register_reply_handler("brevinoDriverKey", G_CALLBACK(on_key_message));
   // --requests: every load the main view starts, the page itself and all it fetches or imports.
   if (g.opt.requests)
     g_signal_connect(g.app->webview("main"), "resource-load-started", G_CALLBACK(on_resource_load), nullptr);

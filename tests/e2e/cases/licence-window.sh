@@ -1,42 +1,59 @@
-# A real click on each "Licence" link at the foot of the settings panel opens a second,
-# plain window showing that licence (no bridge there), and the page behind stays as it
-# was. The driver reports the windows after the script.
+# The "Licence" links at the foot of the settings panel, clicked for real: each opens one
+# plain window (no bridge there) over the main window, as its transient child, titled with
+# the document's name and showing the document as wrapped text in the page's fonts; a
+# second click on the same link raises that window instead of opening another; Ctrl+W
+# and Escape close them; the page behind stays as it was.
 set -uo pipefail
-cat >"$CASE_TMP/click.js" <<'JS'
+cat >"$CASE_TMP/licences.js" <<'JS'
+const ask = (name, message) => window.webkit.messageHandlers[name].postMessage(message);
+const plain = async () => (await ask('brevinoDriverWindows', null)).filter((w) => w.page && !w.page.bridge);
+const click = async (a) => {
+  a.scrollIntoView({ block: 'center' });
+  await new Promise(requestAnimationFrame);
+  const r = a.getBoundingClientRect();
+  window.webkit.messageHandlers.brevinoDriverClick.postMessage([r.left + r.width / 2, r.top + r.height / 2]);
+};
 await until(() => $('.topbar .icon-button'), 10000);
 $('.topbar .icon-button').click();
 await until(() => document.querySelectorAll('.settings-credits .credits a').length === 2);
-const links = [...document.querySelectorAll('.settings-credits .credits a')];
+const [sound, font] = document.querySelectorAll('.settings-credits .credits a');
 const before = { href: location.href, html: document.body.innerHTML };
-const click = window.webkit.messageHandlers.brevinoDriverClick;
-for (const a of links) {
-  a.scrollIntoView({ block: 'center' });
-  await wait(100);
-  const r = a.getBoundingClientRect();
-  click.postMessage([r.left + r.width / 2, r.top + r.height / 2]);
-  await wait(1500);
-}
-const unchanged = location.href === before.href && document.body.innerHTML === before.html;
-return { unchanged, links: links.map((a) => a.href) };
+
+await click(sound);
+const opened = await until(async () => (await plain()).length === 1, 20000);
+// Clicks reach the page in order: once the font's window is there, the second click on
+// the sound's link has been handled.
+await click(sound);
+await click(font);
+const both = await until(async () => (await plain()).length === 2, 20000);
+const shown = await plain();
+const byTitle = Object.fromEntries(shown.map((w) => [w.window, w]));
+
+const soundWindow = byTitle['Accordion sound'];
+const fontWindow = byTitle['LICENSE.txt'];
+const closedByCtrlW = (await ask('brevinoDriverKey', { window: 'Accordion sound', key: '<Control>w' })) &&
+  (await until(async () => (await plain()).map((w) => w.window).join() === 'LICENSE.txt', 20000));
+const closedByEscape = (await ask('brevinoDriverKey', { window: 'LICENSE.txt', key: 'Escape' })) &&
+  (await until(async () => (await plain()).length === 0, 20000));
+
+const readable = (w, words) => !!w && w.transientFor === document.title && words.every((t) => w.page.text.includes(t)) &&
+  /system-ui/.test(w.page.font) && w.page.fits === true;
+const checks = {
+  opened, both,
+  titles: shown.map((w) => w.window).sort().join() === 'Accordion sound,LICENSE.txt',
+  sound: readable(soundWindow, ['Accordion sound', 'Frank Wen', 'Toby Smithe']) && !soundWindow.page.text.includes('```'),
+  font: readable(fontWindow, ['Reserved Font Name "Leland"', 'SIL OPEN FONT LICENSE']),
+  closedByCtrlW, closedByEscape,
+  unchanged: location.href === before.href && document.body.innerHTML === before.html,
+};
+return Object.values(checks).every(Boolean) || { checks, shown };
 JS
-out="$("$DRIVER" --init-script "$E2E_DIR/lib/page.js" --clicks --windows "$CASE_TMP/click.js" 2>"$CASE_TMP/driver.log")"; rc=$?
+out="$("$DRIVER" --script-timeout 100 --init-script "$E2E_DIR/lib/page.js" --clicks --keys --windows "$CASE_TMP/licences.js" 2>"$CASE_TMP/driver.log")"; rc=$?
 echo "$out (exit $rc)"
 [ "$rc" -eq 0 ] || exit 1
+# After the script only the main window is left.
 OUT="$out" node -e '
-const lines = process.env.OUT.trim().split("\n").map((l) => JSON.parse(l));
-const [script, ...windows] = lines;
-const [sound, font] = script.links;
-const main = windows.filter((w) => w.page && w.page.bridge);
-const plain = windows.filter((w) => w.page && !w.page.bridge);
-const shows = (uri, words) => plain.some((w) => w.uri === uri && words.every((t) => w.page.text.includes(t)));
-const checks = {
-  unchanged: script.unchanged,
-  oneMainWindow: main.length === 1 && main[0].uri === "brevino://localhost/index.html",
-  twoPlainWindows: plain.length === 2,
-  sound: sound.startsWith("data:") && shows(sound, ["Accordion sound", "Frank Wen"]),
-  font: font.startsWith("brevino://localhost/assets/") && shows(font, ["SIL OPEN FONT LICENSE"]),
-};
-const ok = Object.values(checks).every(Boolean);
-if (!ok) console.log(JSON.stringify(checks));
+const [result, ...windows] = process.env.OUT.trim().split("\n").map((l) => JSON.parse(l));
+const ok = result === true && windows.length === 1 && windows[0].page.bridge && windows[0].uri === "brevino://localhost/index.html";
 process.exit(ok ? 0 : 1);
 '
