@@ -37,6 +37,9 @@ struct WindowConfig {
   bool drag_drop_enabled = true;
   std::optional<std::string> user_agent;
   std::optional<bool> devtools;
+  // Not set: the window follows the desktop's light or dark setting.
+  enum class Theme { Light, Dark };
+  std::optional<Theme> theme;
 };
 
 // Five directives in a fixed order; text() joins them with "; ".

@@ -20,6 +20,7 @@
 #include "shell/plain_window.hpp"
 #include "shell/plugins/published.hpp"
 #include "shell/task_pool.hpp"
+#include "shell/theme.hpp"
 #include "shell/window.hpp"
 
 namespace brevino::shell {
@@ -43,6 +44,7 @@ struct App::Impl {
   GObjectPtr<WebKitWebsiteDataManager> data_manager;
   GObjectPtr<WebKitWebContext> web_context;
   std::vector<std::unique_ptr<NativeWindow>> windows;
+  std::unique_ptr<ThemeFollower> theme;
   PageLoadHook page_load_hook;
   int exit_code = 0;
   bool exit_requested = false;
@@ -153,6 +155,12 @@ Result<std::unique_ptr<App>> Builder::build(std::unique_ptr<config::AppContext> 
     im.windows.push_back(std::move(window));
   }
   if (im.windows.empty()) return make_error("the configuration creates no window");
+  // One toolkit setting serves every window: the main window's theme decides it.
+  const auto main_config = std::find_if(cfg.app.windows.begin(), cfg.app.windows.end(),
+                                        [](const auto& wc) { return wc.label == config::kMainWindowLabel; });
+  im.theme = std::make_unique<ThemeFollower>(
+      gtk_settings_get_default(),
+      main_config != cfg.app.windows.end() ? main_config->theme : std::optional<config::WindowConfig::Theme>());
 
   // The plugins' setup steps, in registration order.
   for (auto& p : all) {

@@ -1,6 +1,7 @@
 #include "shell/core_plugins.hpp"
 
 #include "shell/builder.hpp"
+#include "shell/gobject_ptr.hpp"
 
 namespace brevino::shell {
 
@@ -82,6 +83,17 @@ Plugin core_window_plugin(App& app) {
   r.sync("is_visible", query([](GtkWindow* w) { return static_cast<bool>(gtk_widget_get_visible(GTK_WIDGET(w))); }));
   r.sync("is_resizable", query([](GtkWindow* w) { return static_cast<bool>(gtk_window_get_resizable(w)); }));
   r.sync("is_decorated", query([](GtkWindow* w) { return static_cast<bool>(gtk_window_get_decorated(w)); }));
+  // The look the window's toolkit settings give it: GTK's dark preference (which the
+  // desktop's setting or a configured theme sets) or a dark theme by name.
+  r.sync("theme", query([](GtkWindow* w) {
+           gboolean prefer_dark = FALSE;
+           gchar* name = nullptr;
+           g_object_get(gtk_widget_get_settings(GTK_WIDGET(w)), "gtk-application-prefer-dark-theme", &prefer_dark,
+                        "gtk-theme-name", &name, nullptr);
+           GCharPtr theme_name(name);
+           const bool dark_name = theme_name && g_str_has_suffix(theme_name.get(), "-dark");
+           return std::string(prefer_dark || dark_name ? "dark" : "light");
+         }));
   r.sync("set_fullscreen", fullscreen);
   r.sync("set_simple_fullscreen", fullscreen);
   return Plugin{"window", "", std::move(r).build(), {}};

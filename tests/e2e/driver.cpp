@@ -45,6 +45,7 @@ struct Options {
   std::vector<std::string> init_scripts;
   std::optional<std::string> save_answer;
   std::optional<std::string> account_origin;
+  std::optional<config::WindowConfig::Theme> theme;
   std::string memory_log;
   std::vector<std::pair<std::string, std::string>> plugin_sections;  // plugin name, JSON file
   int load_timeout_s = 20;
@@ -77,6 +78,7 @@ void usage() {
                "                           [--init-script FILE.js]... [--save-answer PATH] [--memory-log FILE]\n"
                "                           [--ipc-key] [--windows] [--clicks] [--keys] [--requests]\n"
                "                           [--plugin-section NAME=FILE.json]... [--account-origin ORIGIN]\n"
+               "                           [--theme light|dark]\n"
                "                           SCRIPT.js...\n";
 }
 
@@ -116,6 +118,9 @@ bool parse_args(int argc, char** argv, Options& o) {
     } else if (a == "--account-origin") {
       if (!value(v)) return false;
       o.account_origin = v;
+    } else if (a == "--theme") {
+      if (!value(v) || (v != "light" && v != "dark")) return false;
+      o.theme = v == "dark" ? config::WindowConfig::Theme::Dark : config::WindowConfig::Theme::Light;
     } else if (a == "--memory-log") {
       if (!value(o.memory_log)) return false;
     } else if (a == "--windows") {
@@ -703,6 +708,9 @@ int main(int argc, char** argv) {
                      *g.opt.account_origin);
     page.account_service_origin = *g.opt.account_origin;
   }
+  // --theme: the main window's configured theme, which the product leaves unset.
+  if (g.opt.theme)
+    for (auto& window : outcome.context->config.app.windows) window.theme = g.opt.theme;
   auto app = std::move(*builder).build(std::move(outcome.context));
   if (!app) app::fatal("error while running brevino: " + app.error().message, __FILE__, __LINE__);
   g.app = app->get();

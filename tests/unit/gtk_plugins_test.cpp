@@ -14,6 +14,7 @@
 #include "shell/gobject_ptr.hpp"
 #include "shell/plugins/dialog.hpp"
 #include "shell/plugins/file_manager.hpp"
+#include "shell/theme.hpp"
 
 namespace {
 namespace fs = std::filesystem;
@@ -194,6 +195,31 @@ TEST_F(SaveDialog, ABareNameGetsTheExtensionAndTheQuestionNamesTheFileWritten) {
     EXPECT_TRUE(chooser_dialogs().empty());
     EXPECT_TRUE(questions().empty());
     for (const auto& e : fs::directory_iterator(dir_)) fs::remove(e.path());
+  }
+}
+
+// ---- the desktop's colour scheme ----
+
+TEST(ColorScheme, OneIsDarkTwoIsLightAnythingElseNoPreference) {
+  const auto u = [](guint32 v) { return g_variant_ref_sink(g_variant_new_uint32(v)); };
+  const auto wrapped = [](GVariant* v) { return g_variant_ref_sink(g_variant_new_variant(v)); };
+  const struct {
+    GVariant* value;
+    std::optional<bool> dark;
+  } rows[] = {
+      {u(1), true},
+      {u(2), false},
+      {u(0), std::nullopt},
+      {u(3), std::nullopt},
+      {wrapped(g_variant_new_uint32(1)), true},                          // ReadOne's answer
+      {wrapped(g_variant_new_variant(g_variant_new_uint32(2))), false},  // the older Read's
+      {g_variant_ref_sink(g_variant_new_int32(1)), std::nullopt},
+      {g_variant_ref_sink(g_variant_new_string("dark")), std::nullopt},
+      {nullptr, std::nullopt},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(prefers_dark(row.value), row.dark) << (row.value ? g_variant_print(row.value, TRUE) : "null");
+    if (row.value) g_variant_unref(row.value);
   }
 }
 

@@ -1,0 +1,46 @@
+// The window's light or dark look: a configured theme, else the desktop's setting read
+// from the desktop portal (org.freedesktop.appearance color-scheme) and followed while
+// the program runs. Without a portal or a session bus GTK's default stays, silently.
+#pragma once
+
+#include <gio/gio.h>
+#include <gtk/gtk.h>
+
+#include <optional>
+
+#include "config/application_config.hpp"
+#include "shell/gobject_ptr.hpp"
+
+namespace brevino::shell {
+
+// The portal's color-scheme value: 1 prefers dark, 2 prefers light, 0 (and anything
+// else) states no preference. The value may come wrapped in variants (the older Read
+// method wraps it twice).
+std::optional<bool> prefers_dark(GVariant* value);
+
+// Sets GTK's dark preference ("gtk-application-prefer-dark-theme" of `settings`, which
+// the title bar and GTK's dialogs follow): from `configured` once, or else from the
+// portal, asked asynchronously with a short time limit and followed by its
+// SettingChanged signal. Ending the follower stops the following.
+class ThemeFollower {
+ public:
+  ThemeFollower(GtkSettings* settings, std::optional<config::WindowConfig::Theme> configured);
+  ~ThemeFollower();
+  ThemeFollower(const ThemeFollower&) = delete;
+  ThemeFollower& operator=(const ThemeFollower&) = delete;
+
+ private:
+  void apply(std::optional<bool> dark);
+  void on_bus(GDBusConnection* bus);
+  void read(const char* method);
+  static void on_setting_changed(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant*,
+                                 gpointer self);
+
+  GObjectPtr<GtkSettings> settings_;
+  bool gtk_default_ = false;  // what GTK had before: kept for "no preference"
+  GObjectPtr<GCancellable> cancel_;
+  GObjectPtr<GDBusConnection> bus_;
+  guint subscription_ = 0;
+};
+
+}  // namespace brevino::shell
