@@ -3,7 +3,7 @@
 # exits 1 when there is any.
 set -uo pipefail
 cd "$(dirname "$0")/.."
-command -v clang-format >/dev/null || { echo "clang-format is not installed (bash scripts/setup.sh)"; exit 1; }
+command -v clang-format >/dev/null || { echo "clang-format is not installed (bash scripts/setup.sh --test)"; exit 1; }
 mapfile -t files < <(git ls-files '*.cpp' '*.hpp' '*.cc' '*.h')
 bad=()
 for f in "${files[@]}"; do

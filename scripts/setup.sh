@@ -1,22 +1,45 @@
 #!/usr/bin/env bash
-# Installs what the build and the tests need; quiet and quick when all is present.
+# Installs what is missing; quiet and quick when all is present.
+#   bash scripts/setup.sh          what building and running the player need (scripts/run.sh)
+#   bash scripts/setup.sh --test   that, and what the test suites need (scripts/test.sh)
+# A package goes into the first list when building or running the player needs it, else
+# into the second.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(
-  g++ cmake pkg-config clang-format
+run_packages=(
+  g++ cmake pkg-config
+  # The libraries the program is built on (their run-time libraries come with them).
   libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev libbrotli-dev nlohmann-json3-dev libcmark-dev
-  libgtest-dev
-  xvfb xauth libgl1-mesa-dri dbus-daemon procps python3
-  gstreamer1.0-plugins-good
-  # The web view's H.264 and AAC encoders (and its media recorder's types) come from these three.
-  gstreamer1.0-plugins-ugly gstreamer1.0-plugins-bad gstreamer1.0-libav
-  # The end-to-end cases read recorded videos with ffprobe and ffmpeg.
-  ffmpeg
-  fonts-dejavu-core fonts-dejavu-extra
-  clang-14 libfuzzer-14-dev libclang-rt-14-dev
-  libsecret-1-dev gnome-keyring libsecret-tools curl libglib2.0-bin
+  libsecret-1-dev
+  # The web view's drawing, and a font for the page where the machine has none.
+  libgl1-mesa-dri fonts-dejavu-core
+  # The web view's media: FLAC samples and WebM video (good), H.264 and AAC in MP4 and
+  # the media recorder's types (ugly, bad, libav), sound to the desktop's sound server.
+  gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly gstreamer1.0-plugins-bad gstreamer1.0-libav
+  gstreamer1.0-pulseaudio
 )
+
+test_packages=(
+  # Checks, native unit tests and fuzzing.
+  clang-format libgtest-dev clang-14 libfuzzer-14-dev libclang-rt-14-dev
+  # End-to-end cases: a display, private session buses, the pinned fonts, python3 for
+  # the snapshot comparison.
+  xvfb xauth dbus-daemon procps python3 libglib2.0-bin fonts-dejavu-extra
+  # A headless keyring and its tool, for the account cases.
+  gnome-keyring libsecret-tools curl
+  # A private sound server per run, and parec to record from its sink.
+  pulseaudio pulseaudio-utils
+  # Readers of the recorded videos nobody here wrote: ffprobe and ffmpeg, GStreamer's
+  # discoverer and a real browser.
+  ffmpeg gstreamer1.0-plugins-base-apps chromium
+)
+
+case "${1:-}" in
+  "") packages=("${run_packages[@]}") ;;
+  --test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+  *) echo "usage: bash scripts/setup.sh [--test]" >&2; exit 64 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# One command: install, build and run every suite (checks, web unit, native
-# unit, end to end). The last line is the summed summary "N passed, N failed".
+# One command: install what building, running and testing need, build everything and
+# run every suite (checks, web unit, native unit, fuzzing, end to end). The last line is the summed summary "N passed, N failed".
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/setup.sh || { echo "0 passed, 1 failed"; exit 1; }
+bash scripts/setup.sh --test || { echo "0 passed, 1 failed"; exit 1; }
 if ! bash scripts/build.sh >build.log 2>&1; then
   tail -n 60 build.log
   echo "build failed"

@@ -26,7 +26,7 @@ headers=("$root"/plugins/placard/*.hpp "$root"/shell/*.hpp "$root"/shell/plugins
 
 passed=0 failed=0
 if ! command -v "$cxx" >/dev/null || [ ! -f "$gen/config/permission_sources.cpp" ]; then
-  echo "clang++-14 or the main build is missing (bash scripts/setup.sh; bash scripts/build.sh)"
+  echo "clang++-14 or the main build is missing (bash scripts/setup.sh --test; bash scripts/build.sh)"
   echo "0 passed, 2 failed"
   exit 1
 fi
