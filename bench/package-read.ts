@@ -4,10 +4,10 @@
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { performance } from 'node:perf_hooks';
-import { strToU8, zipSync } from 'fflate';
 import { readPackage, type ScoreEvent, type SongDocument } from '../web/package';
 import { makeButtonAccordion, soundOf } from '../web/instrument';
 import { buildDocument, buildEvent, buildManifest, buildScore } from '../web/testing/score-builder';
+import { documentTexts, longPiece, zipTexts } from '../web/testing/hostile-packages';
 
 const runs = 40;
 const demoTargetMs = 3;
@@ -29,31 +29,11 @@ function median(f: () => void): number {
 }
 
 function zipDocument(doc: SongDocument): Uint8Array {
-  return zipSync({
-    'manifest.json': strToU8(JSON.stringify(doc.manifest, null, 2)),
-    'instrument.json': strToU8(JSON.stringify(doc.instrument)),
-    'score.json': strToU8(JSON.stringify(doc.score)),
-  });
+  return zipTexts(documentTexts(doc));
 }
 
 function largePackage(count: number): Uint8Array {
-  const instrument = makeButtonAccordion('B');
-  const right = instrument.rightHand.buttons.filter((b) => b.row <= 3).map((b) => b.id);
-  const basses = instrument.leftHand.buttons.filter((b) => b.row === 2).map((b) => b.id);
-  const events: ScoreEvent[] = [];
-  for (let tick = 0, i = 0; events.length < count; tick += 480, i++) {
-    const button = right[i % right.length];
-    const pitches = soundOf(instrument.rightHand, 'main', button)!.pitches;
-    events.push(buildEvent({ id: events.length + 1, hand: 'R', tick, dur: 420, button, pitches, finger: (i % 5) + 1 }));
-    if (tick % 960 === 0 && events.length < count) {
-      const bass = basses[(i >> 1) % basses.length];
-      const sound = soundOf(instrument.leftHand, 'ready', bass)!;
-      events.push(buildEvent({ id: events.length + 1, hand: 'L', tick, dur: 900, button: bass, pitches: sound.pitches, finger: 3 }));
-    }
-  }
-  const end = events[events.length - 1].tick + 960;
-  const manifest = buildManifest({ meta: { title: { en: 'Long' } }, lengthTicks: end });
-  return zipDocument(buildDocument({ manifest, instrument, score: buildScore({ events }) }));
+  return zipDocument(longPiece(count));
 }
 
 /** Every press held at once: refused as invalid, and must stay quick. */

@@ -1,0 +1,109 @@
+// The page's longest stall while it opens packages, in the real web view.
+// Bundled and run by run.sh through the page driver. Each package is made
+// first, then chosen in the Open dialog's file input as a user would; from the
+// choice until its outcome shows, and for half a second after (the new piece's
+// first frames), a chain of zero-delay timers records the longest gap between
+// two of its turns: how long the page could not answer.
+import { boundsPieceTitle, documentTexts, hostilePackages, longPiece, zipTexts } from '../../web/testing/hostile-packages';
+import { $, until, wait } from '../lib/page';
+import { packageBounds, readPackage } from '../../web/package';
+
+const stallTargetMs = 100;
+
+interface Opened {
+  label: string;
+  /** What the page showed: the error message, or the new title. */
+  shown: string;
+  expected: string;
+  stallMs: number;
+  /** From the choice until the outcome showed. */
+  outcomeMs: number;
+}
+
+/** Runs `during` while a timer chain measures the longest gap between its turns. */
+async function longestStall(during: () => Promise<void>): Promise<number> {
+  let longest = 0;
+  let last = performance.now();
+  let running = true;
+  const turn = () => {
+    const now = performance.now();
+    longest = Math.max(longest, now - last);
+    last = now;
+    if (running) setTimeout(turn, 0);
+  };
+  setTimeout(turn, 0);
+  await during();
+  running = false;
+  await wait(20);
+  return longest;
+}
+
+/** Shows a demo whose title is not the one awaited next, without an error message. */
+async function showDemo(next: string): Promise<void> {
+  const [demo, title] = next === 'Ode to Joy' ? ['button-accordion-demo', 'Evening Waltz'] : ['ode-to-joy', 'Ode to Joy'];
+  const select = $<HTMLSelectElement>('select.chip.demo')!;
+  select.value = demo;
+  select.dispatchEvent(new Event('change', { bubbles: true }));
+  await until(() => $('h1')?.textContent === title && !$('.message.error'), 20_000);
+  await wait(300);
+}
+
+const shown = () => $('.message.error')?.textContent ?? $('h1')?.textContent ?? '';
+
+async function open(label: string, bytes: Uint8Array, expected: string): Promise<Opened> {
+  await showDemo(expected);
+  const input = $<HTMLInputElement>('input[type=file]')!;
+  const dt = new DataTransfer();
+  dt.items.add(new File([bytes as Uint8Array<ArrayBuffer>], `${label}.brevpack`));
+  input.files = dt.files;
+  await wait(200);
+  let outcomeMs = NaN;
+  const stallMs = await longestStall(async () => {
+    const t0 = performance.now();
+    input.dispatchEvent(new Event('change', { bubbles: true }));
+    await until(() => shown() === expected, 120_000, 5);
+    outcomeMs = performance.now() - t0;
+    await wait(500);
+  });
+  return { label, shown: shown(), expected, stallMs: Math.round(stallMs), outcomeMs: Math.round(outcomeMs) };
+}
+
+const messages = { 'not-zip': 'This is not an .brevpack file', load: 'Could not load the file', opens: boundsPieceTitle } as const;
+
+export async function run(): Promise<unknown> {
+  await until(() => $('select.chip.demo'));
+  const idle = await longestStall(async () => {
+    await wait(1000);
+  });
+  const normal: Opened[] = [];
+  for (const demo of ['button-accordion-demo', 'piano-accordion-demo', 'ode-to-joy']) {
+    const bytes = new Uint8Array(await (await fetch(`./demo/${demo}.brevpack`)).arrayBuffer());
+    const title = demo === 'ode-to-joy' ? 'Ode to Joy' : null;
+    // The demos' titles in English, as the page shows them.
+    const expected = title ?? (await titleOf(bytes));
+    normal.push(await open(demo, bytes, expected));
+  }
+  // The page's own cost of showing a refusal: a file that is no archive at all.
+  normal.push(await open('a text file', new TextEncoder().encode('not a package'), messages['not-zip']));
+  for (const count of [5_000, packageBounds.maxEvents]) {
+    const label = `${count} presses`;
+    normal.push(await open(label, zipTexts(documentTexts(longPiece(count, label))), label));
+  }
+  const hostile: Opened[] = [];
+  for (const p of hostilePackages) hostile.push(await open(p.label, p.make(), messages[p.outcome]));
+  const all = [...normal, ...hostile];
+  const wrong = all.filter((o) => o.shown !== o.expected).map((o) => o.label);
+  const slowest = all.reduce((a, b) => (b.stallMs > a.stallMs ? b : a));
+  return {
+    idleStallMs: Math.round(idle),
+    normal,
+    hostile,
+    longestStall: { label: slowest.label, ms: slowest.stallMs, targetMs: stallTargetMs },
+    wrongOutcomes: wrong,
+    ok: wrong.length === 0 && slowest.stallMs <= stallTargetMs,
+  };
+}
+
+async function titleOf(bytes: Uint8Array): Promise<string> {
+  return readPackage(bytes).doc.manifest.meta.title.en;
+}

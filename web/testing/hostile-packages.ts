@@ -1,0 +1,126 @@
+// Packages that cost a reader dearly, made in memory for the tests and the
+// benchmarks of opening them: zip bombs, texts and lists far past any real
+// piece, and long pieces that are still valid.
+import { strToU8, zipSync } from 'fflate';
+import type { ScoreEvent, SongDocument } from '../format';
+import { makeButtonAccordion, makePianoAccordion, soundOf } from '../instrument';
+import { buildDocument, buildEvent, buildManifest, buildScore } from './score-builder';
+import { bombPackage } from './zip-bomb';
+import { packageBounds } from '../package';
+
+const MB = 1e6;
+
+/** The documents of a package as JSON texts: indented manifest, compact others. */
+export function documentTexts(doc: SongDocument): Record<string, string> {
+  const texts: Record<string, string> = {
+    'manifest.json': JSON.stringify(doc.manifest, null, 2),
+    'instrument.json': JSON.stringify(doc.instrument),
+    'score.json': JSON.stringify(doc.score),
+  };
+  if (doc.variants) texts['variants.json'] = JSON.stringify(doc.variants);
+  return texts;
+}
+
+export function zipTexts(texts: Record<string, string>, level: 1 | 6 = 6): Uint8Array {
+  return zipSync(Object.fromEntries(Object.entries(texts).map(([n, t]) => [n, [strToU8(t), { level }]])));
+}
+
+/** A valid piece of `count` presses on the B-griff accordion: a melody and a bass every half note. */
+export function longPiece(count: number, title = 'Long'): SongDocument {
+  const instrument = makeButtonAccordion('B');
+  const right = instrument.rightHand.buttons.filter((b) => b.row <= 3).map((b) => b.id);
+  const basses = instrument.leftHand.buttons.filter((b) => b.row === 2).map((b) => b.id);
+  const events: ScoreEvent[] = [];
+  for (let tick = 0, i = 0; events.length < count; tick += 480, i++) {
+    const button = right[i % right.length];
+    const pitches = soundOf(instrument.rightHand, 'main', button)!.pitches;
+    events.push(buildEvent({ id: events.length + 1, hand: 'R', tick, dur: 420, button, pitches, finger: (i % 5) + 1 }));
+    if (tick % 960 === 0 && events.length < count) {
+      const bass = basses[(i >> 1) % basses.length];
+      const sound = soundOf(instrument.leftHand, 'ready', bass)!;
+      events.push(buildEvent({ id: events.length + 1, hand: 'L', tick, dur: 900, button: bass, pitches: sound.pitches, finger: 3 }));
+    }
+  }
+  const end = events[events.length - 1].tick + 960;
+  const manifest = buildManifest({ meta: { title: { en: title } }, lengthTicks: end });
+  return buildDocument({ manifest, instrument, score: buildScore({ events }) });
+}
+
+/** A small valid piece: the documents hostile packages are built around. */
+export function smallPiece(title = 'Small'): SongDocument {
+  return longPiece(8, title);
+}
+
+/** How a hostile package must end: refused as a damaged file, as a file that could not be loaded, or opened. */
+export type HostileOutcome = 'not-zip' | 'load' | 'opens';
+
+export interface HostilePackage {
+  label: string;
+  outcome: HostileOutcome;
+  make(): Uint8Array;
+}
+
+const withTitle = (title: string) => {
+  const d = smallPiece();
+  d.manifest.meta.title = { en: title };
+  return zipTexts(documentTexts(d));
+};
+
+function bomb(name: string, inflated: number, sizes: 'text' | 'stream'): Uint8Array {
+  const piece = smallPiece('Bomb');
+  piece.variants = [];
+  const texts = documentTexts(piece);
+  const files = Object.fromEntries(Object.entries(texts).map(([n, t]) => [n, strToU8(t)]));
+  return bombPackage(files, name, texts[name], inflated, sizes);
+}
+
+/** Many presses that each parse but are never checked: the reader must refuse them by count. */
+function notes(count: number): Uint8Array {
+  const piece = smallPiece('Notes');
+  const one = JSON.stringify(piece.score.events[0]);
+  const score = JSON.stringify({ ...piece.score, events: [] }).replace('"events":[]', `"events":[${new Array<string>(count).fill(one).join(',')}]`);
+  return zipTexts({ ...documentTexts(piece), 'score.json': score }, 1);
+}
+
+function arrangements(count: number): Uint8Array {
+  const piano = buildDocument({ instrument: makePianoAccordion(), score: buildScore({ events: [buildEvent({ id: 1, hand: 'R', tick: 0, button: 'R-k60', pitches: [60], finger: 1 })] }) });
+  const piece = smallPiece('Arranged');
+  piece.variants = new Array(count).fill({ instrument: piano.instrument, score: piano.score });
+  return zipTexts(documentTexts(piece));
+}
+
+/** The title of the valid piece that fills every bound. */
+export const boundsPieceTitle = 'At the bounds';
+
+/** A valid piece as long as the bounds allow, with as many tempo changes, labels, hints and dynamics. */
+function atTheBounds(): Uint8Array {
+  const piece = longPiece(packageBounds.maxEvents, boundsPieceTitle);
+  const marks = packageBounds.maxListLength;
+  const end = piece.manifest.lengthTicks;
+  const at = (i: number) => Math.floor((i * end) / marks);
+  Object.assign(piece.score, {
+    tempo: Array.from({ length: marks }, (_, i) => ({ tick: at(i), bpm: 90 + (i % 40) })),
+    labels: Array.from({ length: marks }, (_, i) => ({ tick: at(i), hand: i % 2 ? 'L' : 'R', text: `label ${i}` })),
+    hints: Array.from({ length: marks }, (_, i) => ({ tick: at(i), hand: 'R', pitch: 60 + (i % 12) })),
+    dynamics: Array.from({ length: marks }, (_, i) => ({ tick: at(i), mark: ['p', 'mf', 'f'][i % 3] })),
+  });
+  return zipTexts(documentTexts(piece));
+}
+
+/** The hostile packages of the reader's benchmark and end-to-end case, each with the outcome it must have. */
+export const hostilePackages: readonly HostilePackage[] = [
+  { label: 'manifest bomb, 1 GB, its text declared', outcome: 'not-zip', make: () => bomb('manifest.json', 1000 * MB, 'text') },
+  { label: 'manifest bomb, 1 GB, its stream declared', outcome: 'not-zip', make: () => bomb('manifest.json', 1000 * MB, 'stream') },
+  { label: 'score.json bomb, 1 GB', outcome: 'not-zip', make: () => bomb('score.json', 1000 * MB, 'text') },
+  { label: 'score.json bomb, 1 GB, its stream declared', outcome: 'not-zip', make: () => bomb('score.json', 1000 * MB, 'stream') },
+  { label: 'instrument.json bomb, 1 GB', outcome: 'not-zip', make: () => bomb('instrument.json', 1000 * MB, 'stream') },
+  { label: 'variants.json bomb, 1 GB', outcome: 'not-zip', make: () => bomb('variants.json', 1000 * MB, 'stream') },
+  { label: 'score.json bomb, 4 GB', outcome: 'not-zip', make: () => bomb('score.json', 4000 * MB, 'text') },
+  { label: 'bomb near the largest file, its text declared', outcome: 'not-zip', make: () => bomb('score.json', 9800 * MB, 'text') },
+  { label: 'bomb near the largest file, its stream declared', outcome: 'not-zip', make: () => bomb('score.json', 9800 * MB, 'stream') },
+  { label: 'a 1 MB title', outcome: 'load', make: () => withTitle('t'.repeat(MB)) },
+  { label: 'a 10 MB title', outcome: 'load', make: () => withTitle('t'.repeat(10 * MB)) },
+  { label: '1,000 arrangements', outcome: 'load', make: () => arrangements(1000) },
+  { label: '700,000 notes', outcome: 'load', make: () => notes(700_000) },
+  { label: 'a valid piece at every bound', outcome: 'opens', make: atTheBounds },
+];
