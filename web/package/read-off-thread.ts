@@ -3,11 +3,12 @@
 // and kept; requests are answered in order. Where there are no workers (unit
 // tests) the read runs on the calling thread.
 import { readPackage, type ReadResult } from './read';
-import { settle, type ReadReply } from './read-reply';
+import { ReplyAssembly, type ReadMessage } from './read-reply';
 
 interface Pending {
   resolve(result: ReadResult): void;
   reject(error: unknown): void;
+  assembly: ReplyAssembly;
 }
 
 let worker: Worker | undefined;
@@ -22,12 +23,17 @@ function failAll(message: string): void {
 function readerWorker(): Worker {
   if (worker) return worker;
   const w = new Worker(new URL('./read-worker.ts', import.meta.url), { type: 'module', name: 'package-reader' });
-  w.onmessage = (e: MessageEvent<ReadReply>) => {
-    const p = pending.get(e.data.id);
+  w.onmessage = (e: MessageEvent<ReadMessage>) => {
+    const message = e.data;
+    const p = pending.get(message.id);
     if (!p) return;
-    pending.delete(e.data.id);
+    if ('slice' in message) {
+      p.assembly.add(message.slice);
+      return;
+    }
+    pending.delete(message.id);
     try {
-      p.resolve(settle(e.data));
+      p.resolve(p.assembly.settle(message));
     } catch (error) {
       p.reject(error);
     }
@@ -49,7 +55,7 @@ export function readPackageOffThread(bytes: Uint8Array): Promise<ReadResult> {
   if (typeof Worker === 'undefined') return Promise.resolve().then(() => readPackage(bytes));
   const id = ++nextId;
   return new Promise<ReadResult>((resolve, reject) => {
-    pending.set(id, { resolve, reject });
+    pending.set(id, { resolve, reject, assembly: new ReplyAssembly() });
     try {
       // Copied, not moved: the caller keeps its bytes.
       readerWorker().postMessage({ id, bytes });

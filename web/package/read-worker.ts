@@ -10,5 +10,5 @@ const scope = self as unknown as {
 
 scope.onmessage = (e) => {
   const { id, bytes } = e.data;
-  scope.postMessage(replyTo(id, () => readPackage(bytes)));
+  for (const message of replyTo(id, () => readPackage(bytes))) scope.postMessage(message);
 };
