@@ -1,20 +1,22 @@
 // Bounds on what a package's documents may hold, far above any real piece: a
-// title, a name or an id of a thousand characters, a piece of a hundred
-// thousand presses. A document past them is refused before it is checked or
-// handed to the page, whose every view of it (layout, plan, staff, the copy a
-// worker hands over) costs time in proportion.
+// title, a name or an id of a thousand characters; 20,000 presses, where ten
+// minutes of the densest music have about 10,000. A document past them is
+// refused before it is checked or handed to the page, whose every view of it
+// (plan, staff, the copy a worker hands over) costs time in proportion: a
+// piece at every bound costs the page about as long as the longest stall
+// allowed while a package opens.
 
 export const packageBounds = {
   /** Characters of any text or key of a document: titles, names, ids, labels. */
   maxTextLength: 1000,
   /** Entries of the presses and of the loudness curve, the lists that grow with the music. */
-  maxEvents: 100_000,
+  maxEvents: 20_000,
   /** Entries of any other list, or members of any object: tempo changes, buttons, a mode's map. */
-  maxListLength: 10_000,
+  maxListLength: 5_000,
   /** Arrangements in variants.json. */
   maxArrangements: 64,
   /** Values (texts, numbers, lists, objects, ...) in all documents of a package together. */
-  maxValues: 2_000_000,
+  maxValues: 1_000_000,
 } as const;
 
 const longLists = new Set(['events', 'expression']);

@@ -281,7 +281,7 @@ describe('damaged or hostile documents', () => {
   });
 
   describe('texts and counts past the bounds', () => {
-    const { maxTextLength, maxEvents, maxListLength, maxArrangements } = packageBounds;
+    const { maxTextLength, maxEvents, maxListLength, maxArrangements, maxValues } = packageBounds;
     const text = (n: number) => 'ё'.repeat(n);
     const titled = (title: unknown) => zip({ ...files(good()), 'manifest.json': manifest({ meta: { title: title as never } }) });
     const curve = (n: number) => Array.from({ length: n }, (_, i) => ({ tick: i, value: 0.5, shape: 'step' }));
@@ -303,7 +303,7 @@ describe('damaged or hostile documents', () => {
       ['too many tempo changes', () => withScore(score([], { tempo: new Array(maxListLength + 1).fill({ tick: 0, bpm: 120 }) }))],
       ['too many buttons', () => withInstrument({ ...ownName('x'), rightHand: { ...makePianoAccordion().rightHand, buttons: new Array(maxListLength + 1).fill(0) } })],
       ['a mode map of too many members', () => withInstrument({ ...ownName('x'), leftHand: { ...makePianoAccordion().leftHand, modes: [{ id: 'm', name: {}, map: Object.fromEntries(Array.from({ length: maxListLength + 1 }, (_, i) => [`b${i}`, 0])) }] } })],
-      ['too many values in all', () => withScore(score([], { expression: curve(2), hints: [], labels: [], extra: new Array(maxListLength).fill(new Array(210).fill(1)) } as never))],
+      ['too many values in all', () => withScore(score([], { expression: curve(2), hints: [], labels: [], extra: new Array(maxListLength).fill(new Array(Math.ceil(maxValues / maxListLength)).fill(1)) } as never))],
       ['too many arrangements', () => pack(good(), { 'variants.json': new Array(maxArrangements + 1).fill(piano()) })],
       ['an arrangement with a name too long', () => pack(good(), { 'variants.json': [{ ...piano(), instrument: ownName(text(maxTextLength + 1)) }] })],
     ])('%s is a general failure', (_w, make) => {
