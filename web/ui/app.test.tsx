@@ -8,7 +8,7 @@ import { manifest, pack, score, zip } from '../testing/package-fixtures';
 import { FakeContext, installFakeCanvasContexts } from '../testing/fake-context';
 import { App } from './app';
 import { largestPackageBytes, titleFromFileName } from './use-song';
-import { SETTINGS_STORAGE_KEY } from './settings';
+import { SETTINGS_STORAGE_KEY, captionTextLimit } from './settings';
 import { engineFactory } from '../testing/fake-engine';
 import { buildPlan } from '../plan';
 
@@ -279,6 +279,14 @@ describe('caption title', () => {
     // The caption was taken at load time: a changed caption would change the redraw key and be drawn.
     await new Promise((r) => setTimeout(r, 100));
     expect(drawnTexts()).not.toContain('Little waltz');
+  });
+
+  it('a stored site name of a megabyte and a file name far past any real one are drawn cut to their bound', async () => {
+    mount({ ...recording, siteName: 's'.repeat(1 << 20) });
+    await chooseFile(file(songBytes(), `${'n'.repeat(5000)}.brevpack`));
+    await waitFor(() => expect(drawnTexts()).toContain('n'.repeat(captionTextLimit)));
+    expect(drawnTexts()).toContain('s'.repeat(captionTextLimit));
+    expect(Math.max(...drawnTexts().map((t) => String(t).length))).toBe(captionTextLimit);
   });
 
   it('no caption is drawn unless recording and the caption are both on', async () => {
