@@ -25,7 +25,7 @@ export default defineConfig({
   base: './',
   publicDir: false,
   plugins: [demoPackages()],
-  // The package reader's worker: one more script asset of our own origin, hashed
+  // The workers (package reader, recording): script assets of our own origin, hashed
   // into the page's policy like the others.
   worker: { format: 'es' },
   build: {

@@ -37,6 +37,8 @@ export interface EngineTapPoint {
   context: AudioContext;
   node: AudioNode;
   heardTime(): number;
+  /** The position heard at an audio-clock moment while playing; where playing stands while paused. */
+  positionAt(audioTime: number): number;
 }
 
 export class PlaybackEngine {
@@ -113,7 +115,12 @@ export class PlaybackEngine {
 
   /** Where a recorder takes the sound sample by sample: the node all of it passes, and the moment heard now. */
   audioTap(): EngineTapPoint {
-    return { context: this.ctx, node: this.output, heardTime: () => this.clock.heardTime() };
+    return {
+      context: this.ctx,
+      node: this.output,
+      heardTime: () => this.clock.heardTime(),
+      positionAt: (t) => (this.playing ? clamp(this.clock.positionAt(t), 0, this.duration) : this.clock.origin),
+    };
   }
 
   audioStream(): MediaStream {

@@ -115,6 +115,12 @@ export function musicFont(a: number, scale = 1): string {
 
 let loading: Promise<void> | null = null;
 
+/** The font set of the document, or of the worker that draws video frames. */
+function fontSet(): FontFaceSet | undefined {
+  if (typeof document !== 'undefined') return document.fonts;
+  return (globalThis as { fonts?: FontFaceSet }).fonts;
+}
+
 /**
  * Loads the face once; later calls share the first promise. The promise
  * resolves whether or not the font arrives: a failed font only leaves the
@@ -122,7 +128,7 @@ let loading: Promise<void> | null = null;
  */
 export function loadMusicFont(url: string = musicFontUrl): Promise<void> {
   if (loading) return loading;
-  const fonts = typeof document !== 'undefined' ? document.fonts : undefined;
+  const fonts = fontSet();
   if (typeof FontFace === 'undefined' || !fonts || typeof fonts.add !== 'function') {
     loading = Promise.resolve();
     return loading;
@@ -149,7 +155,7 @@ const unquote = (family: string): string => family.replace(/^["']|["']$/g, '');
 
 /** True once the document's fonts hold a loaded face of the music font's family. */
 export function musicFontReady(): boolean {
-  const fonts = typeof document !== 'undefined' ? document.fonts : undefined;
+  const fonts = fontSet();
   if (!fonts || typeof (fonts as Iterable<FontFace>)[Symbol.iterator] !== 'function') return false;
   for (const face of fonts as Iterable<FontFace>) {
     if (face.status === 'loaded' && unquote(face.family) === musicFontFamily) return true;

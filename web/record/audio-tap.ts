@@ -8,6 +8,8 @@ export interface AudioTapPoint {
   node: AudioNode;
   /** Audio-clock seconds of what the listener hears now. */
   heardTime(): number;
+  /** The score position heard at an audio-clock moment (where a paused engine stands, once paused). */
+  positionAt?(audioTime: number): number;
 }
 
 export interface AudioBlock {
@@ -20,12 +22,16 @@ export interface AudioBlock {
 export interface TapListener {
   /** The audio-clock frame of the first sample the tap hands over. */
   first(frame: number): void;
-  block(block: AudioBlock): void;
+  /** Each block, unless they go to a port. */
+  block?(block: AudioBlock): void;
 }
 
 export interface AudioTap {
-  /** Hands over what the tap holds, then every block until `stop`; waits for an earlier listener's stop. */
-  listen(listener: TapListener): Promise<void>;
+  /**
+   * Hands over what the tap holds, then every block until `stop`; waits for an earlier
+   * listener's stop. With a port the blocks (and a last `{done: true}`) go there instead.
+   */
+  listen(listener: TapListener, port?: MessagePort): Promise<void>;
   /** Stops listening after handing over what is left. */
   stop(): Promise<void>;
 }
@@ -48,13 +54,14 @@ function makeTap(worklet: AudioWorkletNode): AudioTap {
     const m = e.data;
     if ('done' in m) done?.();
     else if ('first' in m) listener?.first(m.first);
-    else listener?.block(m);
+    else listener?.block?.(m);
   };
   return {
-    async listen(l) {
+    async listen(l, port) {
       await idle;
       listener = l;
-      worklet.port.postMessage('start');
+      if (port) worklet.port.postMessage({ start: port }, [port]);
+      else worklet.port.postMessage('start');
     },
     stop() {
       const finished = new Promise<void>((resolve) => {

@@ -50,7 +50,7 @@ export function videoEncoderConfig(choice: EncodingChoice, format: VideoFormat):
     framerate: framesPerSecond,
     latencyMode: 'realtime',
   };
-  // Length-prefixed samples, as MP4 stores them.
+  // Length-prefixed samples, as MP4 stores them (a web view giving Annex B all the same is read as such).
   if (choice.video.mux === 'avc') config.avc = { format: 'avc' };
   return config;
 }

@@ -2,8 +2,9 @@ export { videoTypePreference, videoPixels, recordingTimestamp, videoExtension, v
 export type { VideoFormat } from './formats';
 export { currentRecordingTarget, requestVideoFrame } from './target';
 export type { RecordingTarget } from './target';
+export type { TakeScene } from './take-messages';
 export type { AudioTapPoint } from './audio-tap';
-export { startVideoRecorder, isVideoRecordingSupported, prepareVideoRecording } from './recorder';
+export { startVideoRecorder, isVideoRecordingSupported, prepareVideoRecording, encoderProbe } from './recorder';
 export type { VideoRecorder } from './recorder';
 export { saveVideo } from './save';
 export type { ShellInvoke } from './save';

@@ -5,7 +5,7 @@
 import { framesPerSecond, videoBitsPerSecond, videoTypePreference } from './formats';
 import { onVideoFrame, releaseRecordingTarget } from './target';
 import type { RecordingTarget } from './target';
-import type { ActiveRecording } from './codec-recorder';
+import type { ActiveRecording } from './worker-recorder';
 
 export const chunkMs = 1000;
 
@@ -34,28 +34,51 @@ function captureTrack(canvas: HTMLCanvasElement): CaptureTrack {
   return track;
 }
 
+const recorderError = (e: Event): Error => {
+  const error = (e as Event & { error?: unknown }).error;
+  if (error instanceof Error) return error;
+  const text = (error as { message?: unknown } | undefined)?.message;
+  return new Error(typeof text === 'string' && text ? text : 'The media recorder failed');
+};
+
 export function startMediaRecording(target: RecordingTarget, audio: MediaStream): ActiveRecording {
+  const canvas = target.canvas;
+  if (!canvas) throw new Error('The media recorder needs the video canvas');
   const type = preferredRecorderType((t) => MediaRecorder.isTypeSupported(t));
-  const track = captureTrack(target.canvas);
-  onVideoFrame(target.canvas, () => track.requestFrame?.());
+  const track = captureTrack(canvas);
+  onVideoFrame(canvas, () => track.requestFrame?.());
   const stream = new MediaStream([track, ...audio.getAudioTracks()]);
   const recorder = new MediaRecorder(stream, type ? { mimeType: type, videoBitsPerSecond } : undefined);
   const chunks: Blob[] = [];
   recorder.ondataavailable = (e: BlobEvent) => {
     if (e.data.size > 0) chunks.push(e.data);
   };
+  // Listened to from the start: a recorder that fails stops by itself, before anyone asks it to.
+  let error: Error | null = null;
+  let failed: (e: Error) => void = () => {};
+  const failure = new Promise<Error>((resolve) => (failed = resolve));
+  let stopped: () => void = () => {};
+  const ended = new Promise<void>((resolve) => (stopped = resolve));
+  recorder.onerror = (e: Event) => {
+    error ??= recorderError(e);
+    failed(error);
+    // A recorder that goes on after its error is ended: the take is lost either way.
+    if (recorder.state !== 'inactive') recorder.stop();
+  };
+  recorder.onstop = () => {
+    releaseRecordingTarget(target);
+    // Only the picture is ours to stop; the engine's audio goes on.
+    for (const t of stream.getVideoTracks()) t.stop();
+    stopped();
+  };
   recorder.start(chunkMs);
   return {
-    stop: () =>
-      new Promise<Blob>((resolve, reject) => {
-        recorder.onerror = (e: Event) => reject((e as Event & { error?: unknown }).error ?? new Error('The media recorder failed'));
-        recorder.onstop = () => {
-          releaseRecordingTarget(target.canvas);
-          // Only the picture is ours to stop; the engine's audio goes on.
-          for (const t of stream.getVideoTracks()) t.stop();
-          resolve(new Blob(chunks, { type: recorder.mimeType || type || 'video/webm' }));
-        };
-        recorder.stop();
-      }),
+    failure,
+    async stop() {
+      if (recorder.state !== 'inactive') recorder.stop();
+      await ended;
+      if (error) throw error;
+      return new Blob(chunks, { type: recorder.mimeType || type || 'video/webm' });
+    },
   };
 }

@@ -1,10 +1,10 @@
 // @vitest-environment jsdom
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { installFakeCanvasContexts } from '../testing/fake-context';
-import { planar, trimBlock } from './codec-recorder';
-import type { ActiveRecording } from './codec-recorder';
+import { planar, trimBlock } from './audio-timeline';
+import type { ActiveRecording } from './worker-recorder';
 import { startMediaRecording } from './media-recorder';
-import { startVideoRecorder } from './recorder';
+import { EncoderProbe, isVideoRecordingSupported, startVideoRecorder } from './recorder';
 import type { RecorderRoads } from './recorder';
 import { currentRecordingTarget, makeRecordingTarget, requestVideoFrame } from './target';
 import type { AudioTapPoint } from './audio-tap';
@@ -53,25 +53,37 @@ class FakeTrack {
 }
 
 function fakeMediaRecorder(supported: string[], recorderType?: string) {
-  const made: { stream: { tracks: FakeTrack[] }; options: unknown; started: number | undefined }[] = [];
+  // eslint-disable-next-line @typescript-eslint/no-explicit-any
+  const made: { stream: { tracks: FakeTrack[] }; options: unknown; started: number | undefined; recorder: any }[] = [];
   class Recorder {
     static isTypeSupported = (t: string) => supported.includes(t);
     ondataavailable: ((e: { data: Blob }) => void) | null = null;
     onstop: (() => void) | null = null;
     onerror: ((e: Event) => void) | null = null;
     mimeType: string;
+    state = 'inactive';
+    stops = 0;
     constructor(stream: { tracks: FakeTrack[] }, options?: { mimeType?: string }) {
       this.mimeType = recorderType ?? options?.mimeType ?? '';
-      made.push({ stream, options, started: undefined });
+      made.push({ stream, options, started: undefined, recorder: this });
     }
     start(slice: number) {
+      this.state = 'recording';
       made[made.length - 1].started = slice;
       this.ondataavailable?.({ data: new Blob(['ab']) });
       this.ondataavailable?.({ data: new Blob([]) });
     }
     stop() {
+      if (this.state === 'inactive') throw new Error('InvalidStateError');
+      this.stops++;
+      this.state = 'inactive';
       this.ondataavailable?.({ data: new Blob(['cd']) });
       this.onstop?.();
+    }
+    /** As a recorder that fails on its own: the error, then it stops by itself. */
+    fail(message: string) {
+      this.onerror?.(Object.assign(new Event('error'), { error: { name: 'UnknownError', message } }));
+      if (this.state !== 'inactive') this.stop();
     }
   }
   vi.stubGlobal('MediaRecorder', Recorder);
@@ -110,7 +122,7 @@ describe('the media recorder road', () => {
     const made = fakeMediaRecorder(['video/mp4']);
     const target = makeRecordingTarget('landscape');
     const recording = startMediaRecording(target, audioStream);
-    requestVideoFrame(target.canvas);
+    requestVideoFrame(target.canvas!);
     expect(captures.map(([r]) => r)).toEqual(rates);
     const used = captures[captures.length - 1][1];
     expect(used.frames).toBe(framesAfterOne);
@@ -138,13 +150,25 @@ describe('the media recorder road', () => {
     expect(made[0].options).toBe(options);
     expect(blob.type).toBe(type);
   });
+
+  it('a recorder that fails on the way tells it at once, and stopping it afterwards settles with the error', async () => {
+    captureWith(true);
+    const made = fakeMediaRecorder(['video/webm']);
+    const target = makeRecordingTarget('landscape');
+    const recording = startMediaRecording(target, audioStream);
+    made[0].recorder.fail('the disk is full');
+    await expect(recording.failure).resolves.toMatchObject({ message: 'the disk is full' });
+    await expect(recording.stop()).rejects.toThrow('the disk is full');
+    expect(made[0].recorder.stops).toBe(1);
+    expect(currentRecordingTarget()).toBeNull();
+  });
 });
 
 describe('choosing the road', () => {
   const point = { context: { sampleRate: 44100 } } as unknown as AudioTapPoint;
   const audio = {} as MediaStream;
   const choice = { type: 'video/webm;codecs=vp8,opus' } as EncodingChoice;
-  const done = (text: string): ActiveRecording => ({ stop: async () => new Blob([text]) });
+  const done = (text: string, failure?: Promise<unknown>): ActiveRecording => ({ stop: async () => new Blob([text]), failure });
   const roads = (over: Partial<RecorderRoads>): RecorderRoads => ({
     choose: async () => choice,
     codec: async () => done('codec'),
@@ -161,7 +185,9 @@ describe('choosing the road', () => {
     ['no encoders', roads({ webCodecs: () => false }), point, 'media'],
   ])('%s → %s', async (_what, r, tap, want) => {
     const recorder = startVideoRecorder('landscape', audio, tap, r);
-    expect(currentRecordingTarget()?.width).toBe(960);
+    await vi.waitFor(() => expect(currentRecordingTarget()?.width).toBe(960));
+    // The worker composes its own frames: the page holds no video canvas then.
+    expect(!!currentRecordingTarget()?.canvas).toBe(want === 'media');
     expect(await (await recorder.stop()).text()).toBe(want);
     expect(currentRecordingTarget()).toBeNull();
   });
@@ -169,17 +195,74 @@ describe('choosing the road', () => {
   it.each([
     ['nothing to record with', roads({ choose: async () => null, mediaRecorder: () => false })],
     ['encoders that fail to start', roads({ codec: () => Promise.reject(new Error('This web view cannot record video')) })],
-  ])('%s: stopping rejects and the target is gone', async (_what, r) => {
+  ])('%s: told at once, stopping rejects too, and the target is gone', async (_what, r) => {
     const recorder = startVideoRecorder('portrait', audio, point, r);
+    await expect(recorder.failure).resolves.toMatchObject({ message: 'This web view cannot record video' });
     await expect(recorder.stop()).rejects.toThrow('cannot record video');
+    expect(currentRecordingTarget()).toBeNull();
+  });
+
+  it('a take that fails on the way is told at once and lets its target go', async () => {
+    let fail: (e: Error) => void = () => {};
+    const failure = new Promise<unknown>((resolve) => (fail = resolve));
+    const recorder = startVideoRecorder('landscape', audio, point, roads({ codec: async () => done('codec', failure) }));
+    await vi.waitFor(() => expect(currentRecordingTarget()).not.toBeNull());
+    fail(new Error('the encoder stopped'));
+    await expect(recorder.failure).resolves.toMatchObject({ message: 'the encoder stopped' });
     expect(currentRecordingTarget()).toBeNull();
   });
 
   it('a later recording keeps its target when an earlier one ends', async () => {
     const first = startVideoRecorder('landscape', audio, point, roads({}));
+    await vi.waitFor(() => expect(currentRecordingTarget()).not.toBeNull());
     const second = startVideoRecorder('portrait', audio, point, roads({}));
+    await vi.waitFor(() => expect(currentRecordingTarget()?.format).toBe('portrait'));
     await first.stop();
     expect(currentRecordingTarget()?.format).toBe('portrait');
     await second.stop();
+  });
+});
+
+describe('whether this web view can record', () => {
+  const pair = { type: 'video/mp4' } as EncodingChoice;
+  const context = () => {
+    const listeners: (() => void)[] = [];
+    return {
+      state: 'suspended',
+      sampleRate: 48000,
+      addEventListener: (_: string, l: () => void) => listeners.push(l),
+      removeEventListener: () => {},
+      run() {
+        this.state = 'running';
+        for (const l of listeners) l();
+      },
+    };
+  };
+
+  it.each([
+    ['a pair for either shape', { landscape: null, portrait: pair }, true],
+    ['no pair', { landscape: null, portrait: null }, false],
+  ])('%s: the probe, asked once the context runs, decides', async (_what, choices, want) => {
+    vi.stubGlobal('VideoEncoder', class {});
+    vi.stubGlobal('AudioEncoder', class {});
+    vi.stubGlobal('VideoFrame', class {});
+    vi.stubGlobal('AudioData', class {});
+    vi.stubGlobal('AudioWorkletNode', class {});
+    vi.stubGlobal('OffscreenCanvas', class {});
+    vi.stubGlobal('Worker', class {});
+    vi.stubGlobal('MediaRecorder', undefined);
+    const asked: number[] = [];
+    const probe = new EncoderProbe(async (rate) => (asked.push(rate), choices));
+    const answered = vi.fn();
+    probe.onAnswer(answered);
+    const ctx = context();
+    probe.whenRunning(ctx as unknown as BaseAudioContext);
+    // Before the probe has answered, the encoders' presence is the answer.
+    expect(asked).toEqual([]);
+    expect(isVideoRecordingSupported(probe)).toBe(true);
+    ctx.run();
+    await vi.waitFor(() => expect(answered).toHaveBeenCalled());
+    expect(asked).toEqual([48000]);
+    expect(isVideoRecordingSupported(probe)).toBe(want);
   });
 });

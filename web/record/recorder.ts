@@ -1,39 +1,90 @@
-// Starting a recording: the target canvas at once, then the web view's own
-// encoders when they offer a pair for a preferred type, else its media recorder.
+// Starting a recording: in the recording worker with the web view's own encoders
+// when the probe found a pair for a preferred type, else with its media recorder
+// on a canvas the stage draws.
 
-import { chooseEncoding } from './encodings';
 import type { EncodingChoice } from './encodings';
 import type { VideoFormat } from './formats';
-import { startCodecRecording } from './codec-recorder';
-import type { ActiveRecording } from './codec-recorder';
 import { mediaRecorderAvailable, startMediaRecording } from './media-recorder';
 import { makeRecordingTarget, releaseRecordingTarget } from './target';
 import type { RecordingTarget } from './target';
 import type { AudioTapPoint } from './audio-tap';
 import { audioTapFor, tapChannels } from './audio-tap';
+import { probeInWorker, startWorkerRecording } from './worker-recorder';
+import type { ActiveRecording } from './worker-recorder';
 
 export interface VideoRecorder {
   /** The finished video as one Blob typed with its container's type. */
   stop(): Promise<Blob>;
+  /** Settles with the error when the take fails (to start, or on the way) before it is stopped. */
+  readonly failure: Promise<unknown>;
 }
 
-/** Whether this web view has the encoders, the worklet and the frames a recording is made of. */
+/** Whether this web view has the encoders, the worklet, the worker and the frames a take is made of. */
 export function webCodecsAvailable(): boolean {
   return (
     typeof VideoEncoder !== 'undefined' &&
     typeof AudioEncoder !== 'undefined' &&
     typeof VideoFrame !== 'undefined' &&
     typeof AudioData !== 'undefined' &&
-    typeof AudioWorkletNode !== 'undefined'
+    typeof AudioWorkletNode !== 'undefined' &&
+    typeof Worker !== 'undefined' &&
+    typeof OffscreenCanvas !== 'undefined'
   );
 }
 
-// Learnt at the first recording: the encoders may only be asked once the audio runs.
-let encodersOffered: boolean | null = null;
+type Choices = Record<VideoFormat, EncodingChoice | null>;
 
-/** True when an encoder pair is offered (or, before the first recording, the encoders exist), or else a media recorder and canvas capture exist. */
-export function isVideoRecordingSupported(): boolean {
-  return (webCodecsAvailable() && encodersOffered !== false) || mediaRecorderAvailable();
+/** The probe of the encoder pairs, made in the worker that uses them, once per rate. */
+export class EncoderProbe {
+  private readonly asked = new Map<string, Promise<Choices>>();
+  private known: Choices | null = null;
+  private readonly listeners = new Set<() => void>();
+
+  constructor(private readonly ask: (sampleRate: number, channels: number) => Promise<Choices> = probeInWorker) {}
+
+  choices(sampleRate: number, channels: number): Promise<Choices> {
+    const key = `${sampleRate}|${channels}`;
+    let answer = this.asked.get(key);
+    if (!answer) {
+      answer = this.ask(sampleRate, channels).then((c) => {
+        this.known = c;
+        for (const l of this.listeners) l();
+        return c;
+      });
+      this.asked.set(key, answer);
+    }
+    return answer;
+  }
+
+  /** Probes once the context runs: the encoders may only be asked then. */
+  whenRunning(context: BaseAudioContext): void {
+    const go = () => void this.choices(context.sampleRate, tapChannels);
+    if (context.state === 'running') return go();
+    const changed = () => {
+      if (context.state !== 'running') return;
+      context.removeEventListener('statechange', changed);
+      go();
+    };
+    context.addEventListener('statechange', changed);
+  }
+
+  /** Whether a pair was found; none before the probe has answered. */
+  offered(): boolean | null {
+    return this.known ? !!(this.known.landscape || this.known.portrait) : null;
+  }
+
+  onAnswer(listener: () => void): () => void {
+    this.listeners.add(listener);
+    return () => this.listeners.delete(listener);
+  }
+}
+
+export const encoderProbe = new EncoderProbe();
+
+/** True when the probe found an encoder pair (before it answered: when the encoders exist), or else a media recorder exists. */
+export function isVideoRecordingSupported(probe: EncoderProbe = encoderProbe): boolean {
+  const offered = probe.offered();
+  return (webCodecsAvailable() && offered !== false) || mediaRecorderAvailable();
 }
 
 /** What a recording is made with; a test gives its own. */
@@ -46,47 +97,53 @@ export interface RecorderRoads {
   mediaRecorder(): boolean;
 }
 
-// The web view's answers do not change while the page lives: asked once per shape and rate.
-const choices = new Map<string, Promise<EncodingChoice | null>>();
-function cachedChoice(format: VideoFormat, sampleRate: number, channels: number): Promise<EncodingChoice | null> {
-  const key = `${format}|${sampleRate}|${channels}`;
-  let choice = choices.get(key);
-  if (!choice) choices.set(key, (choice = chooseEncoding(format, sampleRate, channels)));
-  return choice;
-}
-
 export const webViewRoads: RecorderRoads = {
-  choose: cachedChoice,
-  codec: startCodecRecording,
+  choose: async (format, sampleRate, channels) => (await encoderProbe.choices(sampleRate, channels))[format],
+  codec: startWorkerRecording,
   media: startMediaRecording,
   webCodecs: webCodecsAvailable,
   mediaRecorder: mediaRecorderAvailable,
 };
 
 /**
- * Readies the sound tap while recording is on, before anything plays: a recording then
- * starts with the sound being heard at that moment, not one output latency later.
+ * Readies what a take needs before anything plays: the probe of the encoders once the
+ * context runs, and, while recording is on, the sound tap, so a take starts with the
+ * sound being heard at that moment, not one output latency later.
  */
-export function prepareVideoRecording(point: AudioTapPoint | undefined): void {
+export function prepareVideoRecording(point: AudioTapPoint | undefined, record = true, probe: EncoderProbe = encoderProbe): void {
   if (!point || !webCodecsAvailable()) return;
-  audioTapFor(point).catch((error: unknown) => console.warn('the recording tap could not be made', error));
+  probe.whenRunning(point.context);
+  if (record) audioTapFor(point).catch((error: unknown) => console.warn('the recording tap could not be made', error));
 }
 
 async function startRoad(
   format: VideoFormat,
-  target: RecordingTarget,
   audio: MediaStream,
   point: AudioTapPoint | undefined,
   roads: RecorderRoads,
-): Promise<ActiveRecording> {
+): Promise<{ target: RecordingTarget; take: ActiveRecording }> {
   if (point && roads.webCodecs()) {
     const startedAt = point.context.currentTime;
-    // The context runs by now: the encoders are asked only after it has started.
     const choice = await roads.choose(format, point.context.sampleRate, tapChannels);
-    encodersOffered = choice !== null;
-    if (choice) return roads.codec(choice, target, point, startedAt);
+    if (choice) {
+      const target = makeRecordingTarget(format, false);
+      try {
+        return { target, take: await roads.codec(choice, target, point, startedAt) };
+      } catch (error) {
+        releaseRecordingTarget(target);
+        throw error;
+      }
+    }
   }
-  if (roads.mediaRecorder()) return roads.media(target, audio);
+  if (roads.mediaRecorder()) {
+    const target = makeRecordingTarget(format);
+    try {
+      return { target, take: roads.media(target, audio) };
+    } catch (error) {
+      releaseRecordingTarget(target);
+      throw error;
+    }
+  }
   throw new Error('This web view cannot record video');
 }
 
@@ -100,16 +157,24 @@ export function startVideoRecorder(
   point?: AudioTapPoint,
   roads: RecorderRoads = webViewRoads,
 ): VideoRecorder {
-  const target = makeRecordingTarget(format);
-  const road = startRoad(format, target, audio, point, roads);
-  // A start that failed is reported when the recording is stopped.
-  road.catch(() => releaseRecordingTarget(target.canvas));
+  const road = startRoad(format, audio, point, roads);
+  // A take that cannot start is told at once; so is one that fails on the way.
+  const failure = road.then(
+    ({ target, take }) =>
+      take.failure?.then((error) => {
+        releaseRecordingTarget(target);
+        return error;
+      }) ?? new Promise<never>(() => {}),
+    (error: unknown) => error,
+  );
   return {
+    failure,
     async stop() {
+      const { target, take } = await road;
       try {
-        return await (await road).stop();
+        return await take.stop();
       } finally {
-        releaseRecordingTarget(target.canvas);
+        releaseRecordingTarget(target);
       }
     },
   };

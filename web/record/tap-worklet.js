@@ -1,7 +1,8 @@
 // The recorder's audio tap: runs on the audio thread beside the engine's output.
 // It keeps the last second of what reached it, so a recording that starts now
 // still has the sound being heard now; while a recording listens it hands the
-// main thread blocks of samples with the audio-clock frame of each first sample.
+// main thread (or the port it was given, the recording worker's) blocks of samples
+// with the audio-clock frame of each first sample.
 // A plain script served as its own asset: worklets load by address.
 
 const BLOCK = 2048;
@@ -16,9 +17,12 @@ class BrevinoRecorderTap extends AudioWorkletProcessor {
     this.written = 0;
     this.end = 0;
     this.live = false;
+    // Where the blocks go while listening: this node's own port, or one handed over.
+    this.out = this.port;
     this.fresh();
     this.port.onmessage = (e) => {
-      if (e.data === 'start') this.start();
+      if (e.data === 'start') this.start(this.port);
+      else if (e.data && e.data.start) this.start(e.data.start);
       else if (e.data === 'stop') this.stop();
     };
   }
@@ -33,12 +37,13 @@ class BrevinoRecorderTap extends AudioWorkletProcessor {
     if (this.filled === 0) return;
     // A full block is handed over as it is; only the last, partial one is cut to size.
     const data = this.filled === BLOCK ? this.block : this.block.map((c) => c.slice(0, this.filled));
-    this.port.postMessage({ frame: this.first, data }, data.map((c) => c.buffer));
+    this.out.postMessage({ frame: this.first, data }, data.map((c) => c.buffer));
     this.fresh();
   }
 
   /** Hands over the second kept so far, then listens. */
-  start() {
+  start(out) {
+    this.out = out;
     const n = Math.min(this.written, this.size);
     const from = this.end - n;
     this.port.postMessage({ first: from });
@@ -51,7 +56,7 @@ class BrevinoRecorderTap extends AudioWorkletProcessor {
         out.set(c.subarray(0, n - head), head);
         return out;
       });
-      this.port.postMessage({ frame: from, data }, data.map((c) => c.buffer));
+      this.out.postMessage({ frame: from, data }, data.map((c) => c.buffer));
     }
     this.fresh();
     this.live = true;
@@ -60,6 +65,11 @@ class BrevinoRecorderTap extends AudioWorkletProcessor {
   stop() {
     this.send();
     this.live = false;
+    if (this.out !== this.port) {
+      this.out.postMessage({ done: true });
+      this.out.close();
+      this.out = this.port;
+    }
     this.port.postMessage({ done: true });
   }
 

@@ -47,7 +47,7 @@ function roads(save: RecordingRoads['save']) {
     prepare: () => {},
     start: (format, audio) => {
       starts.push([format, audio]);
-      return { stop: async () => (stops++, new Blob(['video'], { type: 'video/mp4' })) };
+      return { stop: async () => (stops++, new Blob(['video'], { type: 'video/mp4' })), failure: new Promise(() => {}) };
     },
     save,
   };

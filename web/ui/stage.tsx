@@ -12,6 +12,7 @@ import { buildEngraving } from '../notation';
 import { composeStage, loadMusicFont, musicFontUrl, sameRect, stageLayout, zoomFrame } from '../draw';
 import type { Rect, StageCaption, StageLook, StageParams, ZoomArea } from '../draw';
 import { currentRecordingTarget, requestVideoFrame } from '../record';
+import type { RecordingTarget } from '../record';
 import { isMobile, usableScreenSize } from '../platform';
 import type { ChordNotes, Settings } from './settings';
 
@@ -176,6 +177,14 @@ export function Stage(props: StageProps) {
     if (typeof document !== 'undefined') document.fonts?.ready?.then(forceRedraw, forceRedraw);
 
     let videoDue: number | null = null;
+    // What the worker's video frames were last told to show.
+    let sceneTarget: RecordingTarget | null = null;
+    let sceneDoc: SongDocument | null = null;
+    let sceneLook: Look | null = null;
+    let sceneStaff = false;
+    let sceneLookValue: StageLook | null = null;
+    let sceneKeyNow = '';
+    let sceneKeySent = '';
     const frame = (t: number) => {
       raf = requestAnimationFrame(frame);
       const p = latest.current;
@@ -183,7 +192,23 @@ export function Stage(props: StageProps) {
       const leftMode = leftModeAtTime(plan, now, defaultLeft);
       // A video recording draws its own frame here, paced by the frame time, whether or not the screen redraws.
       const target = currentRecordingTarget();
-      if (!target) {
+      if (target?.scene) {
+        // The worker composes the frames: it is told what they show whenever that changes.
+        videoDue = null;
+        const look = p.look;
+        if (look !== sceneLook || p.recordStaff !== sceneStaff) {
+          sceneLook = look;
+          sceneStaff = p.recordStaff;
+          sceneLookValue = { ...look, staff: p.recordStaff };
+          sceneKeyNow = lookKey(sceneLookValue);
+        }
+        if (target !== sceneTarget || p.doc !== sceneDoc || sceneKeyNow !== sceneKeySent) {
+          sceneTarget = target;
+          sceneDoc = p.doc;
+          sceneKeySent = sceneKeyNow;
+          target.scene({ doc: p.doc, look: sceneLookValue! });
+        }
+      } else if (!target?.canvas || !target.ctx) {
         videoDue = null;
       } else {
         const pace = videoFramePace(t, videoDue);

@@ -1,8 +1,9 @@
 // The App's recorder: started when playing begins with recording on, stopped
-// and saved when playing ends, whatever the settings did in between.
+// and saved when playing ends, whatever the settings did in between. A take that
+// fails is told at once; playing goes on.
 
-import { useEffect, useRef } from 'react';
-import { isVideoRecordingSupported, prepareVideoRecording, saveVideo, startVideoRecorder } from '../record';
+import { useEffect, useReducer, useRef } from 'react';
+import { encoderProbe, isVideoRecordingSupported, prepareVideoRecording, saveVideo, startVideoRecorder } from '../record';
 import type { VideoRecorder } from '../record';
 import { inShell, invoke } from '../platform';
 import type { SaveOutcome } from './messages';
@@ -12,6 +13,8 @@ import type { TransportEngine } from './use-transport';
 /** What recording is made with; a test gives its own. */
 export interface RecordingRoads {
   supported(): boolean;
+  /** Calls back when what `supported` answers may have changed. */
+  onSupportChange?(listener: () => void): () => void;
   prepare: typeof prepareVideoRecording;
   start: typeof startVideoRecorder;
   save(video: Blob): Promise<string | null>;
@@ -19,6 +22,7 @@ export interface RecordingRoads {
 
 export const webViewRecording: RecordingRoads = {
   supported: isVideoRecordingSupported,
+  onSupportChange: (listener) => encoderProbe.onAnswer(listener),
   prepare: prepareVideoRecording,
   start: startVideoRecorder,
   save: (video) => saveVideo(video, inShell ? invoke : null),
@@ -45,17 +49,26 @@ export function useVideoRecording(
   // Read when the effect runs: a new engine or handler alone starts or stops nothing.
   const latest = useRef({ engine, onOutcome, roads });
   latest.current = { engine, onOutcome, roads };
+  const [, supportChanged] = useReducer((n: number) => n + 1, 0);
 
-  // The tap is made as soon as recording is on, so the first recording loses nothing at its start.
+  useEffect(() => roads.onSupportChange?.(supportChanged), [roads]);
+
+  // The probe once the sound runs; the tap as soon as recording is on, so the first take loses nothing at its start.
   useEffect(() => {
-    if (record && engine) latest.current.roads.prepare(engine.audioTap?.());
+    if (engine) latest.current.roads.prepare(engine.audioTap?.(), record);
   }, [record, engine]);
 
   useEffect(() => {
     const { engine: e, onOutcome: report, roads: r } = latest.current;
     if (playing && record && !recorder.current && e && r.supported()) {
       try {
-        recorder.current = r.start(recordFormat, e.audioStream(), e.audioTap?.());
+        const running = r.start(recordFormat, e.audioStream(), e.audioTap?.());
+        recorder.current = running;
+        void running.failure.then((error) => {
+          if (recorder.current !== running) return;
+          recorder.current = null;
+          latest.current.onOutcome({ kind: 'failed', error });
+        });
       } catch (error) {
         report({ kind: 'failed', error });
       }

@@ -1,0 +1,34 @@
+// What the page and the recording worker say to each other.
+
+import type { SongDocument } from '../format';
+import type { StageLook } from '../draw';
+import type { EncodingChoice } from './encodings';
+import type { VideoFormat } from './formats';
+
+/** What the video frames show: the document on the stage and the look of a video frame. */
+export interface TakeScene {
+  doc: SongDocument;
+  look: StageLook;
+}
+
+export type ToWorker =
+  | { type: 'probe'; sampleRate: number; channels: number }
+  | { type: 'start'; format: VideoFormat; choice: EncodingChoice; sampleRate: number; channels: number; audio: MessagePort }
+  /** `doc` only when it changed. */
+  | { type: 'scene'; doc?: SongDocument; look: StageLook }
+  /** The audio-clock frame where the take's timeline starts. */
+  | { type: 'zero'; frame: number }
+  /** Video frames `first`, `first` + 1, …, at these score positions. */
+  | { type: 'frames'; first: number; positions: number[] }
+  /** The take has this many video frames; the sound ends with the last. */
+  | { type: 'stop'; frames: number }
+  | { type: 'cancel' };
+
+export type FromWorker =
+  | { type: 'probed'; choices: Record<VideoFormat, EncodingChoice | null> }
+  | { type: 'started' }
+  | { type: 'failed'; message: string }
+  | { type: 'done'; pieces: Uint8Array<ArrayBuffer>[]; mime: string };
+
+/** The tap's messages on the port it hands blocks to. */
+export type TapPortMessage = { frame: number; data: Float32Array[] } | { done: true };

@@ -1,0 +1,161 @@
+// One take inside the recording worker: every video frame of the 30-a-second
+// grid is composed at its own position and encoded with its own time, the tapped
+// sound follows the picture, and both go into the take's file.
+
+import { EncodedPacket } from 'mediabunny';
+import { audioEncoderConfig, videoEncoderConfig } from './encodings';
+import type { EncodingChoice } from './encodings';
+import { framesPerSecond } from './formats';
+import type { VideoFormat } from './formats';
+import { AudioTimeline, PacketClock, planar } from './audio-timeline';
+import type { AudioBlock } from './audio-tap';
+import { TakeMuxer } from './take-muxer';
+import { avcDescription } from './avc-config';
+
+const keyFrameEvery = 2 * framesPerSecond;
+// Raw frames waiting for the encoder cost 8 MB each; the next one waits for room.
+export const maxQueuedFrames = 4;
+
+/** The grid: frame k starts at k / 30 s and lasts until frame k + 1. */
+export const frameMicros = (k: number): number => Math.round((k * 1e6) / framesPerSecond);
+
+export interface TakeSetup {
+  format: VideoFormat;
+  choice: EncodingChoice;
+  sampleRate: number;
+  channels: number;
+}
+
+export class Take {
+  private readonly muxer: TakeMuxer;
+  private readonly video: VideoEncoder;
+  private readonly audio: AudioEncoder;
+  private readonly timeline = new AudioTimeline();
+  private readonly audioClock: PacketClock;
+  private failure: unknown = null;
+  private frames = 0;
+
+  constructor(private readonly setup: TakeSetup, onFailure: (error: unknown) => void = () => {}) {
+    const { choice, format, sampleRate, channels } = setup;
+    this.muxer = new TakeMuxer(choice, framesPerSecond, (error) => fail(error));
+    this.audioClock = new PacketClock(choice.audio.mux, sampleRate);
+    const fail = (error: unknown) => {
+      this.failure ??= error;
+      onFailure(this.failure);
+    };
+    this.video = new VideoEncoder({
+      output: (chunk, meta) => {
+        const packet = EncodedPacket.fromEncodedChunk(chunk);
+        const config = meta?.decoderConfig;
+        if (config && choice.video.mux === 'avc') {
+          // The stream's own parameter sets decide the profile and level the file tells.
+          meta = { ...meta, decoderConfig: { ...config, description: avcDescription(config.description, packet.data) } };
+        }
+        this.muxer.addVideo(packet, meta);
+      },
+      error: fail,
+    });
+    this.video.configure(videoEncoderConfig(choice, format));
+    this.audio = new AudioEncoder({
+      output: (chunk, meta) => {
+        const { timestamp, duration } = this.audioClock.take();
+        this.muxer.addAudio(EncodedPacket.fromEncodedChunk(chunk).clone({ timestamp, duration }), meta);
+      },
+      error: fail,
+    });
+    this.audio.configure(audioEncoderConfig(choice, sampleRate, channels));
+  }
+
+  start(): Promise<void> {
+    return this.muxer.start();
+  }
+
+  get failed(): unknown {
+    return this.failure ?? this.muxer.failed;
+  }
+
+  get frameCount(): number {
+    return this.frames;
+  }
+
+  set zero(frame: number) {
+    this.timeline.zero = frame;
+  }
+
+  takeAudio(block: AudioBlock): void {
+    this.timeline.push(block);
+  }
+
+  private frameAudio(k: number): number {
+    return (this.timeline.zero ?? 0) + Math.round((k * this.setup.sampleRate) / framesPerSecond);
+  }
+
+  private encodeAudio(until: number, end = Infinity): void {
+    const zero = this.timeline.zero;
+    if (zero === null || this.failed || this.audio.state !== 'configured') return;
+    for (const block of this.timeline.release(until, end)) {
+      const samples = new AudioData({
+        format: 'f32-planar',
+        sampleRate: this.setup.sampleRate,
+        numberOfFrames: block.data[0].length,
+        numberOfChannels: block.data.length,
+        timestamp: Math.round(((block.frame - zero) * 1e6) / this.setup.sampleRate),
+        data: planar(block.data),
+      });
+      this.audio.encode(samples);
+      samples.close();
+    }
+  }
+
+  private async room(): Promise<void> {
+    while (this.video.encodeQueueSize >= maxQueuedFrames && this.video.state === 'configured') {
+      await new Promise<void>((resolve) => {
+        const done = () => {
+          this.video.removeEventListener('dequeue', done);
+          clearTimeout(timer);
+          resolve();
+        };
+        // A web view that never tells a dequeue is asked again shortly.
+        const timer = setTimeout(done, 20);
+        this.video.addEventListener('dequeue', done);
+      });
+    }
+  }
+
+  /** Encodes the next frame of the grid from what `source` shows now. */
+  async frame(source: CanvasImageSource): Promise<void> {
+    if (this.failed || this.video.state !== 'configured') return;
+    await this.room();
+    const k = this.frames;
+    const timestamp = frameMicros(k);
+    const frame = new VideoFrame(source, { timestamp, duration: frameMicros(k + 1) - timestamp });
+    try {
+      this.video.encode(frame, { keyFrame: k % keyFrameEvery === 0 });
+      this.frames++;
+    } finally {
+      frame.close();
+    }
+    this.encodeAudio(this.frameAudio(k + 1));
+  }
+
+  /** The whole file once every frame and the sound up to the end of the last one are in. */
+  async finish(): Promise<Uint8Array<ArrayBuffer>[]> {
+    if (this.frames > 0) this.encodeAudio(Infinity, this.frameAudio(this.frames));
+    try {
+      if (!this.failed) await Promise.all([this.video.flush(), this.audio.flush()]);
+    } catch (error) {
+      this.failure ??= error;
+    }
+    this.close();
+    if (this.failed) {
+      await this.muxer.cancel();
+      throw this.failed;
+    }
+    if (this.frames === 0) throw new Error('No video frame was recorded');
+    return this.muxer.finish();
+  }
+
+  close(): void {
+    for (const codec of [this.video, this.audio]) if (codec.state !== 'closed') codec.close();
+  }
+}

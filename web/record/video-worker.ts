@@ -1,0 +1,159 @@
+// The recording worker: composes each video frame off the page's main thread on
+// its own canvas with the stage's drawing code, and makes the take's file. The
+// page tells it what is shown, where the grid's frames stand and when to stop.
+
+import { composeStage, loadMusicFont } from '../draw';
+import type { StageParams } from '../draw';
+import { buildPlan, leftModeAtTime } from '../plan';
+import { buildEngraving } from '../notation';
+import type { EngravingModel } from '../notation';
+import type { SongDocument } from '../format';
+import { chooseEncoding } from './encodings';
+import { videoPixels, videoScale } from './formats';
+import type { VideoFormat } from './formats';
+import { Take } from './take';
+import type { FromWorker, TapPortMessage, ToWorker } from './take-messages';
+
+interface WorkerScope {
+  onmessage: ((e: MessageEvent<ToWorker>) => void) | null;
+  postMessage(message: FromWorker, transfer?: Transferable[]): void;
+  close(): void;
+}
+const scope = self as unknown as WorkerScope;
+const post = (m: FromWorker, transfer: Transferable[] = []) => scope.postMessage(m, transfer);
+const message = (error: unknown) => (error instanceof Error ? error.message : String(error));
+// A tap that no longer sends never ends the take by itself: what arrived is all there is.
+const audioEndLimitMs = 1000;
+
+function notationOf(doc: SongDocument, chordNotes: string): EngravingModel | null {
+  try {
+    return buildEngraving(doc, chordNotes === 'file' ? null : (chordNotes as 'full' | 'single'));
+  } catch {
+    // As on the screen: a score the engraver cannot read leaves the strip empty.
+    return null;
+  }
+}
+
+class Recording {
+  private readonly canvas: OffscreenCanvas;
+  private readonly ctx: OffscreenCanvasRenderingContext2D;
+  private readonly width: number;
+  private readonly height: number;
+  private params: StageParams | null = null;
+  private defaultLeft = '';
+  // Frames are composed and encoded one after another, in grid order.
+  private work: Promise<void> = Promise.resolve();
+  private audioEnded: () => void = () => {};
+  private readonly audioEnd = new Promise<void>((resolve) => (this.audioEnded = resolve));
+
+  constructor(private readonly format: VideoFormat, private readonly take: Take, readonly type: string, audio: MessagePort) {
+    const { width, height } = videoPixels[format];
+    this.canvas = new OffscreenCanvas(width, height);
+    const ctx = this.canvas.getContext('2d');
+    if (!ctx) throw new Error('The video canvas has no 2D context');
+    this.ctx = ctx;
+    this.width = width / videoScale;
+    this.height = height / videoScale;
+    ctx.fillStyle = '#0d0b0a';
+    ctx.fillRect(0, 0, width, height);
+    audio.onmessage = (e: MessageEvent<TapPortMessage>) => {
+      if ('done' in e.data) this.audioEnded();
+      else take.takeAudio(e.data);
+    };
+  }
+
+  scene(doc: SongDocument | undefined, look: StageParams['look']): void {
+    const old = this.params;
+    const shown = doc ?? (old?.doc as SongDocument | undefined);
+    if (!shown) return;
+    const plan = doc || !old ? buildPlan(shown) : old.plan;
+    const notation = doc || !old || old.look.chordNotes !== look.chordNotes ? notationOf(shown, look.chordNotes) : old.notation;
+    if (doc || !old) this.defaultLeft = shown.instrument.leftHand?.modes?.[0]?.id ?? '';
+    this.params = { doc: shown, plan, notation, look, compact: this.format === 'portrait', link: true };
+  }
+
+  /** Frames wait for this first. */
+  after(ready: Promise<void>): void {
+    this.work = ready;
+  }
+
+  frames(positions: number[]): void {
+    for (const now of positions) this.work = this.work.then(() => this.frame(now));
+  }
+
+  private async frame(now: number): Promise<void> {
+    const p = this.params;
+    if (p) {
+      this.ctx.setTransform(videoScale, 0, 0, videoScale, 0, 0);
+      const leftMode = leftModeAtTime(p.plan, now, this.defaultLeft);
+      composeStage(this.ctx as unknown as CanvasRenderingContext2D, this.width, this.height, now, leftMode, p);
+    }
+    await this.take.frame(this.canvas);
+  }
+
+  async stop(frames: number): Promise<Uint8Array<ArrayBuffer>[]> {
+    await this.work;
+    // Frames the page counted but never sent (a last one in flight) repeat the picture.
+    while (this.take.frameCount < frames && !this.take.failed) await this.take.frame(this.canvas);
+    await Promise.race([this.audioEnd, new Promise((resolve) => setTimeout(resolve, audioEndLimitMs))]);
+    return this.take.finish();
+  }
+}
+
+let recording: Recording | null = null;
+let take: Take | null = null;
+let told = false;
+// The first failure is told, once; the take is over.
+const failed = (error: unknown) => {
+  take?.close();
+  if (!told) post({ type: 'failed', message: message(error) });
+  told = true;
+};
+
+function start(m: Extract<ToWorker, { type: 'start' }>, failed: (error: unknown) => void): void {
+  take = new Take({ format: m.format, choice: m.choice, sampleRate: m.sampleRate, channels: m.channels }, failed);
+  recording = new Recording(m.format, take, m.choice.type, m.audio);
+  // The staff's symbols are there from the first frame.
+  recording.after(Promise.all([take.start(), loadMusicFont()]).then(() => post({ type: 'started' })));
+}
+
+async function stop(frames: number): Promise<void> {
+  if (!recording) throw new Error('No recording was started');
+  const pieces = await recording.stop(frames);
+  const buffers = [...new Set(pieces.map((p) => p.buffer))];
+  post({ type: 'done', pieces, mime: recording.type }, buffers);
+}
+
+scope.onmessage = (e) => {
+  const m = e.data;
+  switch (m.type) {
+    case 'probe':
+      void Promise.all(
+        (['landscape', 'portrait'] as const).map((format) => chooseEncoding(format, m.sampleRate, m.channels)),
+      ).then(([landscape, portrait]) => post({ type: 'probed', choices: { landscape, portrait } }), failed);
+      break;
+    case 'start':
+      try {
+        start(m, failed);
+      } catch (error) {
+        failed(error);
+      }
+      break;
+    case 'scene':
+      recording?.scene(m.doc, m.look);
+      break;
+    case 'zero':
+      if (take) take.zero = m.frame;
+      break;
+    case 'frames':
+      recording?.frames(m.positions);
+      break;
+    case 'stop':
+      stop(m.frames).catch(failed);
+      break;
+    case 'cancel':
+      take?.close();
+      scope.close();
+      break;
+  }
+};
