@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include "shell/ipc_channel.hpp"
 #include "shell/main_thread.hpp"
 #include "shell/plain_window.hpp"
+#include "shell/plugins/atomic_write.hpp"
 #include "shell/plugins/published.hpp"
 #include "shell/task_pool.hpp"
 #include "shell/theme.hpp"
@@ -26,6 +28,11 @@
 namespace brevino::shell {
 
 namespace {
+// When the window closes, the writes the page asked for are given this long to finish;
+// those that cannot are given up (their temporary files removed) and given a little more.
+constexpr auto kWritesBound = std::chrono::seconds(15);
+constexpr auto kGivenUpBound = std::chrono::seconds(2);
+
 constexpr std::array<std::string_view, 10> kReserved = {"core", "app",       "event", "image",   "menu",
                                                         "path", "resources", "tray",  "webview", "window"};
 }  // namespace
@@ -255,9 +262,17 @@ void App::run() {
   im.windows.clear();
   im.web_context.reset();
   im.data_manager.reset();
+  // The window is gone; tasks under way, a file write among them, still run.
+  bool idle = im.pool->wait_idle(std::chrono::steady_clock::now() + kWritesBound);
+  if (!idle) {
+    plugins::abandon_writes();
+    idle = im.pool->wait_idle(std::chrono::steady_clock::now() + kGivenUpBound);
+  }
   while (g_main_context_iteration(nullptr, FALSE)) {
   }
   std::fflush(nullptr);
+  // A task that never returns must not see the process's objects destroyed under it.
+  if (!idle) std::_Exit(im.exit_code);
   std::exit(im.exit_code);
 }
 

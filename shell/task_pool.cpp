@@ -24,6 +24,11 @@ void TaskPool::spawn(std::function<void()> task) {
   cv_.notify_one();
 }
 
+bool TaskPool::wait_idle(std::chrono::steady_clock::time_point deadline) {
+  std::unique_lock lock(mutex_);
+  return idle_.wait_until(lock, deadline, [this] { return queue_.empty() && running_ == 0; });
+}
+
 void TaskPool::worker() {
   while (true) {
     std::function<void()> task;
@@ -33,12 +38,19 @@ void TaskPool::worker() {
       if (queue_.empty()) return;
       task = std::move(queue_.front());
       queue_.pop_front();
+      ++running_;
     }
     try {
       task();
     } catch (...) {
       // A throwing task drops its responder, which then answers with an error.
     }
+    task = nullptr;  // what the task held goes before it counts as done
+    {
+      std::lock_guard lock(mutex_);
+      --running_;
+    }
+    idle_.notify_all();
   }
 }
 

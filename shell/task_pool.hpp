@@ -1,6 +1,7 @@
 // A small pool of worker threads for asynchronous command handlers.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -20,11 +21,16 @@ class TaskPool {
 
   void spawn(std::function<void()> task);
 
+  // Waits until no task is queued or running, or until `deadline`; true when none is left.
+  bool wait_idle(std::chrono::steady_clock::time_point deadline);
+
  private:
   void worker();
   std::mutex mutex_;
   std::condition_variable cv_;
+  std::condition_variable idle_;
   std::deque<std::function<void()>> queue_;
+  std::size_t running_ = 0;
   bool stopping_ = false;
   std::vector<std::thread> threads_;
 };

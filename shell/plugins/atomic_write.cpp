@@ -7,9 +7,12 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <utility>
 
 namespace brevino::shell::plugins {
@@ -42,12 +45,30 @@ class Fd {
   int fd_;
 };
 
-// Removes the temporary file unless the rename took it.
+// The temporary files of the writes under way, by full path, and whether writing has
+// been given up because the program ends.
+struct Pending {
+  std::mutex mutex;
+  std::set<std::string> paths;
+  std::atomic<bool> abandoned{false};
+};
+
+Pending& pending() {
+  static Pending* p = new Pending();  // never destroyed: a write may still run while the process ends
+  return *p;
+}
+
+// Removes the temporary file unless the rename took it, and keeps it listed meanwhile.
 class TempName {
  public:
-  TempName(int dir, std::string name) : dir_(dir), name_(std::move(name)) {}
+  TempName(int dir, std::string name, std::string full) : dir_(dir), name_(std::move(name)), full_(std::move(full)) {
+    std::lock_guard lock(pending().mutex);
+    pending().paths.insert(full_);
+  }
   ~TempName() {
     if (!name_.empty()) ::unlinkat(dir_, name_.c_str(), 0);
+    std::lock_guard lock(pending().mutex);
+    pending().paths.erase(full_);
   }
   TempName(const TempName&) = delete;
   TempName& operator=(const TempName&) = delete;
@@ -57,7 +78,13 @@ class TempName {
  private:
   int dir_;
   std::string name_;
+  std::string full_;
 };
+
+// Written in steps, so that a write given up stops soon.
+constexpr std::size_t kWriteStep = std::size_t{8} << 20;
+
+bool abandoned() { return pending().abandoned.load(std::memory_order_acquire); }
 
 Error failure(const std::string& path, const std::string& what, int err) {
   return make_error("cannot write \"" + path + "\": " + what + " (" + std::strerror(err) + ")");
@@ -82,7 +109,17 @@ std::string temp_name() {
 
 }  // namespace
 
+void abandon_writes() {
+  auto& p = pending();
+  p.abandoned.store(true, std::memory_order_release);
+  std::lock_guard lock(p.mutex);
+  for (const auto& path : p.paths) ::unlink(path.c_str());
+}
+
+void allow_writes_again() { pending().abandoned.store(false, std::memory_order_release); }
+
 Status write_file_atomically(const std::string& path, std::span<const std::uint8_t> bytes) {
+  if (abandoned()) return failure(path, "the program is closing", ECANCELED);
   const auto slash = path.rfind('/');
   if (path.empty() || path.front() != '/' || slash == std::string::npos || slash + 1 == path.size())
     return make_error("cannot write \"" + path + "\": not an absolute file path");
@@ -108,7 +145,7 @@ Status write_file_atomically(const std::string& path, std::span<const std::uint8
     if (!file && errno != EEXIST) return failure(path, "the folder \"" + folder + "\" is not writable", errno);
   }
   if (!file) return failure(path, "no temporary name is free", EEXIST);
-  TempName guard(dir.get(), tmp);
+  TempName guard(dir.get(), tmp, (folder == "/" ? "" : folder) + "/" + tmp);
 
   // Overwriting a chosen file keeps its permissions.
   if (exists && ::fchmod(file.get(), existing.st_mode & 07777) != 0)
@@ -117,7 +154,8 @@ Status write_file_atomically(const std::string& path, std::span<const std::uint8
   const std::uint8_t* at = bytes.data();
   std::size_t left = bytes.size();
   while (left > 0) {
-    const ssize_t n = ::write(file.get(), at, std::min<std::size_t>(left, 1u << 30));
+    if (abandoned()) return failure(path, "the program is closing", ECANCELED);
+    const ssize_t n = ::write(file.get(), at, std::min(left, kWriteStep));
     if (n < 0) {
       if (errno == EINTR) continue;
       return failure(path, "writing failed", errno);
@@ -126,6 +164,7 @@ Status write_file_atomically(const std::string& path, std::span<const std::uint8
     left -= static_cast<std::size_t>(n);
   }
   if (::fsync(file.get()) != 0) return failure(path, "flushing to the disk failed", errno);
+  if (abandoned()) return failure(path, "the program is closing", ECANCELED);
   if (file.close_checked() != 0) return failure(path, "closing failed", errno);
   if (::renameat(dir.get(), tmp.c_str(), dir.get(), name.c_str()) != 0) return failure(path, "renaming failed", errno);
   guard.release();

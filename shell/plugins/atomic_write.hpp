@@ -15,4 +15,12 @@ namespace brevino::shell::plugins {
 // Errors name the path and the system's reason ("the folder ... does not exist", ...).
 Status write_file_atomically(const std::string& path, std::span<const std::uint8_t> bytes);
 
+// When the program ends before its writes do: every write under way stops at its next
+// step and removes its temporary file, and later writes fail at once. A temporary file
+// whose write is stuck in the system (a disk that does not answer) is removed here.
+void abandon_writes();
+
+// For tests: writes may run again.
+void allow_writes_again();
+
 }  // namespace brevino::shell::plugins

@@ -4,9 +4,12 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "shell/plugins/allowed_paths.hpp"
@@ -188,6 +191,42 @@ TEST_F(AtomicWrite, ANameNearTheLengthLimitStillWrites) {
   const auto target = dir_ / std::string(255, 'n');
   ASSERT_TRUE(write_file_atomically(target.string(), bytes("ok")).ok());
   EXPECT_EQ(read(target), "ok");
+}
+
+// The program ends during a write: the temporary file is gone as soon as the writes are
+// given up, whether or not the writing thread has returned yet, and no write starts after.
+TEST_F(AtomicWrite, WritesGivenUpLeaveNoTemporaryFileAndNoPartialTarget) {
+  const auto target = dir_ / "big.mp4";
+  const std::string data(std::size_t{512} << 20, 'v');
+  brevino::Status st = brevino::ok_status();
+  std::atomic<bool> returned{false};
+  std::thread writer([&] {
+    st = write_file_atomically(target.string(), bytes(data));
+    returned = true;
+  });
+  bool seen = false;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!seen && !returned && std::chrono::steady_clock::now() < until) {
+    for (const auto& name : entries()) seen = seen || name.ends_with(".part");
+  }
+  abandon_writes();
+  if (seen && !returned) {
+    for (const auto& name : entries()) EXPECT_FALSE(name.ends_with(".part")) << name;
+  }
+  writer.join();
+  const auto later = write_file_atomically((dir_ / "later.mp4").string(), bytes("x"));
+  allow_writes_again();
+  ASSERT_FALSE(later.ok());
+  EXPECT_NE(later.error().message.find("closing"), std::string::npos) << later.error().message;
+  // Whole or nothing, never a part.
+  if (st.ok()) {
+    EXPECT_EQ(fs::file_size(target), data.size());
+    EXPECT_EQ(entries(), std::vector<std::string>{"big.mp4"});
+  } else {
+    EXPECT_NE(st.error().message.find("closing"), std::string::npos) << st.error().message;
+    EXPECT_TRUE(entries().empty());
+  }
+  ASSERT_TRUE(write_file_atomically(target.string(), bytes("again")).ok());
 }
 
 }  // namespace
