@@ -47,6 +47,7 @@ struct Options {
   std::optional<std::string> account_origin;
   std::optional<config::WindowConfig::Theme> theme;
   std::string memory_log;
+  std::string close_while_writing;  // a folder: close the window once a write's temporary file shows there
   std::vector<std::pair<std::string, std::string>> plugin_sections;  // plugin name, JSON file
   int load_timeout_s = 20;
   int script_timeout_s = 30;
@@ -78,7 +79,7 @@ void usage() {
                "                           [--init-script FILE.js]... [--save-answer PATH] [--memory-log FILE]\n"
                "                           [--ipc-key] [--windows] [--clicks] [--keys] [--requests]\n"
                "                           [--plugin-section NAME=FILE.json]... [--account-origin ORIGIN]\n"
-               "                           [--theme light|dark]\n"
+               "                           [--theme light|dark] [--close-while-writing DIR]\n"
                "                           SCRIPT.js...\n";
 }
 
@@ -123,6 +124,8 @@ bool parse_args(int argc, char** argv, Options& o) {
       o.theme = v == "dark" ? config::WindowConfig::Theme::Dark : config::WindowConfig::Theme::Light;
     } else if (a == "--memory-log") {
       if (!value(o.memory_log)) return false;
+    } else if (a == "--close-while-writing") {
+      if (!value(o.close_while_writing)) return false;
     } else if (a == "--windows") {
       o.windows = true;
     } else if (a == "--clicks") {
@@ -444,6 +447,18 @@ gboolean on_key_message(WebKitUserContentManager*, JSCValue* value, WebKitScript
   return TRUE;
 }
 
+gboolean close_while_writing(gpointer) {
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(g.opt.close_while_writing, ec)) {
+    const std::string name = e.path().filename().string();
+    if (!name.starts_with(".brevino-") || !name.ends_with(".part")) continue;
+    std::cerr << "closed while writing " << name << "\n";
+    if (GtkWindow* w = g.app->window("main")) gtk_window_close(w);
+    return G_SOURCE_REMOVE;
+  }
+  return G_SOURCE_CONTINUE;
+}
+
 void register_reply_handler(const char* name, GCallback handler) {
   WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(g.app->webview("main"));
   g_signal_connect(manager, (std::string("script-message-with-reply-received::") + name).c_str(), handler, nullptr);
@@ -722,6 +737,9 @@ int main(int argc, char** argv) {
   }
   if (g.opt.windows) register_reply_handler("brevinoDriverWindows", G_CALLBACK(on_windows_message));
   if (g.opt.keys) register_reply_handler("brevinoDriverKey", G_CALLBACK(on_key_message));
+  // --close-while-writing DIR: the main window is closed, as its close button does, as soon as
+  // a write's temporary file (.brevino-*.part) shows in DIR; "closed while writing" tells it.
+  if (!g.opt.close_while_writing.empty()) g_timeout_add(5, close_while_writing, nullptr);
   // --requests: every load the main view starts, the page itself and all it fetches or imports.
   if (g.opt.requests)
     g_signal_connect(g.app->webview("main"), "resource-load-started", G_CALLBACK(on_resource_load), nullptr);

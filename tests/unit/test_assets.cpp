@@ -149,8 +149,9 @@ TEST(EmbeddedTable, ScriptHashesMainModuleFirstAndMatchContent) {
     if (e.key.ends_with(".js")) scripts.emplace_back(e.key);
   const auto hashes = assets->global_script_hashes();
   ASSERT_EQ(hashes.size(), scripts.size());
-  // The entry, its one chunk, the recorder's audio worklet and the package reader's worker.
-  ASSERT_EQ(hashes.size(), 4u);
+  // The entry, its one chunk, the recorder's audio worklet, the package reader's worker and the
+  // recording worker.
+  ASSERT_EQ(hashes.size(), 5u);
   std::set<std::string> expected;
   std::string main_hash;
   for (const auto& key : scripts) {

@@ -26,8 +26,9 @@ const checks = {
   missingIsIndex: await same('./no/such/file.js'),
   dotDotIsKey: await same('./%2e%2e/%2e%2e/etc/passwd'),
   encodedSlashIsKey: await same('./assets%2F..%2F..%2Fetc%2Fpasswd'),
-  // 'self', then the hashes of the entry, its chunk, the recorder's audio worklet and the package reader's worker.
-  scriptSrc: scriptSrc[0] === "'self'" && scriptSrc.length === 5 && scriptSrc.every((s, i) => i === 0 || s.length === 53),
+  // 'self', then the hashes of the entry, its chunk, the recorder's audio worklet, the package reader's
+  // worker and the recording worker.
+  scriptSrc: scriptSrc[0] === "'self'" && scriptSrc.length === 6 && scriptSrc.every((s, i) => i === 0 || s.length === 53),
   mainHashFirst: scriptSrc[1] === mainHash,
   jsType: (main.headers.get('content-type') || '').startsWith('text/javascript'),
   queryIgnored: query.status === 200 && (query.headers.get('content-type') || '').startsWith('text/javascript'),
