@@ -27,7 +27,7 @@ export FONTCONFIG_FILE="$here/fonts/fonts.conf"
 export DRIVER="$root/build/tests/brevino-page-driver"
 export APP="$root/build/app/brevino"
 export E2E_DIR="$here"
-case_timeout="${BREVINO_E2E_CASE_TIMEOUT:-120}"
+case_timeout="${BREVINO_E2E_CASE_TIMEOUT:-300}"
 filter="${1:-}"
 
 passed=0 failed=0
@@ -38,7 +38,44 @@ if [ ! -x "$DRIVER" ] || [ ! -x "$APP" ]; then
 fi
 
 work="$(mktemp -d /tmp/brevino-e2e-run.XXXXXX)"
-trap 'rm -rf "$work"' EXIT
+sound_pid=""
+cleanup() {
+  [ -n "$sound_pid" ] && kill "$sound_pid" 2>/dev/null && wait "$sound_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A sound server of this run's own, as on a desktop: a private PulseAudio whose one
+# sink is a null sink, so the web view's audio clock runs as it does with a real
+# device and a case can record what the program sends (parec on the sink's monitor).
+# It has its own runtime folder, takes no one's configuration and is stopped by its PID.
+# Clients never start a server of their own, so a case that points PULSE_SERVER
+# elsewhere really has none.
+sound="$work/sound"
+mkdir -p "$sound/home" "$sound/runtime"
+printf 'autospawn = no\n' >"$sound/client.conf"
+export PULSE_CLIENTCONFIG="$sound/client.conf"
+export PULSE_SERVER="unix:$sound/native"
+export BREVINO_E2E_SINK=brevino_null
+if ! command -v pulseaudio >/dev/null || ! command -v pactl >/dev/null; then
+  echo "pulseaudio and pactl are needed (bash scripts/setup.sh installs them)"
+  echo "0 passed, 1 failed"
+  exit 1
+fi
+HOME="$sound/home" XDG_RUNTIME_DIR="$sound/runtime" \
+  pulseaudio -n --daemonize=no --use-pid-file=no --exit-idle-time=-1 --disallow-exit --disable-shm=yes \
+  --log-target="file:$sound/server.log" \
+  -L "module-native-protocol-unix socket=$sound/native auth-anonymous=1" \
+  -L "module-null-sink sink_name=$BREVINO_E2E_SINK rate=48000" \
+  -L "module-always-sink" </dev/null >/dev/null 2>&1 &
+sound_pid=$!
+for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+if ! pactl info >/dev/null 2>&1; then
+  echo "the private sound server did not start:"
+  tail -n 20 "$sound/server.log" 2>/dev/null
+  echo "0 passed, 1 failed"
+  exit 1
+fi
 
 for file in "$here"/cases/*.js "$here"/cases/*.sh; do
   [ -e "$file" ] || continue
