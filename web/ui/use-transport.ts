@@ -1,7 +1,7 @@
 // The App's side of playing: the one engine, play and pause with the countdown
 // and the count-in, seeking, bar steps, tempo, and the position the page shows.
 
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import type { MutableRefObject } from 'react';
 import type { Hand } from '../package';
 import type { PlaybackPlan } from '../plan';
@@ -314,8 +314,9 @@ export function useTransport({ plan, settings, createEngine = defaultEngineFacto
   useEffect(() => () => perform(step({ kind: 'stop' })), [perform, step]);
 
   // A new plan: the engine takes it, stopped at 0 without a loop. No plan (none could be
-  // built for the piece shown): the engine stops and lets the last piece go.
-  useEffect(() => {
+  // built for the piece shown): the engine stops and lets the last piece go. Taken before
+  // the piece is painted, so that a press on the new footer is never overtaken by this stop.
+  useLayoutEffect(() => {
     const e = getEngine();
     perform(step({ kind: 'stop' }));
     if (!plan) {
