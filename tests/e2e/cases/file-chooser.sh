@@ -3,17 +3,18 @@
 set -uo pipefail
 cat >"$CASE_TMP/choose.js" <<'JS'
 const click = window.webkit.messageHandlers.brevinoDriverClick;
-const press = async (element) => {
+const press = (element) => {
   const r = element.getBoundingClientRect();
   click.postMessage([r.left + r.width / 2, r.top + r.height / 2]);
-  await wait(300);
 };
+const windows = () => window.webkit.messageHandlers.brevinoDriverWindows.postMessage(null);
 const byText = (text) => [...document.querySelectorAll('button')].find((b) => b.textContent.includes(text));
-await until(() => byText('Open file…'), 10000);
-await press(byText('Open file…'));
-await until(() => $('.open-choose'));
-await press($('.open-choose'));
-await wait(1500);
+await until(() => byText('Open file…'), 20000);
+press(byText('Open file…'));
+await until(() => $('.open-choose'), 20000);
+press($('.open-choose'));
+// The main window and the chooser.
+if (!(await until(async () => (await windows()).length >= 2, 30000))) return "no chooser opened";
 return $('input[type="file"]').accept;
 JS
 out="$("$DRIVER" --init-script "$E2E_DIR/lib/page.js" --clicks --windows "$CASE_TMP/choose.js" 2>"$CASE_TMP/driver.log")"; rc=$?
