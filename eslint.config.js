@@ -23,7 +23,7 @@ export default tseslint.config(
   {
     // Page scripts of the end-to-end cases share the helpers of tests/e2e/lib/page.js.
     files: ['tests/e2e/cases/**/*.js', 'tests/e2e/practice/**/*.js'],
-    languageOptions: { globals: { wait: 'readonly', until: 'readonly', $: 'readonly', chooseDemo: 'readonly', press: 'readonly' } },
+    languageOptions: { globals: { wait: 'readonly', until: 'readonly', $: 'readonly', chooseDemo: 'readonly', press: 'readonly', steady: 'readonly' } },
   },
   { files: ['bench/**', 'tools/**', 'tests/**/*.{ts,mjs}', '*.{js,ts}'], languageOptions: { globals: globals.node } },
 );

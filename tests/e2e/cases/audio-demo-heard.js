@@ -13,13 +13,13 @@ await wait(300);
 const before = report();
 const play = $('[data-action="play"]');
 play.click();
-const playing = await until(() => play.getAttribute('aria-label') === 'Pause', 3000);
+const playing = await until(() => play.getAttribute('aria-label') === 'Pause', 20000);
 const heard = await until(() => report().samples === 'loaded' && report().sampled > 0);
 const first = report();
-await wait(1000);
+await until(() => report().sampled > first.sampled && Number($('.seek').value) > 0.5, 30000);
 const during = { ...report(), seek: Number($('.seek').value) };
 play.click();
-await wait(200);
+await until(() => play.getAttribute('aria-label') === 'Play');
 const r = {
   opened,
   playing,

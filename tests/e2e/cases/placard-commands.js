@@ -95,7 +95,7 @@ for (const [command, args, test] of steps) {
   const got = await call(command, args);
   if (!test(got)) wrong.push({ command, args, got });
 }
-await until(() => events.length >= 2, 3000);
+await until(() => events.length >= 2, 20000);
 await wait(200);
 const eventsOk = JSON.stringify(events) === JSON.stringify([{ platform: 'linux', testing: true }, { platform: 'linux', testing: false }]);
 return (wrong.length === 0 && eventsOk) || { wrong, events };

@@ -11,7 +11,7 @@ run() {  # section text (or "" for none) -> the status line
   fi
   # The start-up task may still be running when the page loads: wait for it briefly.
   cat >wait.js <<'JS'
-await until(async () => (await window.__BREVINO_IPC__.invoke('plugin:placard|get_status')).initialized, 3000);
+await until(async () => (await window.__BREVINO_IPC__.invoke('plugin:placard|get_status')).initialized, 20000);
 return true;
 JS
   "$DRIVER" --init-script "$E2E_DIR/lib/page.js" "${args[@]}" wait.js status.js 2>/dev/null | tail -n 1

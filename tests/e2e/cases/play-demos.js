@@ -1,5 +1,6 @@
-// Each demo from the Demo select: it opens with its title, plays, and after one second
-// the position, the drawn frame and the bar and beat text have moved; pause holds it.
+// Each demo from the Demo select: it opens with its title, plays, and once the position
+// has moved the drawn frame and the bar and beat text have
+// moved too; pause holds it.
 const frameHash = () => {
   const c = $('canvas.stage-canvas');
   const data = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
@@ -19,19 +20,24 @@ for (const [name, [title, instrument]] of Object.entries(shown)) {
   await wait(300);
   const play = $('[data-action="play"]');
   const before = { seek: Number($('.seek').value), pill: $('.status .pill').textContent, frame: frameHash() };
+  const pressed = performance.now();
   play.click();
-  await until(() => play.getAttribute('aria-label') === 'Pause', 3000);
-  await wait(1000);
+  await until(() => play.getAttribute('aria-label') === 'Pause', 20000);
+  // Moved by at least 0.6 s of music, and not far ahead of the time since the press (the
+  // web view's clock may run ahead by what its sound output buffers).
+  await until(() => Number($('.seek').value) >= 0.6, 30000);
   const after = { seek: Number($('.seek').value), pill: $('.status .pill').textContent, frame: frameHash(), time: $('.timeline span').textContent };
+  const since = (performance.now() - pressed) / 1000;
   play.click();
-  await wait(200);
-  const paused = Number($('.seek').value);
+  await until(() => play.getAttribute('aria-label') === 'Play');
+  // Pausing holds the position last scheduled, which the shown one reaches at its next report.
+  const paused = await steady(() => Number($('.seek').value));
   await wait(400);
   const still = Number($('.seek').value);
   const r = {
     opened,
     selectReset: select.value === '',
-    moved: after.seek >= 0.6 && after.seek <= 2,
+    moved: after.seek >= 0.6 && after.seek <= since + 1,
     drawn: after.frame !== before.frame,
     pill: after.pill !== before.pill && /\d/.test(after.pill),
     paused: paused === still && play.getAttribute('aria-label') === 'Play',

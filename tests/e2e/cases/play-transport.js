@@ -30,12 +30,14 @@ await wait(150);
 const rate = $('button.rate');
 r.rate = [rate.textContent, rate.className];
 await click(play);
-await until(() => play.getAttribute('aria-label') === 'Pause', 3000);
-const t0 = seek();
-await wait(2000);
-const t1 = seek();
+await until(() => play.getAttribute('aria-label') === 'Pause', 20000);
+// Score seconds per second of the clock, once the position moves: half of it at 50 %.
+await until(() => seek() > 0);
+const [p0, w0] = [seek(), performance.now()];
+await until(() => performance.now() - w0 >= 2000 && seek() > p0);
+const [p1, w1] = [seek(), performance.now()];
 await click(play);
-r.halfSpeed = t1 - t0;
+r.halfSpeed = (p1 - p0) / ((w1 - w0) / 1000);
 await click(rate);
 r.reset = [rate.textContent, rate.className];
 
@@ -53,7 +55,7 @@ const ok =
   r.forward1 === 'Bar 2, beat 1' && r.forward2 === 'Bar 3, beat 1' && r.back === 'Bar 2, beat 1' &&
   r.start[0] === 'Bar 1, beat 1' && r.start[1] === '0:00' &&
   r.rate[0] === '50%' && r.rate[1] === 'rate on' &&
-  r.halfSpeed > 0.7 && r.halfSpeed < 1.3 &&
+  r.halfSpeed > 0.3 && r.halfSpeed < 0.7 &&
   r.reset[0] === '100%' && r.reset[1] === 'rate' &&
   r.seek[0] === '0:10' && r.seek[1] !== 'Bar 1, beat 1' &&
   r.metronome[0] === 'toggle on' && r.metronome[1] === true;

@@ -4,9 +4,12 @@
 # the window's full-screen commands are refused.
 set -uo pipefail
 cat >"$CASE_TMP/check.js" <<'JS'
-await new Promise((r) => setTimeout(r, 1000));  // the App's mount effects
+// The App's mount effects send it; a little later nothing more has come.
+const fullscreenSent = () => window.__ipcLog.filter((m) => /fullscreen/.test(m.cmd));
+for (const end = Date.now() + 20000; fullscreenSent().length === 0 && Date.now() < end; ) await new Promise((r) => setTimeout(r, 50));
+await new Promise((r) => setTimeout(r, 500));
 const ipc = window.__BREVINO_IPC__;
-const sent = window.__ipcLog.filter((m) => /fullscreen/.test(m.cmd));
+const sent = fullscreenSent();
 const refused = async (args) => { try { await ipc.invoke('plugin:window|set_fullscreen', args); return false; } catch (e) { return /^invalid args/.test(String(e)); } };
 const bad = [await refused({ label: 'main' }), await refused({ label: 'main', value: 'false' }), await refused({ value: false }),
   await refused({ label: 5, value: false }), await refused({ label: 'main', value: null })];

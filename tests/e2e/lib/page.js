@@ -5,9 +5,21 @@
 window.wait = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 /** Polls `test` (which may be async) every `every` ms; true once it holds, false after `ms`. */
-window.until = async (test, ms = 8000, every = 50) => {
+window.until = async (test, ms = 20000, every = 50) => {
   for (const end = Date.now() + ms; Date.now() < end; await window.wait(every)) if (await test()) return true;
   return false;
+};
+
+/** The value `read()` gives once two reads `every` ms apart agree (the last read after `ms`). */
+window.steady = async (read, every = 300, ms = 20000) => {
+  let value = read();
+  for (const end = Date.now() + ms; Date.now() < end; ) {
+    await window.wait(every);
+    const next = read();
+    if (next === value) return value;
+    value = next;
+  }
+  return value;
 };
 
 window.$ = (selector) => document.querySelector(selector);

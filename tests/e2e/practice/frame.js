@@ -15,10 +15,19 @@ async function openFrame(width, height, lang) {
   return frame.contentWindow;
 }
 
+/** Resolves once the frame's fonts are in, its transitions are over and two frames were painted. */
+async function settled(win) {
+  await win.document.fonts.ready;
+  // Transitions only: a toast's animation is its whole life of seconds.
+  const transitions = win.document.getAnimations().filter((a) => a instanceof win.CSSTransition);
+  await Promise.all(transitions.map((a) => a.finished.catch(() => undefined)));
+  for (let i = 0; i < 2; i++) await new Promise((resolve) => win.requestAnimationFrame(resolve));
+}
+
 async function openDemo(win, name) {
   await chooseDemo(name, win);
   if (!(await until(() => win.document.querySelector('footer.transport')))) throw new Error(`the demo ${name} did not open`);
-  await wait(300);
+  await settled(win);
 }
 
 /** Problems of layout in a box: text wider than its control, rows that overlap, sideways overflow. */
@@ -68,4 +77,4 @@ function layoutProblems(win, box, ignore = []) {
   return [...new Set(problems)];
 }
 
-Object.assign(window, { openFrame, openDemo, layoutProblems });
+Object.assign(window, { openFrame, openDemo, layoutProblems, settled });

@@ -40,5 +40,5 @@ for (const step of steps) {
   await wait(60);
 }
 setValue(byLabel('Language'), 'de');
-await wait(200);
-return JSON.parse(localStorage.getItem('brevino.settings'));
+// Whatever the page writes after the last change has been written.
+return JSON.parse(await steady(() => localStorage.getItem('brevino.settings')));
