@@ -26,8 +26,9 @@ for (const [name, [title, instrument]] of Object.entries(shown)) {
   // Moved by at least 0.6 s of music, and not far ahead of the time since the press (the
   // web view's clock may run ahead by what its sound output buffers).
   await until(() => Number($('.seek').value) >= 0.6, 30000);
-  // The stage draws in its own animation frames, which a busy machine may space out.
-  await until(() => frameHash() !== before.frame);
+  // The stage draws in its own animation frames, which a busy machine may space out, and
+  // the first beat may last longer than 0.6 s.
+  await until(() => frameHash() !== before.frame && $('.status .pill').textContent !== before.pill);
   const after = { seek: Number($('.seek').value), pill: $('.status .pill').textContent, frame: frameHash(), time: $('.timeline span').textContent };
   const since = (performance.now() - pressed) / 1000;
   play.click();
