@@ -6,6 +6,7 @@
 #include "config/endpoints.hpp"
 #include "shell/file_chooser.hpp"
 #include "shell/file_drop.hpp"
+#include "shell/option_menu.hpp"
 
 namespace brevino::shell {
 
@@ -79,6 +80,7 @@ std::unique_ptr<NativeWindow> NativeWindow::create(const config::WindowConfig& c
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   if (cfg.drag_drop_enabled) take_address_drops(GTK_WIDGET(w->view_));
   take_file_choosers(w->view_, w->content_.get());
+  take_option_menus(w->view_);
   gtk_container_add(GTK_CONTAINER(w->window_), GTK_WIDGET(w->view_));
   return w;
 }

@@ -343,6 +343,30 @@ void walk_next_window(WindowWalk* walk) {
       walk);
 }
 
+// A pop-up menu (a select's list): its items, and the colour shown just inside its
+// bottom edge, where only the menu's own background is.
+shell::Json menu_line(GtkWidget* toplevel, GtkWidget* menu) {
+  shell::Json items = shell::Json::array();
+  GList* children = gtk_container_get_children(GTK_CONTAINER(menu));
+  for (GList* c = children; c; c = c->next)
+    if (GTK_IS_MENU_ITEM(c->data)) {
+      const char* label = gtk_menu_item_get_label(GTK_MENU_ITEM(c->data));
+      items.push_back(label ? label : "");
+    }
+  g_list_free(children);
+  shell::Json pixel = nullptr;
+  GdkWindow* gdk = gtk_widget_get_window(toplevel);
+  const int w = gtk_widget_get_allocated_width(toplevel), h = gtk_widget_get_allocated_height(toplevel);
+  if (GdkPixbuf* pb = gdk && w > 0 && h > 3 ? gdk_pixbuf_get_from_window(gdk, w / 2, h - 3, 1, 1) : nullptr) {
+    const guchar* p = gdk_pixbuf_read_pixels(pb);
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "#%02x%02x%02x", p[0], p[1], p[2]);
+    pixel = hex;
+    g_object_unref(pb);
+  }
+  return shell::Json{{"menu", items}, {"pixel", pixel}};
+}
+
 void collect_windows(std::function<void(shell::Json)> then) {
   auto* walk = new WindowWalk{{}, shell::Json::array(), std::move(then)};
   const auto title_of = [](GtkWindow* w) {
@@ -364,6 +388,10 @@ void collect_windows(std::function<void(shell::Json)> then) {
       continue;
     }
     GtkWidget* child = GTK_IS_BIN(w) ? gtk_bin_get_child(GTK_BIN(w)) : nullptr;
+    if (child && GTK_IS_MENU(child)) {
+      walk->lines.push_back(menu_line(w, child));
+      continue;
+    }
     if (!child || !WEBKIT_IS_WEB_VIEW(child)) continue;
     GtkWindow* parent = gtk_window_get_transient_for(GTK_WINDOW(w));
     const char* uri = webkit_web_view_get_uri(WEBKIT_WEB_VIEW(child));
@@ -429,16 +457,20 @@ void typed_key(GtkWindow* window, guint keyval, GdkModifierType state) {
 gboolean on_key_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer) {
   GObjectPtrJsc title(jsc_value_object_get_property(value, "window"));
   GObjectPtrJsc key(jsc_value_object_get_property(value, "key"));
-  shell::GCharPtr wanted(jsc_value_to_string(title.get()));
+  shell::GCharPtr wanted(jsc_value_is_string(title.get()) ? jsc_value_to_string(title.get()) : nullptr);
   shell::GCharPtr accel(jsc_value_to_string(key.get()));
   guint keyval = 0;
   GdkModifierType mods{};
   gtk_accelerator_parse(accel ? accel.get() : "", &keyval, &mods);
+  // {window: null}: the open pop-up menu, which has the keyboard while it is open.
+  const bool to_menu = jsc_value_is_null(title.get()) || jsc_value_is_undefined(title.get());
   GtkWindow* target = nullptr;
   GList* all = gtk_window_list_toplevels();
   for (GList* l = all; l && !target; l = l->next) {
+    if (!gtk_widget_get_visible(GTK_WIDGET(l->data))) continue;
+    GtkWidget* child = GTK_IS_BIN(l->data) ? gtk_bin_get_child(GTK_BIN(l->data)) : nullptr;
     const char* t = gtk_window_get_title(GTK_WINDOW(l->data));
-    if (gtk_widget_get_visible(GTK_WIDGET(l->data)) && t && wanted && std::strcmp(t, wanted.get()) == 0)
+    if (to_menu ? child && GTK_IS_MENU(child) : t && wanted && std::strcmp(t, wanted.get()) == 0)
       target = GTK_WINDOW(l->data);
   }
   g_list_free(all);

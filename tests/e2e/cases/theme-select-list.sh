@@ -1,0 +1,38 @@
+# A select's pop-up list has the page's colours, not the desktop theme's (which is light
+# here): a real click on the Demo select shows its options in a list whose background is
+# the page's #262320; Escape closes it and changes nothing; Down and Return choose the
+# first demo, which then opens as a click on it would.
+set -uo pipefail
+cat >"$CASE_TMP/list.js" <<'JS'
+const ask = (name, message) => window.webkit.messageHandlers[name].postMessage(message);
+const menus = async () => (await ask('brevinoDriverWindows', null)).filter((line) => line.menu);
+const open = async (select) => {
+  const r = select.getBoundingClientRect();
+  window.webkit.messageHandlers.brevinoDriverClick.postMessage([r.left + r.width / 2, r.top + r.height / 2]);
+  return until(async () => (await menus()).length === 1, 20000);
+};
+const select = await until(() => $('select.demo'), 10000) && $('select.demo');
+const title = () => $('.topbar .title').textContent;
+const before = title();
+const options = [...select.options].map((o) => o.textContent);
+
+const shown = await open(select);
+const [list] = await menus();
+const escaped = (await ask('brevinoDriverKey', { window: null, key: 'Escape' })) &&
+  (await until(async () => (await menus()).length === 0, 20000));
+const unchanged = title() === before && select.value === '';
+
+const again = await open(select);
+await ask('brevinoDriverKey', { window: null, key: 'Down' });
+await ask('brevinoDriverKey', { window: null, key: 'Return' });
+const chosen = await until(async () => (await menus()).length === 0 && title() !== before, 20000);
+const checks = {
+  shown, escaped, unchanged, again, chosen,
+  items: JSON.stringify(list.menu) === JSON.stringify(options),
+  pageColours: list.pixel === '#262320',
+};
+return Object.values(checks).every(Boolean) || { checks, list, options, title: title() };
+JS
+out="$("$DRIVER" --script-timeout 100 --init-script "$E2E_DIR/lib/page.js" --clicks --keys --windows "$CASE_TMP/list.js" 2>"$CASE_TMP/driver.log")"; rc=$?
+echo "$out (exit $rc)"
+[ "$rc" -eq 0 ] && [ "$(head -n 1 <<<"$out")" == true ] || exit 1
