@@ -29,15 +29,18 @@ void pump() {
   }
 }
 
-std::vector<GtkWidget*> chooser_dialogs() {
+// The visible toplevels of one type.
+std::vector<GtkWidget*> shown(GType type) {
   std::vector<GtkWidget*> out;
   GList* tops = gtk_window_list_toplevels();
   for (GList* l = tops; l; l = l->next)
-    if (GTK_IS_FILE_CHOOSER_DIALOG(l->data) && gtk_widget_get_visible(GTK_WIDGET(l->data)))
+    if (G_TYPE_CHECK_INSTANCE_TYPE(l->data, type) && gtk_widget_get_visible(GTK_WIDGET(l->data)))
       out.push_back(GTK_WIDGET(l->data));
   g_list_free(tops);
   return out;
 }
+std::vector<GtkWidget*> chooser_dialogs() { return shown(GTK_TYPE_FILE_CHOOSER_DIALOG); }
+std::vector<GtkWidget*> questions() { return shown(GTK_TYPE_MESSAGE_DIALOG); }
 
 bool filter_takes(GtkFileFilter* filter, const char* name) {
   GtkFileFilterInfo info{};
@@ -58,21 +61,29 @@ class SaveDialog : public ::testing::Test {
     std::error_code ec;
     fs::remove_all(dir_, ec);
   }
+  struct Answers {
+    int count = 0;
+    std::optional<std::string> path;
+  };
+  // The dialog the video saver asks for, in this test's folder; null unless exactly one shows.
+  GtkWidget* open_video_dialog(Answers& answers) {
+    SaveDialogRequest request{std::nullopt, (dir_ / "Brevino 2026-03-05 14-07-09.mp4").string(), {{"Video", {"mp4"}}}};
+    gtk_save_dialog(request, nullptr, [&answers](std::optional<std::string> p) {
+      ++answers.count;
+      answers.path = std::move(p);
+    });
+    pump();
+    const auto dialogs = chooser_dialogs();
+    return dialogs.size() == 1 ? dialogs[0] : nullptr;
+  }
   fs::path dir_;
 };
 
 TEST_F(SaveDialog, StartsInTheDefaultFolderWithItsNameAndFiltersAndAnswersTheChoice) {
-  SaveDialogRequest request{std::nullopt, (dir_ / "Brevino 2026-03-05 14-07-09.mp4").string(), {{"Video", {"mp4"}}}};
-  int answers = 0;
-  std::optional<std::string> got;
-  gtk_save_dialog(request, nullptr, [&](std::optional<std::string> p) {
-    ++answers;
-    got = std::move(p);
-  });
-  pump();
-  const auto dialogs = chooser_dialogs();
-  ASSERT_EQ(dialogs.size(), 1u);
-  auto* chooser = GTK_FILE_CHOOSER(dialogs[0]);
+  Answers answers;
+  GtkWidget* dialog = open_video_dialog(answers);
+  ASSERT_TRUE(dialog);
+  auto* chooser = GTK_FILE_CHOOSER(dialog);
   EXPECT_EQ(gtk_file_chooser_get_action(chooser), GTK_FILE_CHOOSER_ACTION_SAVE);
   // The overwrite question is the shell's own, about the name written (below).
   EXPECT_FALSE(gtk_file_chooser_get_do_overwrite_confirmation(chooser));
@@ -88,14 +99,14 @@ TEST_F(SaveDialog, StartsInTheDefaultFolderWithItsNameAndFiltersAndAnswersTheCho
   EXPECT_TRUE(filter_takes(filter, "a.mp4"));
   EXPECT_FALSE(filter_takes(filter, "a.webm"));
   g_slist_free(filters);
-  EXPECT_EQ(answers, 0);  // nothing is answered before the user does
+  EXPECT_EQ(answers.count, 0);  // nothing is answered before the user does
 
   // The chooser checks the chosen name asynchronously before it lets the answer through.
-  gtk_dialog_response(GTK_DIALOG(dialogs[0]), GTK_RESPONSE_ACCEPT);
-  for (int i = 0; i < 40 && answers == 0; ++i) pump();
+  gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+  for (int i = 0; i < 40 && answers.count == 0; ++i) pump();
   pump();
-  EXPECT_EQ(answers, 1);
-  EXPECT_EQ(got, (dir_ / "Brevino 2026-03-05 14-07-09.mp4").string());
+  EXPECT_EQ(answers.count, 1);
+  EXPECT_EQ(answers.path, (dir_ / "Brevino 2026-03-05 14-07-09.mp4").string());
   EXPECT_TRUE(chooser_dialogs().empty());
 }
 
@@ -124,16 +135,6 @@ TEST_F(SaveDialog, CancelAndClosingTheWindowAnswerNoneOnce) {
   }
 }
 
-std::vector<GtkWidget*> questions() {
-  std::vector<GtkWidget*> out;
-  GList* tops = gtk_window_list_toplevels();
-  for (GList* l = tops; l; l = l->next)
-    if (GTK_IS_MESSAGE_DIALOG(l->data) && gtk_widget_get_visible(GTK_WIDGET(l->data)))
-      out.push_back(GTK_WIDGET(l->data));
-  g_list_free(tops);
-  return out;
-}
-
 std::string question_text(GtkWidget* question) {
   gchar* raw = nullptr;
   g_object_get(question, "text", &raw, nullptr);
@@ -159,19 +160,12 @@ TEST_F(SaveDialog, ABareNameGetsTheExtensionAndTheQuestionNamesTheFileWritten) {
   };
   for (const auto& row : rows) {
     for (const char* f : row.existing) touch(dir_ / f);
-    SaveDialogRequest request{std::nullopt, (dir_ / "Brevino 2026-03-05 14-07-09.mp4").string(), {{"Video", {"mp4"}}}};
-    int answers = 0;
-    std::optional<std::string> got;
-    gtk_save_dialog(request, nullptr, [&](std::optional<std::string> p) {
-      ++answers;
-      got = std::move(p);
-    });
-    pump();
-    auto dialogs = chooser_dialogs();
-    ASSERT_EQ(dialogs.size(), 1u);
-    gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(dialogs[0]), row.typed);
-    gtk_dialog_response(GTK_DIALOG(dialogs[0]), GTK_RESPONSE_ACCEPT);
-    for (int i = 0; i < 40 && answers == 0 && questions().empty(); ++i) pump();
+    Answers answers;
+    GtkWidget* dialog = open_video_dialog(answers);
+    ASSERT_TRUE(dialog);
+    gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(dialog), row.typed);
+    gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+    for (int i = 0; i < 40 && answers.count == 0 && questions().empty(); ++i) pump();
     if (row.asked) {
       ASSERT_EQ(questions().size(), 1u) << row.typed;
       EXPECT_NE(question_text(questions()[0]).find("\u201ctake.mp4\u201d"), std::string::npos)
@@ -181,8 +175,8 @@ TEST_F(SaveDialog, ABareNameGetsTheExtensionAndTheQuestionNamesTheFileWritten) {
       pump();
       EXPECT_TRUE(questions().empty());
       EXPECT_EQ(chooser_dialogs().size(), 1u);
-      EXPECT_EQ(answers, 0);
-      gtk_dialog_response(GTK_DIALOG(dialogs[0]), GTK_RESPONSE_ACCEPT);
+      EXPECT_EQ(answers.count, 0);
+      gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
       for (int i = 0; i < 40 && questions().empty(); ++i) pump();
       ASSERT_EQ(questions().size(), 1u);
       gtk_dialog_response(GTK_DIALOG(questions()[0]), GTK_RESPONSE_ACCEPT);
@@ -190,8 +184,8 @@ TEST_F(SaveDialog, ABareNameGetsTheExtensionAndTheQuestionNamesTheFileWritten) {
     } else {
       EXPECT_TRUE(questions().empty()) << row.typed;
     }
-    EXPECT_EQ(answers, 1) << row.typed;
-    EXPECT_EQ(got, (dir_ / "take.mp4").string()) << row.typed;
+    EXPECT_EQ(answers.count, 1) << row.typed;
+    EXPECT_EQ(answers.path, (dir_ / "take.mp4").string()) << row.typed;
     EXPECT_TRUE(chooser_dialogs().empty());
     EXPECT_TRUE(questions().empty());
     for (const auto& e : fs::directory_iterator(dir_)) fs::remove(e.path());
