@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import type { FakeContext, FakeGain, FakeSource } from '../testing/fake-audio';
+import type { FakeContext, FakeGain, FakeNode, FakeParam, FakeSource } from '../testing/fake-audio';
 import { T0, clicks, flush, loaded, press, rig, synthVoices, voices } from '../testing/engine-rig';
 import type { Sampler } from './sampler';
 import type { EngineBeat, EnginePress } from './engine-scheduler';
@@ -449,6 +449,18 @@ describe('heard time', () => {
     expect(engine.position()).toBeCloseTo(1.95, 9);
     ctx.outputLatency = 0.2;
     expect(engine.position()).toBeCloseTo(1.75, 9);
+  });
+});
+
+describe('the output', () => {
+  it('is never exact silence: an inaudible constant runs into the destination for the engine\'s life, past the recording tap', async () => {
+    const { ctx } = await rig();
+    const keep = ctx.nodes.filter((n) => n.kind === 'constant') as (FakeNode & { offset: FakeParam; startTime: number | null })[];
+    expect(keep).toHaveLength(1);
+    expect(keep[0].outputs).toEqual([ctx.destination]);
+    expect(keep[0].startTime).not.toBeNull();
+    expect(keep[0].offset.value).toBeGreaterThan(0);
+    expect(20 * Math.log10(keep[0].offset.value)).toBeLessThan(-140);
   });
 });
 

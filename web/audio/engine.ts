@@ -31,6 +31,8 @@ export const END_TAIL = 0.2;
 export const CURVE_FALLBACK = 0.67;
 export const CURVE_TIME_CONSTANT = 0.03;
 const WAKE_LIMIT_MS = 600;
+/** Far below hearing (and below the last bit of 24-bit sound): it only keeps the output from being exact silence. */
+export const KEEP_ALIVE_LEVEL = 2 ** -24;
 
 /** The engine's sound as a recorder reads it: the context, the output node, the audio-clock seconds heard now. */
 export interface EngineTapPoint {
@@ -74,6 +76,7 @@ export class PlaybackEngine {
     this.output = this.ctx.createDynamicsCompressor();
     this.expression.connect(this.output);
     this.output.connect(this.ctx.destination);
+    this.keepOutputRunning();
     this.clock = new PositionClock(this.ctx, clock);
     this.voices = new Voices(this.ctx, this.expression, this.output, clock);
     this.scheduler = new Scheduler(this.clock, this.voices);
@@ -93,6 +96,25 @@ export class PlaybackEngine {
           return false;
         },
       );
+  }
+
+  /**
+   * WebKit's sound output loses the first few tens of milliseconds of what follows a
+   * stretch of exact silence, more the longer it has run that way: a count-in's first
+   * click, 50 ms after play and 60 ms long, came out faint or not at all. An inaudible
+   * constant, straight into the destination (past the recording tap), keeps it from
+   * ever being exactly silent.
+   */
+  private keepOutputRunning(): void {
+    if (typeof this.ctx.createConstantSource !== 'function') return;
+    try {
+      const keep = this.ctx.createConstantSource();
+      keep.offset.value = KEEP_ALIVE_LEVEL;
+      keep.connect(this.ctx.destination);
+      keep.start();
+    } catch {
+      // A context that cannot make it plays as before, only with that loss after silence.
+    }
   }
 
   /** Whether the clicks of the metronome sound with the music. */

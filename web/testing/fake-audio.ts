@@ -195,6 +195,20 @@ export class FakeSource extends FakeNode {
   }
 }
 
+/** A constant source: kept apart from `sources`, which hold the voices and clicks. */
+export class FakeConstant extends FakeNode {
+  readonly offset: FakeParam;
+  startTime: number | null = null;
+  constructor(ctx: FakeContext) {
+    super(ctx, 'constant');
+    this.offset = new FakeParam(ctx, 1);
+  }
+  start(when = 0): void {
+    checkTime(when);
+    this.startTime = Math.max(when, this.ctx.currentTime);
+  }
+}
+
 export class FakeBuffer {
   constructor(readonly duration: number, readonly sampleRate = 22050) {}
   get length(): number {
@@ -258,6 +272,9 @@ export class FakeContext {
     const f = this.made(new FakeFilter(this));
     this.filters.push(f);
     return f;
+  }
+  createConstantSource(): FakeConstant {
+    return this.made(new FakeConstant(this));
   }
   createDynamicsCompressor(): FakeNode {
     return this.made(new FakeNode(this, 'compressor'));
