@@ -26,10 +26,13 @@ bool grant_matches(const config::Grant& g, std::string_view window, bool local) 
 AclDecision check_command(const config::PermissionAuthority& authority, std::string_view key, std::string_view window,
                           bool local) {
   constexpr std::string_view kPrefix = "plugin:";
-  if (!key.starts_with(kPrefix)) return AclDecision{AclDecision::Kind::AppCommand, "", std::string(key), nullptr, ""};
+  AclDecision refused{AclDecision::Kind::Refused, "", "", nullptr, acl_refusal(key)};
+  // The application has no capability to check its commands against, but they act on the
+  // whole program (quitting, the keyring): only our own pages may send them.
+  if (!key.starts_with(kPrefix))
+    return local ? AclDecision{AclDecision::Kind::AppCommand, "", std::string(key), nullptr, ""} : refused;
   const auto rest = key.substr(kPrefix.size());
   const auto bar = rest.find('|');
-  AclDecision refused{AclDecision::Kind::Refused, "", "", nullptr, acl_refusal(key)};
   if (bar == std::string_view::npos || bar == 0 || bar + 1 == rest.size()) return refused;
   const std::string k(key);
   const auto& cap = authority.capability;

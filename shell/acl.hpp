@@ -10,7 +10,7 @@ namespace brevino::shell {
 
 struct AclDecision {
   enum class Kind {
-    AppCommand,  // not "plugin:": goes to the application invoke handler unchecked
+    AppCommand,  // not "plugin:", from one of our own pages: to the application invoke handler
     Allowed,     // a granted plugin command
     Refused,     // refused: "Command <key> not allowed by ACL"
   } kind;

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "config/endpoints.hpp"
+#include "shell/ipc_message.hpp"
 #include "shell/link.hpp"
 
 namespace brevino::shell {
@@ -20,7 +21,6 @@ constexpr const char* kBridgeTemplate = R"JS((function () {
   const getter = (proto, name) => O.getOwnPropertyDescriptor(proto, name).get;
   if (apply(O.prototype.hasOwnProperty, window, [GLOBAL])) return;
   const KEY = @KEY@;
-  const KEY_JSON = @KEY_JSON@;
   const LABEL = @LABEL@;
   const CONFIG = @CONFIG@;
   const H = @HEADERS@;
@@ -40,10 +40,37 @@ constexpr const char* kBridgeTemplate = R"JS((function () {
   const viewBuffer = getter(DV.prototype, 'buffer'), viewOffset = getter(DV.prototype, 'byteOffset');
   const viewLength = getter(DV.prototype, 'byteLength');
   const cryptoObject = crypto, getRandomValues = crypto.getRandomValues;
+  // JSON commands go to the courier in the bridge's script world, the only world where the
+  // message handler exists: an event it cancels when it takes the command.
+  const REQUEST = @REQUEST@, REPLY = @REPLY@;
+  const doc = document, EventType = CustomEvent, PromiseType = Promise;
+  const dispatch = EventTarget.prototype.dispatchEvent, listen = EventTarget.prototype.addEventListener;
+  const detailOf = getter(EventType.prototype, 'detail');
+  const indexOf = String.prototype.indexOf;
   const MapType = Map, mapGet = Map.prototype.get, mapSet = Map.prototype.set, mapDelete = Map.prototype.delete;
-  const handlers = window.webkit && window.webkit.messageHandlers;
-  const handler = handlers && handlers[@HANDLER@];
-  const postMessage = handler && handler.postMessage;
+  const waiting = new MapType();
+  let nextRequest = 1;
+  apply(listen, doc, [REPLY, (e) => {
+    const d = apply(detailOf, e, []);
+    if (typeof d !== 'string') return;
+    const colon = apply(indexOf, d, [':']);
+    const id = +apply(slice, d, [0, colon]);
+    const resolve = apply(mapGet, waiting, [id]);
+    if (colon < 1 || !resolve) return;
+    apply(mapDelete, waiting, [id]);
+    resolve(apply(slice, d, [colon + 1]));
+  }]);
+  function send(text) {
+    return new PromiseType((resolve, reject) => {
+      const id = nextRequest++;
+      apply(mapSet, waiting, [id, resolve]);
+      const init = { __proto__: null, detail: Str(id) + ':' + text, cancelable: true };
+      if (apply(dispatch, doc, [new EventType(REQUEST, init)])) {
+        apply(mapDelete, waiting, [id]);
+        reject('the IPC channel is not available');
+      }
+    });
+  }
   // A Blob body is read a chunk at a time, so a large one is never copied whole into the page;
   // the chunks go as bytes (WebKit's scheme handler crashes reading a Blob request body).
   const BlobType = typeof Blob === 'function' ? Blob : null;
@@ -79,17 +106,13 @@ constexpr const char* kBridgeTemplate = R"JS((function () {
     const headers = plainHeaders(opts.headers);
     let body = null;
     if (isBytes(args)) { body = args; args = {}; } else if (isBytes(opts.body)) { body = opts.body; }
-    if (!handler) throw 'the IPC channel is not available';
     if (body !== null) return viaFetch(cmd, args, headers, body);
-    // The key is joined to the text after stringify, so stringify never holds it.
-    const rest = stringify({ __proto__: null, cmd, args, headers });
-    const m = '{"key":' + KEY_JSON + ',' + apply(slice, rest, [1]);
-    return unwrap(await apply(postMessage, handler, [m]));
+    return unwrap(await send(stringify({ __proto__: null, cmd, args, headers })));
   }
   // Raw bodies: POSTs of the bytes to the ipc scheme. Up to 8 MiB in one request; larger
   // bodies in 8 MiB chunks, four in flight, then the command's own request names the
   // upload (WebKit moves several medium requests far faster than one huge one).
-  const CHUNK = 8 * 1048576;
+  const CHUNK = @CHUNK@;
   async function post(path, body, headers) {
     const init = { __proto__: null, method: 'POST', body, headers };
     const res = await apply(doFetch, window, [IPC_ORIGIN + '/' + path, init]);
@@ -177,6 +200,35 @@ constexpr const char* kBridgeTemplate = R"JS((function () {
 })();
 )JS";
 
+// The courier, in the bridge's script world: it takes the page bridge's JSON commands,
+// refuses one longer than the shell reads before it crosses to the shell, and adds the key
+// in front, where the shell compares it before it reads anything else.
+constexpr const char* kCourierTemplate = R"JS((function () {
+  'use strict';
+  const handlers = window.webkit && window.webkit.messageHandlers;
+  const handler = handlers && handlers[@HANDLER@];
+  if (!handler) return;
+  const REQUEST = @REQUEST@, REPLY = @REPLY@, MAX = @MAX@;
+  const PREFIX = '{"key":' + @KEY_JSON@ + ',';
+  const TOO_LARGE = JSON.stringify({ ok: false, error: 'invalid IPC message: too large' });
+  const answer = (id, text) => document.dispatchEvent(new CustomEvent(REPLY, { detail: id + ':' + text }));
+  document.addEventListener(REQUEST, (e) => {
+    const d = e.detail;
+    const colon = typeof d === 'string' ? d.indexOf(':') : -1;
+    if (colon < 1) return;
+    e.preventDefault();
+    const id = d.slice(0, colon);
+    const body = d.slice(colon + 1);
+    if (body.length + PREFIX.length > MAX || body[0] !== '{') {
+      answer(id, body[0] !== '{' ? JSON.stringify({ ok: false, error: 'invalid IPC message: expected an object' }) : TOO_LARGE);
+      return;
+    }
+    handler.postMessage(PREFIX + body.slice(1)).then((reply) => answer(id, reply),
+      (error) => answer(id, JSON.stringify({ ok: false, error: String(error) })));
+  });
+})();
+)JS";
+
 constexpr const char* kPageScriptTemplate = R"JS((function (ipc) {
   'use strict';
   if (!ipc) return;
@@ -220,15 +272,24 @@ std::string bridge_script(std::string_view ipc_key, std::string_view window_labe
   // ASCII-only JSON is a valid script literal whatever the configuration holds.
   const auto ascii = [](const nlohmann::json& j) { return j.dump(-1, ' ', true); };
   return fill(kBridgeTemplate, {{"GLOBAL", literal(link::kBridgeGlobal)},
-                                {"HANDLER", literal(link::kMessageHandler)},
+                                {"REQUEST", literal(link::kRequestEvent)},
+                                {"REPLY", literal(link::kReplyEvent)},
                                 {"HEADERS", ascii(headers)},
                                 {"IPC_ORIGIN", literal(config::kIpcLocalOrigin)},
                                 {"UPLOAD_PATH", literal(link::kUploadPath)},
+                                {"CHUNK", std::to_string(link::kUploadChunk)},
                                 {"KEY", literal(ipc_key)},
-                                {"KEY_JSON", literal(literal(ipc_key))},
                                 {"PREFIX", literal(lower(link::kHeaderPrefix))},
                                 {"LABEL", literal(window_label)},
                                 {"CONFIG", ascii(page_config)}});
+}
+
+std::string courier_script(std::string_view ipc_key) {
+  return fill(kCourierTemplate, {{"HANDLER", literal(link::kMessageHandler)},
+                                 {"REQUEST", literal(link::kRequestEvent)},
+                                 {"REPLY", literal(link::kReplyEvent)},
+                                 {"MAX", std::to_string(kMaxIpcMessageBytes)},
+                                 {"KEY_JSON", literal(literal(ipc_key))}});
 }
 
 std::string bridge_page_script(std::string_view body) {

@@ -13,8 +13,10 @@
 //   bridge.metadata.currentWebview.label  -> "main"
 //   bridge.config                         -> the page's configuration, read-only
 //
-// Transport: a JSON command goes as a script message with a reply (to the message
-// handler); a command with a raw body is a POST of the bytes to
+// Transport: a JSON command goes, as an event on the document, to the courier in the
+// bridge's own script world, which sends it with the key as a script message with a
+// reply (the message handler exists in that world only, so no page script can post to
+// it); a command with a raw body is a POST of the bytes to
 // ipc://localhost/<percent-encoded command>, with the argument object in the args
 // header (percent-encoded JSON) and the caller's headers as they are.
 #pragma once
@@ -28,6 +30,9 @@ namespace brevino::shell {
 // The bridge script for one window; `ipc_key` is the per-process key the shell checks,
 // `page_config` a JSON object the page reads as the bridge's `config`.
 std::string bridge_script(std::string_view ipc_key, std::string_view window_label, const nlohmann::json& page_config);
+
+// The courier for the bridge's script world (link::kBridgeWorld).
+std::string courier_script(std::string_view ipc_key);
 
 // A page script that uses the bridge: `body` runs in a function where `ipc` is the
 // bridge object, and only when the bridge is there.

@@ -10,20 +10,17 @@
 #include <optional>
 
 #include "config/endpoints.hpp"
+#include "shell/bridge.hpp"
 #include "shell/gobject_ptr.hpp"
 #include "shell/ipc_message.hpp"
 #include "shell/link.hpp"
 #include "shell/main_thread.hpp"
+#include "shell/own_origin.hpp"
 
 namespace brevino::shell {
 namespace {
 
-bool is_local_page(WebKitWebView* view) {
-  const char* uri = view ? webkit_web_view_get_uri(view) : nullptr;
-  if (!uri) return false;
-  const std::string prefix = std::string(config::kAppScheme) + "://";
-  return std::string_view(uri).starts_with(prefix);
-}
+bool is_own_page(const char* uri) { return uri && is_own_origin(uri); }
 
 std::string lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -134,6 +131,27 @@ std::optional<std::size_t> size_header(SoupMessageHeaders* headers, const char* 
   return parse_byte_count(text, kMaxIpcBodyBytes);
 }
 
+std::int64_t now_ms() { return g_get_monotonic_time() / 1000; }
+
+// Keeps a timer for the next upload to fall idle while there are uploads.
+void watch_expiry(IpcChannel* channel) {
+  if (channel->expiry_timer) g_source_remove(channel->expiry_timer);
+  channel->expiry_timer = 0;
+  const auto next = channel->uploads.next_expiry_ms();
+  if (!next) return;
+  const auto wait = std::max<std::int64_t>(*next - now_ms(), 1);
+  channel->expiry_timer = g_timeout_add(
+      static_cast<guint>(std::min<std::int64_t>(wait, G_MAXUINT)),
+      [](gpointer data) -> gboolean {
+        auto* c = static_cast<IpcChannel*>(data);
+        c->expiry_timer = 0;
+        c->uploads.expire(now_ms());
+        watch_expiry(c);
+        return G_SOURCE_REMOVE;
+      },
+      channel);
+}
+
 // One chunk of a chunked body, read straight into its place in the upload's buffer.
 void serve_chunk(WebKitURISchemeRequest* raw, IpcChannel* channel, const std::string& owner,
                  SoupMessageHeaders* headers) {
@@ -146,7 +164,9 @@ void serve_chunk(WebKitURISchemeRequest* raw, IpcChannel* channel, const std::st
     return;
   }
   const std::string id = id_text;
-  auto target = channel->uploads.chunk_target(owner, id, *total, *offset, *length, g_get_monotonic_time() / 1000);
+  const bool first = channel->uploads.size() == 0;
+  auto target = channel->uploads.chunk_target(owner, id, *total, *offset, *length, now_ms());
+  if (first && channel->uploads.size() > 0) watch_expiry(channel);
   if (!target) {
     channel->uploads.drop(owner, id);
     finish_reply(raw, IpcReply::failure(target.error().message));
@@ -189,8 +209,8 @@ void serve_ipc(WebKitURISchemeRequest* raw, gpointer data) {
   WebKitWebView* view = webkit_uri_scheme_request_get_web_view(raw);
   const auto label = view ? channel->label_of(view) : std::nullopt;
   const char* key = headers ? soup_message_headers_get_one(headers, link::kKeyHeader) : nullptr;
-  if (!label || !key || channel->key != key) {
-    finish_reply(raw, IpcReply::failure("IPC request refused: unknown origin"));
+  if (!label || !key || !same_key(key, channel->key)) {
+    finish_reply(raw, IpcReply::failure(kUnknownOrigin));
     return;
   }
   const char* path = webkit_uri_scheme_request_get_path(raw);
@@ -211,7 +231,7 @@ void serve_ipc(WebKitURISchemeRequest* raw, gpointer data) {
     finish_reply(raw, IpcReply::failure("invalid IPC message: too large"));
     return;
   }
-  auto parsed = parse_ipc_args(args ? percent_decode(args) : std::string());
+  auto parsed = parse_ipc_args(args ? percent_decode(args) : std::string(), req.command);
   if (!parsed) {
     finish_reply(raw, IpcReply::failure(parsed.error().message));
     return;
@@ -235,7 +255,9 @@ void serve_ipc(WebKitURISchemeRequest* raw, gpointer data) {
   req.body = std::span<const std::uint8_t>((*body)->data.get(), (*body)->size);
   req.body_owner = std::move(body).value();
   req.window_label = *label;
-  req.local = is_local_page(view);
+  // The requesting document's origin as the web view states it, and the view's page.
+  req.local =
+      is_own_page(soup_message_headers_get_one(headers, "Origin")) && is_own_page(webkit_web_view_get_uri(view));
   auto shared = std::make_shared<GObjectPtr<WebKitURISchemeRequest>>(std::move(request));
   channel->dispatch(std::move(req), [shared](IpcReply reply) { finish_reply(shared->get(), reply); });
 }
@@ -257,38 +279,8 @@ struct ReplyHolder {
   }
 };
 
-struct ScriptChannelData {
-  IpcChannel* channel;
-  WebKitWebView* view;  // not owned; the handler is removed with the content manager
-};
-
-// Keeps a JSC value (and so the bytes of its array buffer) alive; released on the main
-// thread, where the JavaScript context lives.
-std::shared_ptr<const void> hold_on_main(JSCValue* value) {
-  g_object_ref(value);
-  return std::shared_ptr<const void>(value, [](const void* p) {
-    auto* v = static_cast<JSCValue*>(const_cast<void*>(p));
-    post_to_main([v] { g_object_unref(v); });
-  });
-}
-
-// The bytes of a typed array or array buffer, without copying them.
-std::optional<std::span<const std::uint8_t>> bytes_of(JSCValue* v) {
-  gsize size = 0;
-  if (jsc_value_is_typed_array(v)) {
-    auto* data = static_cast<const std::uint8_t*>(jsc_value_typed_array_get_data(v, &size));
-    const gsize bytes = jsc_value_typed_array_get_size(v);
-    return std::span<const std::uint8_t>(data, data ? bytes : 0);
-  }
-  if (jsc_value_is_array_buffer(v)) {
-    auto* data = static_cast<const std::uint8_t*>(jsc_value_array_buffer_get_data(v, &size));
-    return std::span<const std::uint8_t>(data, data ? size : 0);
-  }
-  return std::nullopt;
-}
-
 // The length of a script string, asked of its JavaScript context before it is turned
-// into text: the page chooses it, and converting a huge one could exhaust memory.
+// into text: the page chooses it, and converting a huge one would hold the main thread.
 std::optional<double> string_length(JSCValue* v) {
   auto length_of = adopt(jsc_context_evaluate(jsc_value_get_context(v), "(function (s) { return s.length; })", -1));
   if (!length_of) return std::nullopt;
@@ -297,51 +289,47 @@ std::optional<double> string_length(JSCValue* v) {
   return jsc_value_to_double(n.get());
 }
 
+}  // namespace
+
+Result<std::string> script_message_text(JSCValue* value) {
+  if (!value || !jsc_value_is_string(value)) return make_error("invalid IPC message: expected a JSON string");
+  // Each UTF-16 unit is at least one byte of text.
+  const auto length = string_length(value);
+  if (!length || *length > static_cast<double>(kMaxIpcMessageBytes))
+    return make_error("invalid IPC message: too large");
+  GCharPtr text(jsc_value_to_string(value));
+  if (!text) return make_error("invalid IPC message: expected a JSON string");
+  return std::string(text.get());
+}
+
+namespace {
+
+struct ScriptChannelData {
+  IpcChannel* channel;
+  WebKitWebView* view;  // not owned; the handler is removed with the content manager
+};
+
 gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
   auto* d = static_cast<ScriptChannelData*>(data);
   auto holder = std::make_shared<ReplyHolder>(reply, jsc_value_get_context(value));
-  // Either the message text itself, or {m: text, b: bytes} for a command with a raw body.
-  GObjectPtr<JSCValue> text_value = retain(value);
-  GObjectPtr<JSCValue> bytes_value;
-  if (jsc_value_is_object(value) && !jsc_value_is_array(value)) {
-    text_value = adopt(jsc_value_object_get_property(value, "m"));
-    bytes_value = adopt(jsc_value_object_get_property(value, "b"));
-  }
-  if (!text_value || !jsc_value_is_string(text_value.get())) {
-    holder->send(IpcReply::failure("invalid IPC message: expected a JSON string"));
+  auto text = script_message_text(value);
+  if (!text) {
+    holder->send(IpcReply::failure(text.error().message));
     return TRUE;
   }
-  const auto length = string_length(text_value.get());
-  if (!length || *length > static_cast<double>(kMaxIpcMessageBytes)) {
-    holder->send(IpcReply::failure("invalid IPC message: too large"));
-    return TRUE;
-  }
-  GCharPtr text(jsc_value_to_string(text_value.get()));
-  auto message = parse_ipc_message(text ? std::string_view(text.get()) : std::string_view());
+  auto message = read_keyed_message(*text, d->channel->key);
+  const auto label = d->channel->label_of(d->view);
+  if (message && !label) message = make_error(kUnknownOrigin);
   if (!message) {
     holder->send(IpcReply::failure(message.error().message));
     return TRUE;
   }
-  const auto label = d->channel->label_of(d->view);
-  if (!label || message->key != d->channel->key) {
-    holder->send(IpcReply::failure("IPC request refused: unknown origin"));
-    return TRUE;
-  }
   IpcRequest req;
-  if (bytes_value && !jsc_value_is_undefined(bytes_value.get()) && !jsc_value_is_null(bytes_value.get())) {
-    const auto bytes = bytes_of(bytes_value.get());
-    if (!bytes) {
-      holder->send(IpcReply::failure("invalid IPC message: the body must be an ArrayBuffer or a typed array"));
-      return TRUE;
-    }
-    req.body = *bytes;
-    req.body_owner = hold_on_main(bytes_value.get());
-  }
   req.command = std::move(message->command);
   req.args = std::move(message->args);
   req.headers = std::move(message->headers);
   req.window_label = *label;
-  req.local = is_local_page(d->view);
+  req.local = is_own_page(webkit_web_view_get_uri(d->view));
   d->channel->dispatch(std::move(req), [holder](IpcReply r) { holder->send(r); });
   return TRUE;
 }
@@ -362,7 +350,15 @@ void attach_script_channel(WebKitUserContentManager* manager, WebKitWebView* vie
   g_signal_connect_data(
       manager, signal.c_str(), G_CALLBACK(on_script_message), data,
       [](gpointer p, GClosure*) { delete static_cast<ScriptChannelData*>(p); }, static_cast<GConnectFlags>(0));
-  webkit_user_content_manager_register_script_message_handler_with_reply(manager, link::kMessageHandler, nullptr);
+  webkit_user_content_manager_register_script_message_handler_with_reply(manager, link::kMessageHandler,
+                                                                         link::kBridgeWorld);
+  const std::string courier = courier_script(channel->key);
+  const char* const own_pages[] = {kOwnPagesPattern, nullptr};
+  WebKitUserScript* script = webkit_user_script_new_for_world(courier.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+                                                              link::kBridgeWorld, own_pages, nullptr);
+  webkit_user_content_manager_add_script(manager, script);
+  webkit_user_script_unref(script);
 }
 
 }  // namespace brevino::shell

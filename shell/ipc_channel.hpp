@@ -8,7 +8,9 @@
 #include <optional>
 #include <string>
 
+#include "config/result.hpp"
 #include "shell/ipc_types.hpp"
+#include "shell/link.hpp"
 #include "shell/plugin.hpp"
 #include "shell/upload_table.hpp"
 
@@ -20,14 +22,24 @@ struct IpcChannel {
   std::function<std::optional<std::string>(WebKitWebView*)> label_of;
   // Dispatches a request; the sink is called once on the main thread.
   std::function<void(IpcRequest, Responder::Sink)> dispatch;
-  // Chunked raw bodies being received (the ipc scheme's upload requests).
-  UploadTable uploads;
+  // Chunked raw bodies being received (the ipc scheme's upload requests), and the timer
+  // that drops the idle ones.
+  UploadTable uploads{link::kUploadChunk};
+  guint expiry_timer = 0;
+  ~IpcChannel() {
+    if (expiry_timer) g_source_remove(expiry_timer);
+  }
 };
 
 // Registers the ipc scheme (secure, CORS-enabled); `channel` must outlive the context.
 void register_ipc_scheme(WebKitWebContext* context, IpcChannel* channel);
 
-// Registers the bridge's message handler on a web view's content manager.
+// The text of a script message: refused, before it is converted, when it is not a string
+// or longer than a JSON command may be.
+Result<std::string> script_message_text(JSCValue* value);
+
+// Registers the bridge's message handler on a web view's content manager, in the
+// bridge's script world, and the courier that alone posts to it.
 void attach_script_channel(WebKitUserContentManager* manager, WebKitWebView* view, IpcChannel* channel);
 
 }  // namespace brevino::shell

@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "config/json_document.hpp"
+
 namespace brevino::shell {
 namespace {
 
@@ -30,21 +32,45 @@ bool depth_within(std::string_view text, std::size_t limit) {
   return true;
 }
 
-Result<Json> parse_json(std::string_view text, std::size_t max_bytes) {
+Result<config::JsonReading> read_json(std::string_view text, std::size_t max_bytes) {
   if (text.size() > max_bytes) return make_error("invalid IPC message: too large");
   if (!depth_within(text, kMaxJsonDepth)) return make_error("invalid IPC message: nested too deeply");
-  Json j = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
-  if (j.is_discarded()) return make_error("invalid IPC message: not JSON");
-  return j;
+  auto reading = config::read_json_document(text);
+  if (!reading) return make_error("invalid IPC message: not JSON");
+  return reading;
+}
+
+std::string repeated(const std::string& key) { return "the key \"" + key + "\" is repeated in one object"; }
+
+// The name a command's argument errors give: the plugin's command, or the name as sent.
+std::string_view short_name(std::string_view command) {
+  const auto bar = command.find('|');
+  return command.starts_with("plugin:") && bar != std::string_view::npos ? command.substr(bar + 1) : command;
+}
+
+// A key repeated inside the arguments, `at` from their top level: the shell's usual
+// argument error, naming the argument it sits in.
+Error repeated_argument(const std::vector<std::string>& at, std::string_view command) {
+  return make_error("invalid args `" + at.front() + "` for command `" + std::string(short_name(command)) +
+                    "`: " + repeated(at.back()));
 }
 
 }  // namespace
 
+bool same_key(std::string_view given, std::string_view key) {
+  if (given.size() != key.size()) return false;
+  unsigned char differ = 0;
+  for (std::size_t i = 0; i < key.size(); ++i) differ |= static_cast<unsigned char>(given[i] ^ key[i]);
+  return differ == 0;
+}
+
 Result<IpcMessage> parse_ipc_message(std::string_view text, std::size_t max_bytes) {
-  auto parsed = parse_json(text, max_bytes);
-  if (!parsed) return parsed.error();
-  Json& j = *parsed;
+  auto reading = read_json(text, max_bytes);
+  if (!reading) return reading.error();
+  Json& j = reading->value;
+  const auto& at = reading->repeated_at;
   if (!j.is_object()) return make_error("invalid IPC message: expected an object");
+  if (at.size() == 1) return make_error("invalid IPC message: " + repeated(at.front()));
   IpcMessage m;
   const auto cmd = j.find("cmd");
   if (cmd == j.end()) return make_error("invalid IPC message: missing field cmd");
@@ -52,6 +78,8 @@ Result<IpcMessage> parse_ipc_message(std::string_view text, std::size_t max_byte
   m.command = cmd->get<std::string>();
   if (m.command.empty()) return make_error("invalid IPC message: empty cmd");
   if (m.command.size() > kMaxCommandBytes) return make_error("invalid IPC message: cmd too long");
+  if (!at.empty() && at.front() == "args") return repeated_argument({at.begin() + 1, at.end()}, m.command);
+  if (!at.empty()) return make_error("invalid IPC message: " + repeated(at.back()));
   if (const auto args = j.find("args"); args != j.end() && !args->is_null()) {
     if (!args->is_object()) return make_error("invalid IPC message: args must be an object");
     m.args = std::move(*args);
@@ -62,6 +90,8 @@ Result<IpcMessage> parse_ipc_message(std::string_view text, std::size_t max_byte
       if (!value.is_string()) return make_error("invalid IPC message: header values must be strings");
       std::string lower = name;
       for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      for (const auto& [seen, _] : m.headers)
+        if (seen == lower) return make_error("invalid IPC message: the header \"" + lower + "\" is repeated");
       m.headers.emplace_back(std::move(lower), value.get<std::string>());
     }
   }
@@ -72,13 +102,25 @@ Result<IpcMessage> parse_ipc_message(std::string_view text, std::size_t max_byte
   return m;
 }
 
-Result<Json> parse_ipc_args(std::string_view text, std::size_t max_bytes) {
+Result<IpcMessage> read_keyed_message(std::string_view text, std::string_view key, std::size_t max_bytes) {
+  if (text.size() > max_bytes) return make_error("invalid IPC message: too large");
+  // The key is plain hexadecimal, so its JSON literal is the key in quotes.
+  constexpr std::string_view kOpen = "{\"key\":\"", kClose = "\",";
+  const std::size_t end = kOpen.size() + key.size();
+  if (text.size() < end + kClose.size() || !text.starts_with(kOpen) ||
+      !same_key(text.substr(kOpen.size(), key.size()), key) || text.substr(end, kClose.size()) != kClose)
+    return make_error(kUnknownOrigin);
+  return parse_ipc_message(text, max_bytes);
+}
+
+Result<Json> parse_ipc_args(std::string_view text, std::string_view command, std::size_t max_bytes) {
   if (text.empty()) return Json::object();
-  auto parsed = parse_json(text, max_bytes);
-  if (!parsed) return parsed.error();
-  if (parsed->is_null()) return Json::object();
-  if (!parsed->is_object()) return make_error("invalid IPC message: args must be an object");
-  return parsed;
+  auto reading = read_json(text, max_bytes);
+  if (!reading) return reading.error();
+  if (reading->value.is_null()) return Json::object();
+  if (!reading->value.is_object()) return make_error("invalid IPC message: args must be an object");
+  if (!reading->repeated_at.empty()) return repeated_argument(reading->repeated_at, command);
+  return std::move(reading->value);
 }
 
 std::string reply_envelope(const IpcReply& reply) {

@@ -1,7 +1,8 @@
 // The bridge's wire format, parsed and written as pure functions.
-//   page -> shell (script message):
-//     {"cmd": "<command>", "args": {...}, "headers": {"name": "value"}, "key": "<ipc key>"}
+//   page -> shell (script message), the key always first:
+//     {"key": "<ipc key>", "cmd": "<command>", "args": {...}, "headers": {"name": "value"}}
 //   shell -> page: {"ok": true, "value": <result>} or {"ok": false, "error": <error value>}
+// An object that repeats a key is refused anywhere in a message.
 #pragma once
 
 #include <cstddef>
@@ -14,7 +15,9 @@
 
 namespace brevino::shell {
 
-inline constexpr std::size_t kMaxIpcMessageBytes = 16u * 1024u * 1024u;  // bytes go the raw way
+// JSON commands are small (the largest the page sends holds two tokens of at most 16 KiB,
+// even escaped far below this); bytes go the raw way.
+inline constexpr std::size_t kMaxIpcMessageBytes = 256u * 1024u;
 inline constexpr std::size_t kMaxJsonDepth = 256;
 inline constexpr std::size_t kMaxCommandBytes = 512;
 // The largest raw body: the largest a command takes is a recorded video for
@@ -33,8 +36,21 @@ struct IpcMessage {
 // Never throws; anything malformed gives an Error whose text the page receives.
 Result<IpcMessage> parse_ipc_message(std::string_view text, std::size_t max_bytes = kMaxIpcMessageBytes);
 
-// Parses the JSON text of an argument object (the raw transport's args header).
-Result<Json> parse_ipc_args(std::string_view text, std::size_t max_bytes = kMaxIpcMessageBytes);
+// A message from the page: its size and its key (which the bridge writes first, exactly
+// as `{"key":"<key>",`) are checked before any of it is parsed.
+Result<IpcMessage> read_keyed_message(std::string_view text, std::string_view key,
+                                      std::size_t max_bytes = kMaxIpcMessageBytes);
+
+// Parses the JSON text of an argument object (the raw transport's args header) of
+// `command`, which the errors name.
+Result<Json> parse_ipc_args(std::string_view text, std::string_view command,
+                            std::size_t max_bytes = kMaxIpcMessageBytes);
+
+// The refusal of a request without the channel's key.
+inline constexpr const char* kUnknownOrigin = "IPC request refused: unknown origin";
+
+// Compares a key in time that depends on its length only.
+bool same_key(std::string_view given, std::string_view key);
 
 // The reply envelope; invalid UTF-8 in strings is replaced, never thrown on.
 std::string reply_envelope(const IpcReply& reply);

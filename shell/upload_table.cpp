@@ -1,16 +1,35 @@
 #include "shell/upload_table.hpp"
 
+#include <algorithm>
 #include <iterator>
+#include <new>
+#include <string>
 
 namespace brevino::shell {
 
+UploadTable::UploadTable(std::size_t chunk, std::size_t held_limit)
+    : chunk_(std::max<std::size_t>(chunk, 1)), held_limit_(held_limit) {}
+
+void UploadTable::erase(std::map<Key, Upload>::iterator it) {
+  held_ -= it->second.buffer ? it->second.buffer->size : 0;
+  uploads_.erase(it);
+}
+
 void UploadTable::expire(std::int64_t now_ms) {
   for (auto it = uploads_.begin(); it != uploads_.end();) {
-    if (now_ms - it->second.touched_ms > kExpiryMs)
-      it = uploads_.erase(it);
-    else
-      ++it;
+    auto next = std::next(it);
+    if (now_ms - it->second.touched_ms > kExpiryMs) erase(it);
+    it = next;
   }
+}
+
+std::optional<std::int64_t> UploadTable::next_expiry_ms() const {
+  std::optional<std::int64_t> soonest;
+  for (const auto& [key, up] : uploads_) {
+    const std::int64_t at = up.touched_ms + kExpiryMs + 1;
+    if (!soonest || at < *soonest) soonest = at;
+  }
+  return soonest;
 }
 
 Result<std::span<std::uint8_t>> UploadTable::chunk_target(const std::string& owner, const std::string& id,
@@ -20,28 +39,28 @@ Result<std::span<std::uint8_t>> UploadTable::chunk_target(const std::string& own
   if (total == 0 || total > kMaxTotal) return make_error("invalid upload: bad total size");
   if (length == 0 || offset >= total || length > total - offset)
     return make_error("invalid upload: chunk out of range");
+  // Each chunk at its place in the layout, so an upload keeps a note per chunk it can have.
+  if (offset % chunk_ != 0 || length != std::min(chunk_, total - offset))
+    return make_error("invalid upload: a chunk out of its place");
   const auto key = std::make_pair(owner, id);
   auto it = uploads_.find(key);
   if (it == uploads_.end()) {
     expire(now_ms);
     if (uploads_.size() >= kMaxUploads) return make_error("invalid upload: too many uploads at once");
+    if (total > held_limit_ - held_)
+      return make_error("invalid upload: the uploads at once would hold more than " + std::to_string(held_limit_) +
+                        " bytes");
     Upload up;
     up.buffer = std::make_shared<UploadBuffer>();
     up.buffer->data.reset(new (std::nothrow) std::uint8_t[total]);
     if (!up.buffer->data) return make_error("invalid upload: out of memory");
     up.buffer->size = total;
+    held_ += total;
     it = uploads_.emplace(key, std::move(up)).first;
   }
   Upload& up = it->second;
   if (up.buffer->size != total) return make_error("invalid upload: total size changed");
-  // No overlap with a chunk already there.
-  auto next = up.chunks.lower_bound(offset);
-  if (next != up.chunks.end() && next->first < offset + length) return make_error("invalid upload: overlapping chunk");
-  if (next != up.chunks.begin()) {
-    auto prev = std::prev(next);
-    if (prev->first + prev->second > offset) return make_error("invalid upload: overlapping chunk");
-  }
-  up.chunks.emplace(offset, length);
+  if (!up.chunks.emplace(offset, false).second) return make_error("invalid upload: overlapping chunk");
   up.touched_ms = now_ms;
   return std::span<std::uint8_t>(up.buffer->data.get() + offset, length);
 }
@@ -51,21 +70,26 @@ Status UploadTable::chunk_received(const std::string& owner, const std::string& 
   auto it = uploads_.find({owner, id});
   if (it == uploads_.end()) return make_error("invalid upload: unknown id");
   auto c = it->second.chunks.find(offset);
-  if (c == it->second.chunks.end() || c->second != length) return make_error("invalid upload: unknown chunk");
+  if (c == it->second.chunks.end() || c->second || length != std::min(chunk_, it->second.buffer->size - offset))
+    return make_error("invalid upload: unknown chunk");
+  c->second = true;
   it->second.received += length;
   return ok_status();
 }
 
-void UploadTable::drop(const std::string& owner, const std::string& id) { uploads_.erase({owner, id}); }
+void UploadTable::drop(const std::string& owner, const std::string& id) {
+  if (auto it = uploads_.find({owner, id}); it != uploads_.end()) erase(it);
+}
 
 Result<std::shared_ptr<const UploadBuffer>> UploadTable::take(const std::string& owner, const std::string& id) {
   auto it = uploads_.find({owner, id});
   if (it == uploads_.end()) return make_error("invalid upload: unknown id");
   if (it->second.received != it->second.buffer->size) {
-    uploads_.erase(it);
+    erase(it);
     return make_error("invalid upload: incomplete body");
   }
   std::shared_ptr<const UploadBuffer> buffer = std::move(it->second.buffer);
+  held_ -= buffer->size;
   uploads_.erase(it);
   return buffer;
 }

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <set>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -23,9 +23,17 @@ struct UploadBuffer {
 
 class UploadTable {
  public:
+  // No upload is larger than the largest body a command takes, and all of them together
+  // hold no more than that either.
   static constexpr std::size_t kMaxTotal = kMaxIpcBodyBytes;
+  static constexpr std::size_t kMaxHeld = kMaxIpcBodyBytes;
   static constexpr std::size_t kMaxUploads = 16;
+  // An upload no chunk has reached for this long is dropped.
   static constexpr std::int64_t kExpiryMs = 120'000;
+
+  // Chunks of `chunk` bytes each (the last one shorter), at offsets that are multiples of
+  // it; the uploads together hold at most `held_limit` bytes.
+  explicit UploadTable(std::size_t chunk, std::size_t held_limit = kMaxHeld);
 
   // The place for the chunk [offset, offset + length) of upload `id` of `total` bytes,
   // made on its first chunk. `owner` ties an upload to one web view.
@@ -37,17 +45,27 @@ class UploadTable {
   void drop(const std::string& owner, const std::string& id);
   // Takes a complete upload out of the table.
   Result<std::shared_ptr<const UploadBuffer>> take(const std::string& owner, const std::string& id);
+  // Drops the uploads idle for longer than kExpiryMs.
+  void expire(std::int64_t now_ms);
+  // When the next upload falls idle for good, if there is one.
+  std::optional<std::int64_t> next_expiry_ms() const;
   std::size_t size() const { return uploads_.size(); }
+  // The bytes the uploads hold.
+  std::size_t held() const { return held_; }
 
  private:
   struct Upload {
     std::shared_ptr<UploadBuffer> buffer;
-    std::map<std::size_t, std::size_t> chunks;  // offset -> length, received or being read
+    std::map<std::size_t, bool> chunks;  // offset -> received whole (else being read)
     std::size_t received = 0;
     std::int64_t touched_ms = 0;
   };
-  void expire(std::int64_t now_ms);
-  std::map<std::pair<std::string, std::string>, Upload> uploads_;
+  using Key = std::pair<std::string, std::string>;
+  void erase(std::map<Key, Upload>::iterator it);
+  std::size_t chunk_;
+  std::size_t held_limit_;
+  std::size_t held_ = 0;
+  std::map<Key, Upload> uploads_;
 };
 
 }  // namespace brevino::shell

@@ -6,7 +6,9 @@
 #include "config/endpoints.hpp"
 #include "shell/file_chooser.hpp"
 #include "shell/file_drop.hpp"
+#include "shell/navigation_policy.hpp"
 #include "shell/option_menu.hpp"
+#include "shell/own_origin.hpp"
 
 namespace brevino::shell {
 
@@ -23,9 +25,11 @@ std::unique_ptr<NativeWindow> NativeWindow::create(const config::WindowConfig& c
   w->start_url_ = std::string(config::kAppOrigin) + "/" + cfg.url;
 
   w->content_ = adopt(webkit_user_content_manager_new());
+  // The bridge and the page scripts carry the IPC key: our own documents only.
+  const char* const own_pages[] = {kOwnPagesPattern, nullptr};
   for (const auto& js : scripts) {
     WebKitUserScript* script = webkit_user_script_new(js.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, own_pages, nullptr);
     webkit_user_content_manager_add_script(w->content_.get(), script);
     webkit_user_script_unref(script);
   }
@@ -81,6 +85,7 @@ std::unique_ptr<NativeWindow> NativeWindow::create(const config::WindowConfig& c
   if (cfg.drag_drop_enabled) take_address_drops(GTK_WIDGET(w->view_));
   take_file_choosers(w->view_, w->content_.get());
   take_option_menus(w->view_);
+  keep_to_own_origin(w->view_);
   gtk_container_add(GTK_CONTAINER(w->window_), GTK_WIDGET(w->view_));
   return w;
 }

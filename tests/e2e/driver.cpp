@@ -28,6 +28,7 @@
 #include "app/factory.hpp"
 #include "shell/builder.hpp"
 #include "shell/gobject_ptr.hpp"
+#include "shell/ipc_channel.hpp"
 #include "shell/ipc_message.hpp"
 #include "shell/link.hpp"
 #include "shell/plugins/dialog.hpp"
@@ -53,6 +54,7 @@ struct Options {
   int script_timeout_s = 30;
   bool keep_open = false;
   bool ipc_key = false;
+  bool bridge_world = false;
   bool windows = false;
   bool clicks = false;
   bool keys = false;
@@ -69,6 +71,7 @@ struct Driver {
   guint timer = 0;
   std::string temp_profile;
   std::vector<std::string> requested;  // --requests: every address the main view loaded
+  std::string ipc_key;                 // the channel's key, for --ipc-key
 };
 Driver g;
 using GObjectPtrJsc = shell::GObjectPtr<JSCValue>;
@@ -77,7 +80,7 @@ void usage() {
   std::cerr << "usage: brevino-page-driver [--snapshot FILE.png] [--probe X,Y]... [--profile DIR]\n"
                "                           [--load-timeout S] [--script-timeout S] [--keep-open]\n"
                "                           [--init-script FILE.js]... [--save-answer PATH] [--memory-log FILE]\n"
-               "                           [--ipc-key] [--windows] [--clicks] [--keys] [--requests]\n"
+               "                           [--ipc-key] [--bridge-world] [--windows] [--clicks] [--keys] [--requests]\n"
                "                           [--plugin-section NAME=FILE.json]... [--account-origin ORIGIN]\n"
                "                           [--theme light|dark] [--close-while-writing DIR]\n"
                "                           SCRIPT.js...\n";
@@ -136,6 +139,8 @@ bool parse_args(int argc, char** argv, Options& o) {
       o.requests = true;
     } else if (a == "--ipc-key") {
       o.ipc_key = true;
+    } else if (a == "--bridge-world") {
+      o.bridge_world = true;
     } else if (a == "--keep-open") {
       o.keep_open = true;
     } else if (a == "-h" || a == "--help") {
@@ -616,8 +621,19 @@ void run_next_script() {
       nullptr);
   const std::string uri = "file://" + fs::absolute(path).string();
   memory_before_script();
+  // --ipc-key: the key is also the argument `ipcKey`, in documents the key's init script
+  // does not reach. --bridge-world: in the bridge's own script world, where the message
+  // handler is.
+  GVariant* arguments = nullptr;
+  if (g.opt.ipc_key) {
+    GVariantBuilder dict;
+    g_variant_builder_init(&dict, G_VARIANT_TYPE_VARDICT);
+    g_variant_builder_add(&dict, "{sv}", "ipcKey", g_variant_new_string(g.ipc_key.c_str()));
+    arguments = g_variant_builder_end(&dict);
+  }
   webkit_web_view_call_async_javascript_function(
-      g.view, body.c_str(), static_cast<gssize>(body.size()), nullptr, nullptr, uri.c_str(), nullptr,
+      g.view, body.c_str(), static_cast<gssize>(body.size()), arguments,
+      g.opt.bridge_world ? shell::link::kBridgeWorld : nullptr, uri.c_str(), nullptr,
       [](GObject* source, GAsyncResult* res, gpointer) {
         if (g.timer) g_source_remove(g.timer);
         g.timer = 0;
@@ -649,17 +665,19 @@ bool make_dir(const std::string& p, mode_t mode = 0700) {
   return fs::is_directory(p);
 }
 
-// The bridge keeps its own reference to the message handler, so lib/ipc-recorder.js
-// cannot see the page's commands by wrapping it: every JSON command that reaches the
+// The message handler is out of the page's reach, so lib/ipc-recorder.js cannot see the
+// page's commands on their way: every JSON command that reaches the
 // shell is copied here into the page's window.__ipcLog, when that script made one. The
 // copy is queued before the command's answer, so an awaited command is logged by then.
 gboolean record_ipc_message(GSignalInvocationHint*, guint n, const GValue* values, gpointer) {
   if (n < 2 || !g.app) return TRUE;
   auto* value = static_cast<JSCValue*>(g_value_get_object(&values[1]));
   WebKitWebView* view = g.app->webview("main");
-  if (!value || !view || !jsc_value_is_string(value)) return TRUE;
-  shell::GCharPtr text(jsc_value_to_string(value));
-  auto message = shell::parse_ipc_message(text ? std::string_view(text.get()) : std::string_view());
+  if (!value || !view) return TRUE;
+  // Read as the shell reads it, so that a huge message costs the driver nothing either.
+  const auto text = shell::script_message_text(value);
+  if (!text) return TRUE;
+  auto message = shell::parse_ipc_message(*text);
   if (!message) return TRUE;
   const shell::Json entry = {{"cmd", message->command}, {"args", message->args}};
   const std::string script = "window.__ipcLog && window.__ipcLog.push(" +
@@ -708,6 +726,7 @@ int main(int argc, char** argv) {
   if (!builder) app::fatal(builder.error().message, __FILE__, __LINE__);
   // --ipc-key: the page reads the channel's key as window.__ipcKey, for cases that forge
   // requests the way only a script holding the key could.
+  g.ipc_key = builder->ipc_key();
   if (g.opt.ipc_key)
     builder->init_script(
         "Object.defineProperty(window, '__ipcKey', { value: " + shell::Json(builder->ipc_key()).dump() + " });");

@@ -1,15 +1,19 @@
 // Fuzz target: the shell's reading of IPC requests: the JSON message (command, args,
-// headers, key), the raw route's command path and args header, byte-count headers, the
-// chunked body table, the capability check of the command name, and the reply envelope.
+// headers, key; the key compared first; no repeated keys, checked against the ads
+// bridge's own reader), the raw route's command path and args header, byte-count headers,
+// the chunked body table, the capability check of the command name, and the reply envelope.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "config/capability.hpp"
+#include "plugins/placard/json_text.hpp"
 #include "shell/acl.hpp"
 #include "shell/ipc_message.hpp"
 #include "shell/upload_table.hpp"
@@ -41,12 +45,35 @@ void check_command_name(const std::string& name, bool local) {
   }
 }
 
+constexpr std::string_view kKey = "0123456789abcdef0123456789abcdef";
+
+// Whether another reader finds a key repeated in some object of `text` (none when it
+// cannot read it: nested deeper than it goes).
+std::optional<bool> repeats_a_key(const std::string& text) {
+  const auto other = placard::read_json_text(text);
+  if (!other) return std::nullopt;
+  for (const auto& [object, keys] : other->repeated)
+    if (!keys.empty()) return true;
+  return false;
+}
+
+bool argument_error(const std::string& message) {
+  return message.starts_with("invalid IPC message: ") || message.starts_with("invalid args `");
+}
+
 void check_message(const std::string& text, bool local) {
+  const auto keyed = shell::read_keyed_message(text, kKey);
+  const std::string prefix = "{\"key\":\"" + std::string(kKey) + "\",";
+  if (keyed) require(text.starts_with(prefix) && keyed->key == kKey);
+  if (!keyed && !text.starts_with(prefix)) require(keyed.error().message == shell::kUnknownOrigin);
   const auto m = shell::parse_ipc_message(text);
   if (!m) {
-    require(m.error().message.starts_with("invalid IPC message: "));
+    require(argument_error(m.error().message));
+    if (m.error().message.find("is repeated in one object") != std::string::npos)
+      require(repeats_a_key(text).value_or(true));
     return;
   }
+  require(!repeats_a_key(text).value_or(false));
   require(!m->command.empty() && m->command.size() <= shell::kMaxCommandBytes && m->args.is_object());
   for (const auto& [name, value] : m->headers)
     for (const char c : name) require(!std::isupper(static_cast<unsigned char>(c)));
@@ -59,8 +86,9 @@ void check_raw_route(const std::string& path, const std::string& args_header, bo
   require(decoded.size() <= path.size());
   if (path.size() <= 3 * shell::kMaxCommandBytes && !decoded.empty() && decoded.size() <= shell::kMaxCommandBytes)
     check_command_name(decoded, local);
-  const auto args = shell::parse_ipc_args(shell::percent_decode(args_header));
+  const auto args = shell::parse_ipc_args(shell::percent_decode(args_header), decoded);
   if (args) require(args->is_object());
+  if (!args) require(argument_error(args.error().message));
 }
 
 void check_byte_count(const std::string& text, std::size_t limit) {
@@ -75,25 +103,30 @@ void check_byte_count(const std::string& text, std::size_t limit) {
   require(again == *n);
 }
 
-// A run of chunk operations; every span handed out is written whole.
+// A run of chunk operations; every span handed out is written whole, and the uploads
+// never hold more than their bound.
 void check_uploads(FuzzedDataProvider& fdp) {
-  shell::UploadTable table;
+  const std::size_t chunk = fdp.ConsumeIntegralInRange<std::size_t>(1, 4096);
+  const std::size_t limit = fdp.ConsumeIntegralInRange<std::size_t>(0, 1 << 18);
+  shell::UploadTable table(chunk, limit);
   std::int64_t now = 0;
   const std::string owners[] = {"main", "other"};
   for (int op = 0; op < 32 && fdp.remaining_bytes() > 0; ++op) {
     const std::string& owner = owners[fdp.ConsumeBool() ? 1 : 0];
     const std::string id = std::to_string(fdp.ConsumeIntegralInRange<int>(0, 20));
     now += fdp.ConsumeIntegralInRange<std::int64_t>(0, 200'000);
-    switch (fdp.ConsumeIntegralInRange<int>(0, 3)) {
+    switch (fdp.ConsumeIntegralInRange<int>(0, 4)) {
       case 0: {
         const std::size_t total = fdp.ConsumeIntegralInRange<std::size_t>(0, 1 << 16);
-        const std::size_t offset =
-            fdp.ConsumeBool() ? fdp.ConsumeIntegral<std::size_t>() : fdp.ConsumeIntegralInRange<std::size_t>(0, total);
+        // Mostly chunks in their place, sometimes anything at all.
+        const std::size_t offset = fdp.ConsumeBool()
+                                       ? fdp.ConsumeIntegral<std::size_t>()
+                                       : chunk * fdp.ConsumeIntegralInRange<std::size_t>(0, total / chunk);
         const std::size_t length =
-            fdp.ConsumeBool() ? fdp.ConsumeIntegral<std::size_t>() : fdp.ConsumeIntegralInRange<std::size_t>(0, total);
+            fdp.ConsumeBool() ? fdp.ConsumeIntegral<std::size_t>() : std::min(chunk, total - std::min(offset, total));
         auto target = table.chunk_target(owner, id, total, offset, length, now);
         if (target) {
-          require(target->size() == length && offset <= total && length <= total - offset);
+          require(target->size() == length && offset <= total && length <= total - offset && offset % chunk == 0);
           if (!target->empty()) std::memset(target->data(), 0xab, target->size());
           if (fdp.ConsumeBool()) (void)table.chunk_received(owner, id, offset, length);
         }
@@ -105,11 +138,17 @@ void check_uploads(FuzzedDataProvider& fdp) {
       case 2: table.drop(owner, id); break;
       case 3: {
         auto body = table.take(owner, id);
-        if (body) require((*body)->size == 0 || (*body)->data != nullptr);
+        if (body) require((*body)->size > 0 && (*body)->data != nullptr);
+        break;
+      }
+      case 4: {
+        table.expire(now);
+        if (const auto next = table.next_expiry_ms()) require(*next > now);
         break;
       }
     }
-    require(table.size() <= shell::UploadTable::kMaxUploads);
+    require(table.size() <= shell::UploadTable::kMaxUploads && table.held() <= limit);
+    require((table.size() == 0) == (table.held() == 0));
   }
 }
 
@@ -136,7 +175,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check_raw_route(path, args_header, local);
   check_byte_count(header, limit);
   check_byte_count(header, shell::kMaxIpcBodyBytes);
-  if (const auto args = shell::parse_ipc_args(args_header)) check_envelope(*args, fdp);
+  if (const auto args = shell::parse_ipc_args(args_header, "plugin:fs|write_file")) check_envelope(*args, fdp);
   check_uploads(fdp);
   return 0;
 }

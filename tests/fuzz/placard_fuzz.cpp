@@ -91,7 +91,7 @@ void check_dispatch(std::uint8_t pick, const std::string& text) {
 
   // The shell's own reading of an argument object; otherwise the text as `options`.
   Json args = Json::object();
-  if (auto raw = shell::parse_ipc_args(text); raw && (pick & 0x40)) {
+  if (auto raw = shell::parse_ipc_args(text, "plugin:placard|configure"); raw && (pick & 0x40)) {
     args = std::move(*raw);
   } else if (auto parsed = read_json_text(text)) {
     args["options"] = std::move(parsed->value);

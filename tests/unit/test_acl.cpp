@@ -59,12 +59,15 @@ TEST(AclCheck, MalformedPluginKeysRefused) {
     EXPECT_EQ(shell::check_command(a, key, "main", true).kind, AclDecision::Kind::Refused) << key;
 }
 
-TEST(AclCheck, ApplicationCommandsAreNotChecked) {
+TEST(AclCheck, ApplicationCommandsNeedOurOwnPageButNoGrant) {
   const auto a = authority();
-  for (auto key : {"quit", "Quit", "quit ", "anything", "plugin", "Plugin:dialog|save"}) {
-    const auto d = shell::check_command(a, key, "nowhere", false);
+  for (auto key : {"quit", "Quit", "quit ", "credentials_read", "anything", "plugin", "Plugin:dialog|save"}) {
+    const auto d = shell::check_command(a, key, "nowhere", true);
     EXPECT_EQ(d.kind, AclDecision::Kind::AppCommand) << key;
     EXPECT_EQ(d.command, key);
+    const auto remote = shell::check_command(a, key, "main", false);
+    EXPECT_EQ(remote.kind, AclDecision::Kind::Refused) << key;
+    EXPECT_EQ(remote.message, "Command " + std::string(key) + " not allowed by ACL");
   }
 }
 

@@ -47,12 +47,14 @@ struct Fixture : ::testing::Test {
     dispatcher->add_plugin_handler("fs", {});
   }
 
-  IpcReply call(std::string cmd, shell::Json args = shell::Json::object(), std::string window = "main") {
+  IpcReply call(std::string cmd, shell::Json args = shell::Json::object(), std::string window = "main",
+                bool local = true) {
     std::optional<IpcReply> got;
     IpcRequest r;
     r.command = std::move(cmd);
     r.args = std::move(args);
     r.window_label = std::move(window);
+    r.local = local;
     dispatcher->dispatch(std::move(r), [&got](IpcReply reply) { got = std::move(reply); });
     for (std::size_t i = 0; i < app.spawned.size(); ++i) app.spawned[i]();
     app.spawned.clear();
@@ -82,6 +84,13 @@ TEST_F(Fixture, QuitIsNotCheckedForTheWindow) {
   const auto r = call("quit", shell::Json::object(), "some-other-window");
   EXPECT_TRUE(r.ok);
   EXPECT_EQ(app.exit_code, 0);
+}
+
+TEST_F(Fixture, QuitFromADocumentNotOfOurOriginIsRefusedAndNothingExits) {
+  const auto r = call("quit", shell::Json::object(), "main", false);
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.value, "Command quit not allowed by ACL");
+  EXPECT_FALSE(app.exit_code.has_value());
 }
 
 TEST_F(Fixture, OnlyTheExactNameQuits) {

@@ -45,7 +45,7 @@ TEST(IpcMessage, WrongTypes) {
 TEST(IpcMessage, VeryLargeAndDeepInputsGiveErrors) {
   const std::string big = R"({"cmd":"quit","key":"k","args":{"x":")" + std::string(kMaxIpcMessageBytes, 'a') + "\"}}";
   EXPECT_EQ(parse_ipc_message(big).error().message, "invalid IPC message: too large");
-  const std::string deep = std::string(1000000, '[') + std::string(1000000, ']');
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
   EXPECT_EQ(parse_ipc_message(deep).error().message, "invalid IPC message: nested too deeply");
   const std::string deep_args =
       R"({"cmd":"quit","key":"k","args":{"a":)" + std::string(300, '[') + std::string(300, ']') + "}}";
@@ -56,12 +56,88 @@ TEST(IpcMessage, VeryLargeAndDeepInputsGiveErrors) {
   EXPECT_FALSE(parse_ipc_message(R"({"cmd":")" + std::string(kMaxCommandBytes + 1, 'q') + R"(","key":"k"})").ok());
 }
 
+TEST(IpcMessage, RepeatedKeysAreRefusedWhereverTheySit) {
+  const struct {
+    const char* text;
+    const char* error;
+  } cases[] = {
+      {R"({"key":"k","cmd":"plugin:placard|set_banner_position","args":{"options":{"position":"top","position":"bottom"}}})",
+       "invalid args `options` for command `set_banner_position`: the key \"position\" is repeated in one object"},
+      {R"({"key":"k","cmd":"plugin:dialog|save","args":{"options":{"filters":[{"name":"a","name":"b"}]}}})",
+       "invalid args `options` for command `save`: the key \"name\" is repeated in one object"},
+      {R"({"key":"k","cmd":"plugin:opener|open_url","args":{"url":"a","url":"b"}})",
+       "invalid args `url` for command `open_url`: the key \"url\" is repeated in one object"},
+      {R"({"key":"k","cmd":"credentials_write","args":{"deviceId":"a","refresh":"r","refresh":"s"}})",
+       "invalid args `refresh` for command `credentials_write`: the key \"refresh\" is repeated in one object"},
+      {R"({"key":"k","cmd":"quit","cmd":"plugin:app|version"})",
+       "invalid IPC message: the key \"cmd\" is repeated in one object"},
+      {R"({"key":"k","key":"other","cmd":"quit"})", "invalid IPC message: the key \"key\" is repeated in one object"},
+      {R"({"key":"k","cmd":"quit","args":{},"args":{}})",
+       "invalid IPC message: the key \"args\" is repeated in one object"},
+      {R"({"key":"k","cmd":"quit","headers":{"path":"a","path":"b"}})",
+       "invalid IPC message: the key \"path\" is repeated in one object"},
+      {R"({"key":"k","cmd":"quit","headers":{"Path":"a","path":"b"}})",
+       "invalid IPC message: the header \"path\" is repeated"},
+      {R"({"key":"k","cmd":"quit","pad":{"a":1,"a":2}})",
+       "invalid IPC message: the key \"a\" is repeated in one object"},
+  };
+  for (const auto& c : cases) {
+    const auto m = parse_ipc_message(c.text);
+    ASSERT_FALSE(m.ok()) << c.text;
+    EXPECT_EQ(m.error().message, c.error) << c.text;
+  }
+  // The same key in different objects, and in an array of objects, is no repetition.
+  EXPECT_TRUE(
+      parse_ipc_message(R"({"key":"k","cmd":"quit","args":{"a":{"a":1},"b":[{"a":1},{"a":2}]},"headers":{"a":"1"}})")
+          .ok());
+}
+
+TEST(IpcMessage, TheKeyIsComparedFirstAndExactly) {
+  const std::string key = "0123456789abcdef0123456789abcdef";
+  const std::string good = R"({"key":")" + key + R"(","cmd":"quit","args":{}})";
+  ASSERT_TRUE(read_keyed_message(good, key).ok());
+  EXPECT_EQ(read_keyed_message(good, key)->command, "quit");
+  const std::string refused[] = {
+      R"({"cmd":"quit","key":")" + key + R"("})",                         // not first
+      R"({ "key":")" + key + R"(","cmd":"quit"})",                        // not as the bridge writes it
+      R"({"key":")" + key.substr(0, 31) + R"(","cmd":"quit"})",           // shorter
+      R"({"key":")" + key + R"(0","cmd":"quit"})",                        // longer
+      R"({"key":")" + key.substr(0, 31) + R"(0","cmd":"quit"})",          // one digit differs
+      R"({"key":")" + key + R"("})",                                      // nothing after it
+      R"({"key":"\u0030123456789abcdef0123456789abcdef","cmd":"quit"})",  // escaped
+      "",
+  };
+  for (const auto& text : refused) {
+    const auto m = read_keyed_message(text, key);
+    ASSERT_FALSE(m.ok()) << text;
+    EXPECT_EQ(m.error().message, kUnknownOrigin) << text;
+  }
+  // Keyless text is refused without being read, whatever follows the prefix.
+  const std::string broken = "{\"key\":\"nope\"," + std::string(100000, '[');
+  EXPECT_EQ(read_keyed_message(broken, key).error().message, kUnknownOrigin);
+  const std::string big =
+      good.substr(0, good.size() - 1) + R"(,"pad":")" + std::string(kMaxIpcMessageBytes, 'a') + "\"}";
+  EXPECT_EQ(read_keyed_message(big, key).error().message, "invalid IPC message: too large");
+  // With the right prefix the rest is read as any message: a second key is a repetition.
+  EXPECT_FALSE(read_keyed_message(R"({"key":")" + key + R"(","cmd":"quit","key":"x"})", key).ok());
+}
+
+TEST(IpcMessage, SameKey) {
+  EXPECT_TRUE(same_key("abc", "abc"));
+  EXPECT_FALSE(same_key("abd", "abc"));
+  EXPECT_FALSE(same_key("ab", "abc"));
+  EXPECT_FALSE(same_key("", "abc"));
+  EXPECT_TRUE(same_key("", ""));
+}
+
 TEST(IpcArgs, Parse) {
-  EXPECT_EQ(*parse_ipc_args(""), Json::object());
-  EXPECT_EQ(*parse_ipc_args("null"), Json::object());
-  EXPECT_EQ(*parse_ipc_args(R"({"a":[1]})"), Json({{"a", {1}}}));
-  EXPECT_FALSE(parse_ipc_args("[1]").ok());
-  EXPECT_FALSE(parse_ipc_args("{").ok());
+  EXPECT_EQ(*parse_ipc_args("", "write_file"), Json::object());
+  EXPECT_EQ(*parse_ipc_args("null", "write_file"), Json::object());
+  EXPECT_EQ(*parse_ipc_args(R"({"a":[1]})", "write_file"), Json({{"a", {1}}}));
+  EXPECT_FALSE(parse_ipc_args("[1]", "write_file").ok());
+  EXPECT_FALSE(parse_ipc_args("{", "write_file").ok());
+  EXPECT_EQ(parse_ipc_args(R"({"options":{"a":1,"b":{"c":1,"c":2}}})", "plugin:fs|write_file").error().message,
+            "invalid args `options` for command `write_file`: the key \"c\" is repeated in one object");
 }
 
 TEST(ReplyEnvelope, OkAndErrorAndBadUtf8) {

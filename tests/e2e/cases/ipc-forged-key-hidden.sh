@@ -1,6 +1,7 @@
 # A page script that wraps the globals the bridge uses (JSON.stringify, fetch, Headers,
-# encodeURIComponent, the message handler, Object.prototype getters) before it invokes
-# commands, on both transports and through a chunked upload, never sees the key.
+# encodeURIComponent, events, Object.prototype getters) and listens to the bridge's own
+# events before it invokes commands, on both transports and through a chunked upload,
+# never sees the key.
 set -uo pipefail
 cat >"$CASE_TMP/spy.js" <<'JS'
 const K = window.__ipcKey;
@@ -35,9 +36,14 @@ wrap(Headers.prototype, 'append');
 wrap(String.prototype, 'slice');
 wrap(Promise, 'all');
 wrap(Map.prototype, 'set');
-const handler = window.webkit.messageHandlers.brevinoIpc;
-wrap(handler, 'postMessage');
-for (const name of ['signal', 'headers', 'window', 'toJSON', 'key']) {
+wrap(EventTarget.prototype, 'dispatchEvent');
+wrap(EventTarget.prototype, 'addEventListener');
+for (const type of ['brevino-ipc-request', 'brevino-ipc-reply']) {
+  document.addEventListener(type, (e) => look(e.detail), true);
+  window.addEventListener(type, (e) => look(e.detail), true);
+}
+const names = ['signal', 'headers', 'window', 'toJSON', 'key', 'detail', 'cancelable', 'bubbles'];
+for (const name of names) {
   Object.defineProperty(Object.prototype, name, { configurable: true, get() { look(this); return undefined; } });
 }
 const ipc = window.__BREVINO_IPC__;
@@ -45,7 +51,7 @@ const settle = async (...a) => { try { return await ipc.invoke(...a); } catch (e
 const version = await settle('plugin:app|version');
 await settle('plugin:fs|write_file', new Uint8Array(16), { headers: { path: 'nowhere' } });
 await settle('plugin:dialog|open', new Uint8Array(9 * 1048576 + 3));
-for (const name of ['signal', 'headers', 'window', 'toJSON', 'key']) delete Object.prototype[name];
+for (const name of names) delete Object.prototype[name];
 const leaked = seen.filter((s) => typeof s === 'string' && s.includes(K)).length;
 return (version === '0.2.0' && seen.length > 0 && leaked === 0) || { version, seen: seen.length, leaked };
 JS
