@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "app/credential_args.hpp"
+#include "app/keyring_queue.hpp"
 #include "app/quit.hpp"
 #include "shell/gobject_ptr.hpp"
 
@@ -19,8 +20,7 @@ using shell::GErrorPtr;
 using shell::GObjectPtr;
 
 constexpr const char* kSecretsName = "org.freedesktop.secrets";
-// A store answers in milliseconds; one that takes longer is waiting for a person.
-constexpr guint kStepLimitMs = 5000;
+constexpr const char* kLabel = "Brevino sign-in";
 
 const SecretSchema* schema() {
   static const SecretSchema s = [] {
@@ -34,62 +34,9 @@ const SecretSchema* schema() {
   return &s;
 }
 
-enum class Kind { Read, Write, Delete };
-
-struct Operation {
-  Kind kind;
-  shell::Responder responder;
-  std::string device_id;
-  StoredTokens tokens;
-  GObjectPtr<GCancellable> cancellable = adopt(g_cancellable_new());
-  guint timer = 0;
-
-  Operation(Kind k, shell::Responder r, std::string id, StoredTokens t)
-      : kind(k), responder(std::move(r)), device_id(std::move(id)), tokens(std::move(t)) {}
-  Operation(const Operation&) = delete;
-  Operation& operator=(const Operation&) = delete;
-  ~Operation() { disarm(); }
-
-  void disarm() {
-    if (timer) g_source_remove(timer);
-    timer = 0;
-  }
-  // Each step gets its own time limit; running out cancels the step.
-  void arm() {
-    disarm();
-    timer = g_timeout_add(
-        kStepLimitMs,
-        [](gpointer data) -> gboolean {
-          auto* self = static_cast<Operation*>(data);
-          self->timer = 0;
-          g_cancellable_cancel(self->cancellable.get());
-          return G_SOURCE_REMOVE;
-        },
-        this);
-  }
-};
-
-using OperationPtr = std::unique_ptr<Operation>;
-
-OperationPtr take(gpointer data) {
-  OperationPtr op(static_cast<Operation*>(data));
-  op->disarm();
-  return op;
-}
-
-void refuse(const OperationPtr& op, const std::string& why) {
-  op->responder.reject("the keyring is not available: " + why);
-}
-
 std::string message_of(GError* raw) {
   GErrorPtr error(raw);
   return error ? error->message : "unknown error";
-}
-
-GHashTable* attributes_of(const Operation& op) {
-  GHashTable* attrs = g_hash_table_new(g_str_hash, g_str_equal);
-  g_hash_table_insert(attrs, const_cast<char*>("device"), const_cast<char*>(op.device_id.c_str()));
-  return attrs;
 }
 
 struct HashTableUnref {
@@ -97,127 +44,21 @@ struct HashTableUnref {
 };
 using HashTablePtr = std::unique_ptr<GHashTable, HashTableUnref>;
 
-void on_looked_up(GObject*, GAsyncResult* result, gpointer data) {
-  auto op = take(data);
-  GError* raw = nullptr;
-  gchar* secret = secret_password_lookup_finish(result, &raw);
-  if (raw) return refuse(op, message_of(raw));
-  if (!secret) return op->responder.resolve(nullptr);
-  const StoredTokens tokens = tokens_of_secret(secret);
-  secret_password_free(secret);
-  op->responder.resolve(tokens_json(tokens));
-}
-
-void on_stored(GObject*, GAsyncResult* result, gpointer data) {
-  auto op = take(data);
-  GError* raw = nullptr;
-  if (!secret_password_store_finish(result, &raw)) return refuse(op, message_of(raw));
-  op->responder.resolve(nullptr);
-}
-
-void on_cleared(GObject*, GAsyncResult* result, gpointer data) {
-  auto op = take(data);
-  GError* raw = nullptr;
-  secret_password_clear_finish(result, &raw);
-  if (raw) return refuse(op, message_of(raw));
-  op->responder.resolve(nullptr);
-}
-
-void act(OperationPtr op) {
-  HashTablePtr attrs(attributes_of(*op));
-  Operation* raw = op.get();
-  raw->arm();
-  switch (raw->kind) {
-    case Kind::Read:
-      secret_password_lookupv(schema(), attrs.get(), raw->cancellable.get(), on_looked_up, op.release());
-      break;
-    case Kind::Write: {
-      const std::string secret = secret_text(raw->tokens);
-      secret_password_storev(schema(), attrs.get(), SECRET_COLLECTION_DEFAULT, "Brevino sign-in", secret.c_str(),
-                             raw->cancellable.get(), on_stored, op.release());
-      break;
-    }
-    case Kind::Delete:
-      secret_password_clearv(schema(), attrs.get(), raw->cancellable.get(), on_cleared, op.release());
-      break;
-  }
-}
-
-void on_collection(GObject*, GAsyncResult* result, gpointer data) {
-  auto op = take(data);
-  GError* raw = nullptr;
-  auto collection = adopt(secret_collection_for_alias_finish(result, &raw));
-  if (raw) return refuse(op, message_of(raw));
-  // A missing or locked collection would need a prompt: not usable without a person.
-  if (!collection) return refuse(op, "no default collection");
-  if (secret_collection_get_locked(collection.get())) return refuse(op, "the default collection is locked");
-  act(std::move(op));
-}
-
-void on_service(GObject*, GAsyncResult* result, gpointer data) {
-  auto op = take(data);
-  GError* raw = nullptr;
-  auto service = adopt(secret_service_get_finish(result, &raw));
-  if (raw || !service) return refuse(op, message_of(raw));
-  Operation* self = op.get();
-  self->arm();
-  secret_collection_for_alias(service.get(), SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, self->cancellable.get(),
-                              on_collection, op.release());
-}
-
-void get_service(OperationPtr op) {
-  Operation* self = op.get();
-  self->arm();
-  secret_service_get(SECRET_SERVICE_NONE, self->cancellable.get(), on_service, op.release());
-}
-
 struct VariantUnref {
   void operator()(GVariant* v) const { g_variant_unref(v); }
 };
 using VariantPtr = std::unique_ptr<GVariant, VariantUnref>;
 
-void on_activatable(GObject* source, GAsyncResult* result, gpointer data) {
-  auto op = take(data);
-  GError* raw = nullptr;
-  VariantPtr names(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &raw));
-  if (!names) return refuse(op, message_of(raw));
-  GVariantIter* iter = nullptr;
-  const gchar* name = nullptr;
-  bool found = false;
-  g_variant_get(names.get(), "(as)", &iter);
-  while (!found && g_variant_iter_loop(iter, "&s", &name)) found = g_strcmp0(name, kSecretsName) == 0;
-  g_variant_iter_free(iter);
-  if (!found) return refuse(op, "no secrets service");
-  get_service(std::move(op));
-}
+struct SecretValueUnref {
+  void operator()(SecretValue* v) const { secret_value_unref(v); }
+};
+using SecretValuePtr = std::unique_ptr<SecretValue, SecretValueUnref>;
 
-void on_owner(GObject* source, GAsyncResult* result, gpointer data) {
-  auto op = take(data);
-  GError* raw = nullptr;
-  auto* bus = G_DBUS_CONNECTION(source);
-  VariantPtr answer(g_dbus_connection_call_finish(bus, result, &raw));
-  if (!answer) return refuse(op, message_of(raw));
-  gboolean owned = FALSE;
-  g_variant_get(answer.get(), "(b)", &owned);
-  if (owned) return get_service(std::move(op));
-  Operation* self = op.get();
-  self->arm();
-  g_dbus_connection_call(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                         "ListActivatableNames", nullptr, G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE,
-                         static_cast<gint>(kStepLimitMs), self->cancellable.get(), on_activatable, op.release());
-}
-
-void on_bus(GObject*, GAsyncResult* result, gpointer data) {
-  auto op = take(data);
-  GError* raw = nullptr;
-  auto bus = adopt(g_bus_get_finish(result, &raw));
-  if (!bus) return refuse(op, message_of(raw));
-  Operation* self = op.get();
-  self->arm();
-  g_dbus_connection_call(bus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                         "NameHasOwner", g_variant_new("(s)", kSecretsName), G_VARIANT_TYPE("(b)"),
-                         G_DBUS_CALL_FLAGS_NONE, static_cast<gint>(kStepLimitMs), self->cancellable.get(), on_owner,
-                         op.release());
+// Attributes that select items of ours: of one device, or all of them.
+HashTablePtr attributes(const std::string* device_id) {
+  HashTablePtr attrs(g_hash_table_new_full(g_str_hash, g_str_equal, nullptr, g_free));
+  if (device_id) g_hash_table_insert(attrs.get(), const_cast<char*>("device"), g_strdup(device_id->c_str()));
+  return attrs;
 }
 
 // Only a bus that is already there: asking GIO for one without an address would
@@ -229,41 +70,214 @@ bool session_bus_known() {
   return g_file_test(path.get(), G_FILE_TEST_EXISTS);
 }
 
-void start(OperationPtr op) {
-  if (!session_bus_known()) return refuse(op, "no session bus");
-  Operation* self = op.get();
-  self->arm();
-  g_bus_get(G_BUS_TYPE_SESSION, self->cancellable.get(), on_bus, op.release());
+// The Secret Service on the session bus. Each call is one step of the queue; the step
+// in flight has the cancellable.
+class SecretStore final : public KeyringStore {
+ public:
+  void open(std::function<void(Status)> done) override {
+    if (!session_bus_known()) return done(make_error("no session bus"));
+    g_bus_get(G_BUS_TYPE_SESSION, begin(), &SecretStore::on_bus, new Call<Status>{this, std::move(done)});
+  }
+
+  void list(std::function<void(Result<std::vector<KeyringItem>>)> done) override {
+    auto attrs = attributes(nullptr);
+    secret_service_search(service_.get(), schema(), attrs.get(),
+                          static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_LOAD_SECRETS), begin(),
+                          &SecretStore::on_listed, new Call<Result<std::vector<KeyringItem>>>{this, std::move(done)});
+  }
+
+  void store(const std::string& device_id, const std::string& secret, std::function<void(Status)> done) override {
+    auto attrs = attributes(&device_id);
+    SecretValuePtr value(secret_value_new(secret.c_str(), -1, "text/plain"));
+    secret_service_store(service_.get(), schema(), attrs.get(), SECRET_COLLECTION_DEFAULT, kLabel, value.get(), begin(),
+                         &SecretStore::on_stored, new Call<Status>{this, std::move(done)});
+  }
+
+  void clear(const std::string& device_id, std::function<void(Status)> done) override {
+    auto attrs = attributes(&device_id);
+    secret_service_clear(service_.get(), schema(), attrs.get(), begin(), &SecretStore::on_cleared,
+                         new Call<Status>{this, std::move(done)});
+  }
+
+  void cancel() override {
+    if (cancellable_) g_cancellable_cancel(cancellable_.get());
+  }
+
+ private:
+  template <typename T>
+  struct Call {
+    SecretStore* store;
+    std::function<void(T)> done;
+  };
+  template <typename T>
+  static std::unique_ptr<Call<T>> take(gpointer data) {
+    return std::unique_ptr<Call<T>>(static_cast<Call<T>*>(data));
+  }
+
+  // A fresh cancellable for the step that starts now.
+  GCancellable* begin() {
+    cancellable_ = adopt(g_cancellable_new());
+    return cancellable_.get();
+  }
+
+  static void on_bus(GObject*, GAsyncResult* result, gpointer data) {
+    auto call = take<Status>(data);
+    GError* raw = nullptr;
+    auto bus = adopt(g_bus_get_finish(result, &raw));
+    if (!bus) return call->done(make_error(message_of(raw)));
+    GCancellable* cancellable = call->store->cancellable_.get();
+    g_dbus_connection_call(bus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                           "NameHasOwner", g_variant_new("(s)", kSecretsName), G_VARIANT_TYPE("(b)"),
+                           G_DBUS_CALL_FLAGS_NONE, -1, cancellable, &SecretStore::on_owner, call.release());
+  }
+
+  static void on_owner(GObject* source, GAsyncResult* result, gpointer data) {
+    auto call = take<Status>(data);
+    GError* raw = nullptr;
+    auto* bus = G_DBUS_CONNECTION(source);
+    VariantPtr answer(g_dbus_connection_call_finish(bus, result, &raw));
+    if (!answer) return call->done(make_error(message_of(raw)));
+    gboolean owned = FALSE;
+    g_variant_get(answer.get(), "(b)", &owned);
+    if (owned) return get_service(std::move(call));
+    GCancellable* cancellable = call->store->cancellable_.get();
+    g_dbus_connection_call(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                           "ListActivatableNames", nullptr, G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, -1,
+                           cancellable, &SecretStore::on_activatable, call.release());
+  }
+
+  static void on_activatable(GObject* source, GAsyncResult* result, gpointer data) {
+    auto call = take<Status>(data);
+    GError* raw = nullptr;
+    VariantPtr names(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &raw));
+    if (!names) return call->done(make_error(message_of(raw)));
+    GVariantIter* iter = nullptr;
+    const gchar* name = nullptr;
+    bool found = false;
+    g_variant_get(names.get(), "(as)", &iter);
+    while (!found && g_variant_iter_loop(iter, "&s", &name)) found = g_strcmp0(name, kSecretsName) == 0;
+    g_variant_iter_free(iter);
+    if (!found) return call->done(make_error("no secrets service"));
+    get_service(std::move(call));
+  }
+
+  static void get_service(std::unique_ptr<Call<Status>> call) {
+    GCancellable* cancellable = call->store->cancellable_.get();
+    secret_service_get(SECRET_SERVICE_NONE, cancellable, &SecretStore::on_service, call.release());
+  }
+
+  static void on_service(GObject*, GAsyncResult* result, gpointer data) {
+    auto call = take<Status>(data);
+    GError* raw = nullptr;
+    auto service = adopt(secret_service_get_finish(result, &raw));
+    if (raw || !service) return call->done(make_error(message_of(raw)));
+    SecretService* s = service.get();
+    call->store->service_ = std::move(service);
+    GCancellable* cancellable = call->store->cancellable_.get();
+    secret_collection_for_alias(s, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, cancellable,
+                                &SecretStore::on_collection, call.release());
+  }
+
+  static void on_collection(GObject*, GAsyncResult* result, gpointer data) {
+    auto call = take<Status>(data);
+    GError* raw = nullptr;
+    auto collection = adopt(secret_collection_for_alias_finish(result, &raw));
+    if (raw) return call->done(make_error(message_of(raw)));
+    // A missing or locked collection would need a prompt: not usable without a person.
+    if (!collection) return call->done(make_error("no default collection"));
+    if (secret_collection_get_locked(collection.get()))
+      return call->done(make_error("the default collection is locked"));
+    call->done(ok_status());
+  }
+
+  static void on_listed(GObject* source, GAsyncResult* result, gpointer data) {
+    auto call = take<Result<std::vector<KeyringItem>>>(data);
+    GError* raw = nullptr;
+    GList* found = secret_service_search_finish(SECRET_SERVICE(source), result, &raw);
+    if (raw) return call->done(make_error(message_of(raw)));
+    std::vector<KeyringItem> items;
+    for (GList* l = found; l; l = l->next) {
+      auto* item = SECRET_ITEM(l->data);
+      HashTablePtr attrs(secret_item_get_attributes(item));
+      const auto* device = static_cast<const char*>(g_hash_table_lookup(attrs.get(), "device"));
+      SecretValuePtr value(secret_item_get_secret(item));
+      gsize length = 0;
+      const gchar* text = value ? secret_value_get(value.get(), &length) : nullptr;
+      items.push_back({device ? device : "", text ? std::string(text, length) : std::string()});
+    }
+    g_list_free_full(found, g_object_unref);
+    call->done(std::move(items));
+  }
+
+  static void on_stored(GObject* source, GAsyncResult* result, gpointer data) {
+    auto call = take<Status>(data);
+    GError* raw = nullptr;
+    if (!secret_service_store_finish(SECRET_SERVICE(source), result, &raw))
+      return call->done(make_error(message_of(raw)));
+    call->done(ok_status());
+  }
+
+  static void on_cleared(GObject* source, GAsyncResult* result, gpointer data) {
+    auto call = take<Status>(data);
+    GError* raw = nullptr;
+    secret_service_clear_finish(SECRET_SERVICE(source), result, &raw);
+    if (raw) return call->done(make_error(message_of(raw)));
+    call->done(ok_status());
+  }
+
+  GObjectPtr<SecretService> service_;
+  GObjectPtr<GCancellable> cancellable_;
+};
+
+// A main-loop timer; stopping it after it ran is harmless.
+std::function<void()> main_loop_timer(std::int64_t ms, std::function<void()> task) {
+  std::shared_ptr<GSource> source(g_timeout_source_new(static_cast<guint>(ms)), g_source_unref);
+  g_source_set_callback(
+      source.get(),
+      [](gpointer p) -> gboolean {
+        (*static_cast<std::function<void()>*>(p))();
+        return G_SOURCE_REMOVE;
+      },
+      new std::function<void()>(std::move(task)), [](gpointer p) { delete static_cast<std::function<void()>*>(p); });
+  g_source_attach(source.get(), nullptr);
+  return [source] { g_source_destroy(source.get()); };
+}
+
+// One queue for the process; it lives as long as the process.
+KeyringQueue& queue() {
+  static auto* q = new KeyringQueue(std::make_unique<SecretStore>(), &main_loop_timer, KeyringQueue::Limits{});
+  return *q;
 }
 
 }  // namespace
 
 bool credentials(shell::Invocation& inv) {
   const auto name = inv.command();
-  Kind kind;
-  if (name == "credentials_read")
-    kind = Kind::Read;
-  else if (name == "credentials_write")
-    kind = Kind::Write;
-  else if (name == "credentials_delete")
-    kind = Kind::Delete;
-  else
-    return false;
+  if (name != "credentials_read" && name != "credentials_write" && name != "credentials_delete") return false;
   auto id = device_id_of(inv.args());
   if (!id) {
     inv.reject(id.error().message);
     return true;
   }
-  StoredTokens tokens;
-  if (kind == Kind::Write) {
+  const shell::Responder responder = inv.responder();
+  Answer answer = [responder](Result<nlohmann::json> r) {
+    if (r)
+      responder.resolve(std::move(*r));
+    else
+      responder.reject(r.error().message);
+  };
+  if (name == "credentials_read") {
+    queue().read(std::move(*id), std::move(answer));
+  } else if (name == "credentials_delete") {
+    queue().remove(std::move(*id), std::move(answer));
+  } else {
     auto given = tokens_of(inv.args());
     if (!given) {
       inv.reject(given.error().message);
       return true;
     }
-    tokens = std::move(*given);
+    queue().write(std::move(*id), std::move(*given), std::move(answer));
   }
-  start(std::make_unique<Operation>(kind, inv.responder(), std::move(*id), std::move(tokens)));
   return true;
 }
 

@@ -1,0 +1,164 @@
+#include "app/keyring_queue.hpp"
+
+#include <algorithm>
+#include <utility>
+
+namespace brevino::app {
+
+namespace {
+
+using Items = std::vector<KeyringItem>;
+
+Error unavailable(const std::string& why) { return make_error("the keyring is not available: " + why); }
+
+std::string seconds(std::int64_t ms) { return std::to_string((ms + 999) / 1000) + " s"; }
+
+const KeyringItem* item_of(const Items& items, const std::string& device_id) {
+  const KeyringItem* found = nullptr;
+  for (const auto& item : items)
+    if (item.device_id == device_id) found = &item;
+  return found;
+}
+
+}  // namespace
+
+struct KeyringQueue::Job {
+  enum class Kind { Read, Write, Delete } kind;
+  std::string device_id;
+  StoredTokens tokens;
+  Answer done;
+};
+
+KeyringQueue::KeyringQueue(std::unique_ptr<KeyringStore> store, Timer timer, Limits limits)
+    : store_(std::move(store)), timer_(std::move(timer)), limits_(limits), alive_(std::make_shared<bool>(true)) {}
+
+KeyringQueue::~KeyringQueue() { *alive_ = false; }
+
+void KeyringQueue::read(std::string device_id, Answer done) {
+  push(std::make_unique<Job>(Job{Job::Kind::Read, std::move(device_id), {}, std::move(done)}));
+}
+
+void KeyringQueue::write(std::string device_id, StoredTokens tokens, Answer done) {
+  push(std::make_unique<Job>(Job{Job::Kind::Write, std::move(device_id), std::move(tokens), std::move(done)}));
+}
+
+void KeyringQueue::remove(std::string device_id, Answer done) {
+  push(std::make_unique<Job>(Job{Job::Kind::Delete, std::move(device_id), {}, std::move(done)}));
+}
+
+void KeyringQueue::push(std::unique_ptr<Job> job) {
+  jobs_.push_back(std::move(job));
+  next();
+}
+
+void KeyringQueue::next() {
+  if (running_ || jobs_.empty()) return;
+  running_ = true;
+  run(*jobs_.front());
+}
+
+void KeyringQueue::finish(Result<nlohmann::json> answer) {
+  auto job = std::move(jobs_.front());
+  jobs_.pop_front();
+  running_ = false;
+  job->done(std::move(answer));
+  next();
+}
+
+template <typename T>
+void KeyringQueue::step(std::int64_t ms, std::function<void(std::function<void(T)>)> start, std::function<void(T)> then,
+                        std::function<T()> timed_out) {
+  const auto serial = ++step_serial_;
+  const auto alive = alive_;
+  auto stop_timer = std::make_shared<std::function<void()>>();
+  *stop_timer = timer_(ms, [this, serial, alive, then, timed_out] {
+    if (!*alive || serial != step_serial_) return;
+    ++step_serial_;  // from here on the step's own answer no longer counts
+    store_->cancel();
+    then(timed_out());
+  });
+  start([this, serial, alive, stop_timer, then](T outcome) {
+    if (!*alive || serial != step_serial_) return;
+    ++step_serial_;
+    if (*stop_timer) (*stop_timer)();
+    then(std::move(outcome));
+  });
+}
+
+void KeyringQueue::run(Job& job) {
+  const auto open_limit = limits_.open_ms;
+  step<Status>(
+      open_limit, [this](auto done) { store_->open(std::move(done)); },
+      [this, &job](Status st) {
+        if (!st) return finish(unavailable(st.error().message));
+        if (job.kind == Job::Kind::Delete) return act(job);
+        step<Result<Items>>(
+            limits_.step_ms, [this](auto done) { store_->list(std::move(done)); },
+            [this, &job](Result<Items> items) { listed(job, std::move(items)); },
+            [this] { return Result<Items>(make_error("no answer within " + seconds(limits_.step_ms))); });
+      },
+      [open_limit] { return Status(make_error("no answer within " + seconds(open_limit))); });
+}
+
+void KeyringQueue::listed(Job& job, Result<Items> items) {
+  if (!items) return finish(unavailable(items.error().message));
+  if (job.kind == Job::Kind::Read) {
+    const auto* found = item_of(*items, job.device_id);
+    return finish(found ? tokens_json(tokens_of_secret(found->secret)) : nlohmann::json(nullptr));
+  }
+  // A write may replace this id's item, but not add one past the bounds (nor grow a
+  // keyring that is past them already).
+  const std::string secret = secret_text(job.tokens);
+  std::size_t bytes_before = 0, bytes_after = secret.size(), others = 0;
+  for (const auto& item : *items) {
+    bytes_before += item.secret.size();
+    if (item.device_id == job.device_id) continue;
+    bytes_after += item.secret.size();
+    ++others;
+  }
+  if (others + 1 > limits_.items && others + 1 > items->size())
+    return finish(make_error("the keyring already holds " + std::to_string(others) + " sign-ins of Brevino, at most " +
+                             std::to_string(limits_.items) + " are kept"));
+  if (bytes_after > limits_.bytes && bytes_after > bytes_before)
+    return finish(make_error("the sign-ins of Brevino would take more than " + std::to_string(limits_.bytes) +
+                             " bytes of the keyring"));
+  act(job);
+}
+
+void KeyringQueue::act(Job& job) {
+  auto start = [this, &job](std::function<void(Status)> done) {
+    if (job.kind == Job::Kind::Write)
+      store_->store(job.device_id, secret_text(job.tokens), std::move(done));
+    else
+      store_->clear(job.device_id, std::move(done));
+  };
+  step<Status>(
+      limits_.step_ms, std::move(start), [this, &job](Status st) { acted(job, std::move(st)); },
+      [this] { return Status(make_error("no answer within " + seconds(limits_.step_ms))); });
+}
+
+void KeyringQueue::acted(Job& job, Status st) {
+  if (st) return finish(job.kind == Job::Kind::Write ? tokens_json(job.tokens) : nlohmann::json(nullptr));
+  // The keyring may have acted all the same: the answer is what it holds now.
+  const std::string cause = st.error().message;
+  step<Result<Items>>(
+      limits_.step_ms, [this](auto done) { store_->list(std::move(done)); },
+      [this, &job, cause](Result<Items> items) { verified(job, cause, std::move(items)); },
+      [this] { return Result<Items>(make_error("no answer within " + seconds(limits_.step_ms))); });
+}
+
+void KeyringQueue::verified(Job& job, const std::string& cause, Result<Items> items) {
+  if (!items)
+    return finish(make_error("the keyring did not answer (" + cause + "), and what it holds is not known (" +
+                             items.error().message + ")"));
+  const auto* found = item_of(*items, job.device_id);
+  if (job.kind == Job::Kind::Write) {
+    if (found && tokens_of_secret(found->secret) == job.tokens) return finish(tokens_json(job.tokens));
+    return finish(make_error("the keyring did not keep the sign-in (" + cause + "); it holds " +
+                             (found ? "an earlier one" : "none") + " for this device"));
+  }
+  if (!found) return finish(nlohmann::json(nullptr));
+  finish(make_error("the keyring did not remove the sign-in (" + cause + "); it still holds it"));
+}
+
+}  // namespace brevino::app
