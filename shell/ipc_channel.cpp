@@ -94,7 +94,9 @@ Status read_unannounced(GInputStream* stream, UploadBuffer& body) {
 
 // Reads the whole request body; one copy, from WebKit's stream into our buffer. The
 // bridge announces the size (the length header), so the buffer is allocated once, and
-// a body of any other size is refused.
+// a body of any other size is refused. WebKitGTK (2.50) gives no sign of a body's kind
+// before its stream is asked for, and asking for the stream of a Blob or a FormData with
+// a file crashes inside WebKit; the bridge sends bytes only, and the key is checked first.
 Result<std::shared_ptr<const UploadBuffer>> read_body(WebKitURISchemeRequest* request, SoupMessageHeaders* headers) {
   auto body = std::make_shared<UploadBuffer>();
   std::optional<std::size_t> announced;

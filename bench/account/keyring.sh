@@ -6,13 +6,7 @@
 # Usage: bash bench/account/keyring.sh [ROUNDS]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
-if [ -z "${BREVINO_BENCH_INNER:-}" ]; then
-  export BREVINO_BENCH_INNER=1
-  exec xvfb-run -a -s "-screen 0 1920x1080x24" bash "$0" "$@"
-fi
-export LIBGL_ALWAYS_SOFTWARE=1 NO_AT_BRIDGE=1
-work="$(mktemp -d /tmp/brevino-bench-keyring.XXXXXX)"
-trap 'rm -rf "$work"' EXIT
+. "$root/bench/lib/under-xvfb.sh" "$@"
 rounds="${1:-50}"
 cat >"$work/rounds.js" <<JS
 const ipc = window.__BREVINO_IPC__;
