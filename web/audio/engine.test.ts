@@ -322,6 +322,24 @@ describe('loop', () => {
   });
 });
 
+describe('the recording tap', () => {
+  it('gives the position heard at an audio moment, on either side of a loop wrap, and where a pause stands', async () => {
+    const { engine, run } = await rig();
+    engine.load([press(4, 4.5, [60])], [], 10);
+    engine.setLoop({ start: 4, end: 8 });
+    await engine.play();
+    const tap = engine.audioTap();
+    // The end (8 s) sounds at T0 + 0.05 + 4; the wrap is scheduled 0.15 s before it.
+    const end = T0 + 4.05;
+    run(4);
+    expect(tap.positionAt(end - 0.1)).toBeCloseTo(7.9, 6);
+    expect(tap.positionAt(end + 0.1)).toBeCloseTo(4.1, 6);
+    expect(tap.positionAt(tap.heardTime())).toBeCloseTo(engine.position(), 9);
+    engine.pause();
+    expect(tap.positionAt(end + 1)).toBe(engine.position());
+  });
+});
+
 describe('muting', () => {
   it('cuts the hand within 0.02 s, skips its presses while muted, and unmuting brings back only later ones', async () => {
     const { ctx, engine, run, runTo } = await rig();

@@ -18,6 +18,20 @@ export const videoTypePreference: readonly string[] = Object.freeze([
   'video/webm',
 ]);
 
+/** A finished take held as one run of bytes, so it reaches the shell without another copy. */
+export interface TakeFile {
+  readonly type: string;
+  readonly bytes: Uint8Array<ArrayBuffer>;
+}
+
+/** The finished video: a take's bytes, or the Blob a media recorder gives. */
+export type VideoFile = Blob | TakeFile;
+
+/** The video as a Blob, made only where a browser needs one. */
+export function videoBlob(video: VideoFile): Blob {
+  return video instanceof Blob ? video : new Blob([video.bytes], { type: video.type });
+}
+
 export const videoBitsPerSecond = 8_000_000;
 export const audioBitsPerSecond = 128_000;
 export const framesPerSecond = 30;

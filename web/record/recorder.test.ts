@@ -9,6 +9,7 @@ import type { RecorderRoads } from './recorder';
 import { currentRecordingTarget, makeRecordingTarget, requestVideoFrame } from './target';
 import type { AudioTapPoint } from './audio-tap';
 import type { EncodingChoice } from './encodings';
+import type { VideoFile } from './formats';
 
 beforeAll(() => {
   installFakeCanvasContexts();
@@ -131,7 +132,7 @@ describe('the media recorder road', () => {
     expect(made[0].options).toEqual({ mimeType: 'video/mp4', videoBitsPerSecond: 8_000_000 });
     expect(made[0].started).toBe(1000);
 
-    const blob = await recording.stop();
+    const blob = (await recording.stop()) as Blob;
     expect(await blob.text()).toBe('abcd');
     expect(blob.type).toBe('video/mp4');
     // The picture is released; the engine's sound goes on.
@@ -169,6 +170,7 @@ describe('choosing the road', () => {
   const audio = {} as MediaStream;
   const choice = { type: 'video/webm;codecs=vp8,opus' } as EncodingChoice;
   const done = (text: string, failure?: Promise<unknown>): ActiveRecording => ({ stop: async () => new Blob([text]), failure });
+  const text = async (v: VideoFile) => (v instanceof Blob ? v.text() : new TextDecoder().decode(v.bytes));
   const roads = (over: Partial<RecorderRoads>): RecorderRoads => ({
     choose: async () => choice,
     codec: async () => done('codec'),
@@ -188,7 +190,7 @@ describe('choosing the road', () => {
     await vi.waitFor(() => expect(currentRecordingTarget()?.width).toBe(960));
     // The worker composes its own frames: the page holds no video canvas then.
     expect(!!currentRecordingTarget()?.canvas).toBe(want === 'media');
-    expect(await (await recorder.stop()).text()).toBe(want);
+    expect(await text(await recorder.stop())).toBe(want);
     expect(currentRecordingTarget()).toBeNull();
   });
 

@@ -3,7 +3,7 @@
 // on a canvas the stage draws.
 
 import type { EncodingChoice } from './encodings';
-import type { VideoFormat } from './formats';
+import type { VideoFile, VideoFormat } from './formats';
 import { mediaRecorderAvailable, startMediaRecording } from './media-recorder';
 import { makeRecordingTarget, releaseRecordingTarget } from './target';
 import type { RecordingTarget } from './target';
@@ -13,8 +13,8 @@ import { probeInWorker, startWorkerRecording } from './worker-recorder';
 import type { ActiveRecording } from './worker-recorder';
 
 export interface VideoRecorder {
-  /** The finished video as one Blob typed with its container's type. */
-  stop(): Promise<Blob>;
+  /** The finished video, typed with its container's type: a take's bytes, or a media recorder's Blob. */
+  stop(): Promise<VideoFile>;
   /** Settles with the error when the take fails (to start, or on the way) before it is stopped. */
   readonly failure: Promise<unknown>;
 }

@@ -54,6 +54,14 @@ describe('saving in the shell', () => {
     expect(write.options).toEqual({ headers: { path: header, options: '{}' } });
   });
 
+  it("a take's own bytes are the body as they are, not copied into a Blob first", async () => {
+    const s = shell('/tmp/take.mp4');
+    const bytes = new Uint8Array([9, 8, 7]);
+    await expect(saveVideo({ type: 'video/mp4;codecs=avc1,mp4a.40.2', bytes }, s.invoke, at)).resolves.toBe('/tmp/take.mp4');
+    expect(s.calls[0].args).toMatchObject({ options: { defaultPath: 'Brevino 2026-03-05 14-07-09.mp4' } });
+    expect(s.calls[1].args).toBe(bytes);
+  });
+
   it.each([
     ['the dialog', 'plugin:dialog|save'],
     ['the write', 'plugin:fs|write_file'],

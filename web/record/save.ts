@@ -2,7 +2,9 @@
 // browser's save-file picker, else a download link.
 
 import type { InvokeArgs, InvokeOptions } from '../platform';
-import { baseType, videoExtension, videoFileName } from './formats';
+import { baseType, videoBlob, videoExtension, videoFileName } from './formats';
+import type { VideoFile } from './formats';
+import { mark } from './marks';
 
 export const downloadRevokeMs = 5000;
 
@@ -16,13 +18,16 @@ interface SaveFilePicker {
   }): Promise<{ name: string; createWritable(): Promise<{ write(data: Blob): Promise<void>; close(): Promise<void> }> }>;
 }
 
-async function saveInShell(invoke: ShellInvoke, blob: Blob, name: string, ext: string): Promise<string | null> {
+async function saveInShell(invoke: ShellInvoke, video: VideoFile, name: string, ext: string): Promise<string | null> {
   const path = await invoke('plugin:dialog|save', { options: { defaultPath: name, filters: [{ name: 'Video', extensions: [ext] }] } });
   if (path === null || path === undefined) return null;
   if (typeof path !== 'string') throw new Error('The save dialog gave no path');
-  // The one body: the bridge sends the Blob from its own storage, so the video is never copied
-  // into the page a second time.
-  await invoke('plugin:fs|write_file', blob, { headers: { path: encodeURIComponent(path), options: JSON.stringify({}) } });
+  mark('save-chosen');
+  // The one body: a take's own bytes, or a Blob the bridge reads from its storage a part at a
+  // time, so the video is never copied into the page a second time.
+  const body = video instanceof Blob ? video : video.bytes;
+  await invoke('plugin:fs|write_file', body, { headers: { path: encodeURIComponent(path), options: JSON.stringify({}) } });
+  mark('save-written');
   return path;
 }
 
@@ -56,14 +61,14 @@ function download(blob: Blob, name: string, doc: Document): string {
 
 /** Where the video went (the path, or the file's name in a browser), or none when the user cancelled. */
 export async function saveVideo(
-  blob: Blob,
+  video: VideoFile,
   shell: ShellInvoke | null = null,
   at: Date = new Date(),
   win: Window & SaveFilePicker = window,
 ): Promise<string | null> {
-  const ext = videoExtension(blob.type);
-  const name = videoFileName(blob.type, at);
-  if (shell) return saveInShell(shell, blob, name, ext);
-  if (typeof win.showSaveFilePicker === 'function') return saveWithPicker(win as Required<SaveFilePicker>, blob, name, ext);
-  return download(blob, name, win.document);
+  const ext = videoExtension(video.type);
+  const name = videoFileName(video.type, at);
+  if (shell) return saveInShell(shell, video, name, ext);
+  if (typeof win.showSaveFilePicker === 'function') return saveWithPicker(win as Required<SaveFilePicker>, videoBlob(video), name, ext);
+  return download(videoBlob(video), name, win.document);
 }

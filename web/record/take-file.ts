@@ -3,6 +3,7 @@
 // moved to the front without copying the media data.
 
 export const pageBytes = 4 << 20;
+const empty = new Uint8Array(0);
 
 /** The bytes of a file written at positions, in pages allocated as the file grows. */
 export class PagedFile {
@@ -38,6 +39,12 @@ export class PagedFile {
       at += n;
     }
     return out;
+  }
+
+  /** Lets go of the page a piece viewed, once the piece has been copied out whole. */
+  release(piece: Uint8Array): void {
+    const i = this.pages.findIndex((p) => p.buffer === piece.buffer);
+    if (i >= 0 && piece.byteOffset + piece.length >= this.pageSize) this.pages[i] = empty;
   }
 
   /** A copy of a few bytes (box headers, the index). */

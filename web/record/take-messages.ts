@@ -28,7 +28,8 @@ export type FromWorker =
   | { type: 'probed'; choices: Record<VideoFormat, EncodingChoice | null> }
   | { type: 'started' }
   | { type: 'failed'; message: string }
-  | { type: 'done'; pieces: Uint8Array<ArrayBuffer>[]; mime: string };
+  /** `phases`: milliseconds the worker spent on the frames still waiting, the encoders' flush and the muxer's end. */
+  | { type: 'done'; bytes: Uint8Array<ArrayBuffer>; mime: string; phases: { frames: number; flush: number; mux: number } };
 
 /** The tap's messages on the port it hands blocks to. */
 export type TapPortMessage = { frame: number; data: Float32Array[] } | { done: true };

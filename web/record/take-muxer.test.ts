@@ -48,7 +48,7 @@ async function take(choice: MuxChoice, frames: number, size = (k: number) => 300
       audioTime = timestamp + duration;
     }
   }
-  return { file: join(await muxer.finish()), sent };
+  return { file: await muxer.finish(), sent };
 }
 
 async function packetsOf(file: Uint8Array) {

@@ -74,12 +74,23 @@ export class TakeMuxer {
     this.then(() => this.audio.add(packet, meta));
   }
 
-  /** The whole file, as pieces in order. */
-  async finish(): Promise<Uint8Array<ArrayBuffer>[]> {
+  /** The whole file as one run of bytes; the pages go as they are copied. */
+  async finish(): Promise<Uint8Array<ArrayBuffer>> {
     await this.queue;
     if (this.failure) throw this.failure;
     await this.output.finalize();
-    return fastStartPieces(this.file);
+    const pieces = fastStartPieces(this.file);
+    const out = new Uint8Array(pieces.reduce((n, p) => n + p.length, 0));
+    let at = 0;
+    for (let i = 0; i < pieces.length; i++) {
+      const piece = pieces[i];
+      out.set(piece, at);
+      at += piece.length;
+      // Neither the list nor the file keeps a copied page: the collector may take it now.
+      pieces[i] = new Uint8Array(0);
+      this.file.release(piece);
+    }
+    return out;
   }
 
   async cancel(): Promise<void> {

@@ -139,13 +139,14 @@ export class Take {
   }
 
   /** The whole file once every frame and the sound up to the end of the last one are in. */
-  async finish(): Promise<Uint8Array<ArrayBuffer>[]> {
+  async finish(flushed: (at: number) => void = () => {}): Promise<Uint8Array<ArrayBuffer>> {
     if (this.frames > 0) this.encodeAudio(Infinity, this.frameAudio(this.frames));
     try {
       if (!this.failed) await Promise.all([this.video.flush(), this.audio.flush()]);
     } catch (error) {
       this.failure ??= error;
     }
+    flushed(performance.now());
     this.close();
     if (this.failed) {
       await this.muxer.cancel();

@@ -91,12 +91,17 @@ class Recording {
     await this.take.frame(this.canvas);
   }
 
-  async stop(frames: number): Promise<Uint8Array<ArrayBuffer>[]> {
+  async stop(frames: number): Promise<{ bytes: Uint8Array<ArrayBuffer>; phases: { frames: number; flush: number; mux: number } }> {
+    const t0 = performance.now();
     await this.work;
     // Frames the page counted but never sent (a last one in flight) repeat the picture.
     while (this.take.frameCount < frames && !this.take.failed) await this.take.frame(this.canvas);
     await Promise.race([this.audioEnd, new Promise((resolve) => setTimeout(resolve, audioEndLimitMs))]);
-    return this.take.finish();
+    const t1 = performance.now();
+    let t2 = t1;
+    const bytes = await this.take.finish((flushed) => (t2 = flushed));
+    const t3 = performance.now();
+    return { bytes, phases: { frames: t1 - t0, flush: t2 - t1, mux: t3 - t2 } };
   }
 }
 
@@ -119,9 +124,9 @@ function start(m: Extract<ToWorker, { type: 'start' }>, failed: (error: unknown)
 
 async function stop(frames: number): Promise<void> {
   if (!recording) throw new Error('No recording was started');
-  const pieces = await recording.stop(frames);
-  const buffers = [...new Set(pieces.map((p) => p.buffer))];
-  post({ type: 'done', pieces, mime: recording.type }, buffers);
+  const { bytes, phases } = await recording.stop(frames);
+  // Handed over, not copied: the worker ends right after.
+  post({ type: 'done', bytes, mime: recording.type, phases }, [bytes.buffer]);
 }
 
 scope.onmessage = (e) => {

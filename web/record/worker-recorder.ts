@@ -5,16 +5,17 @@
 
 import type { SongDocument } from '../format';
 import type { EncodingChoice } from './encodings';
-import type { VideoFormat } from './formats';
+import type { VideoFile, VideoFormat } from './formats';
 import { framesPerSecond } from './formats';
 import { audioTapFor, tapChannels } from './audio-tap';
 import type { AudioTapPoint } from './audio-tap';
 import type { RecordingTarget } from './target';
 import type { FromWorker, TakeScene, ToWorker } from './take-messages';
+import { mark } from './marks';
 
 export interface ActiveRecording {
   /** Ends the recording and gives the whole file. */
-  stop(): Promise<Blob>;
+  stop(): Promise<VideoFile>;
   /** Settles with the error when the recording fails before it is stopped. */
   failure?: Promise<unknown>;
 }
@@ -162,6 +163,7 @@ export async function startWorkerRecording(
     }),
     async stop() {
       stopped = true;
+      mark('take-stop');
       try {
         // What was sounded by now is heard one output latency later: the take runs until then.
         const sounded = point.context.currentTime;
@@ -171,12 +173,14 @@ export async function startWorkerRecording(
         }
         clearInterval(timer);
         pace();
+        mark('take-drained');
         target.scene = undefined;
         await tap.stop();
         const done = link.next('done');
         worker.postMessage({ type: 'stop', frames: next });
-        const { pieces, mime } = await done;
-        return new Blob(pieces, { type: mime });
+        const { bytes, mime, phases } = await done;
+        mark('take-file', phases);
+        return { type: mime, bytes };
       } finally {
         clearInterval(timer);
         worker.terminate();

@@ -100,7 +100,7 @@ describe('recording in the App', () => {
   });
 
   it('turning recording off and changing the shape while playing change nothing until playing stops', async () => {
-    const saved: Blob[] = [];
+    const saved: unknown[] = [];
     const { r, starts, stops } = roads(async (b) => (saved.push(b), '/tmp/v.mp4'));
     await mount(r);
     await togglePlay('Pause');
@@ -141,5 +141,25 @@ describe('recording in the App', () => {
     await togglePlay('Pause');
     await waitFor(() => expect(screen.getByRole('status').textContent).toBe('Could not save the video: no canvas'));
     expect(engines.last.playing).toBe(true);
+  });
+
+  it.each([
+    ['fails to start', () => Promise.resolve(new Error('the encoders refused'))],
+    ['fails on the way', () => new Promise((resolve) => setTimeout(() => resolve(new Error('the encoders refused')), 30))],
+  ])('a take that %s is told at once, while playing goes on, and pausing then saves nothing', async (_what, failure) => {
+    let saves = 0;
+    const r: RecordingRoads = {
+      supported: () => true,
+      prepare: () => {},
+      start: () => ({ stop: async () => new Blob(['x'], { type: 'video/mp4' }), failure: failure() }),
+      save: async () => (saves++, '/tmp/v.mp4'),
+    };
+    const engines = await mount(r);
+    await togglePlay('Pause');
+    await waitFor(() => expect(screen.getByRole('status').textContent).toBe('Could not save the video: the encoders refused'));
+    expect(screen.getByRole('status').className).toBe('toast error');
+    expect(engines.last.playing).toBe(true);
+    await togglePlay('Play');
+    expect(saves).toBe(0);
   });
 });

@@ -4,7 +4,7 @@
 
 import { useEffect, useReducer, useRef } from 'react';
 import { encoderProbe, isVideoRecordingSupported, prepareVideoRecording, saveVideo, startVideoRecorder } from '../record';
-import type { VideoRecorder } from '../record';
+import type { VideoFile, VideoRecorder } from '../record';
 import { inShell, invoke } from '../platform';
 import type { SaveOutcome } from './messages';
 import type { Settings } from './settings';
@@ -17,7 +17,7 @@ export interface RecordingRoads {
   onSupportChange?(listener: () => void): () => void;
   prepare: typeof prepareVideoRecording;
   start: typeof startVideoRecorder;
-  save(video: Blob): Promise<string | null>;
+  save(video: VideoFile): Promise<string | null>;
 }
 
 export const webViewRecording: RecordingRoads = {
