@@ -53,8 +53,9 @@ export async function run({ seconds = 60 } = {}) {
   play.click();
   const paused = performance.now();
   const played = (paused - started) / 1000;
-  const recording = !!(await until(() => $('.toast'), 30000, 10));
-  const saveMs = recording ? performance.now() - paused : null;
+  const recording = !!(await until(() => $('.toast'), 60000, 10));
+  const shown = performance.now();
+  const saveMs = recording ? shown - paused : null;
   return {
     demo,
     lastBar,
@@ -63,6 +64,30 @@ export async function run({ seconds = 60 } = {}) {
     frameIntervalMedianMs: median(gaps),
     frames: gaps.length + 1,
     saveMs,
+    saveSteps: recording ? saveSteps(paused, shown) : null,
     toast: $('.toast')?.textContent ?? null,
+  };
+}
+
+/** Where the time from the pause to the toast went, from the page's marks of the last take. */
+function saveSteps(paused: number, shown: number) {
+  const at = (name: string) => {
+    const marks = performance.getEntriesByName(`brevino:${name}`);
+    return (marks[marks.length - 1] as PerformanceMark | undefined) ?? null;
+  };
+  const stop = at('take-stop'), drained = at('take-drained'), file = at('take-file');
+  const chosen = at('save-chosen'), written = at('save-written');
+  const ms = (a: PerformanceEntry | null, b: PerformanceEntry | null) => (a && b ? Math.round(b.startTime - a.startTime) : null);
+  const worker = (file?.detail ?? null) as { frames: number; flush: number; mux: number } | null;
+  return {
+    toStop: stop ? Math.round(stop.startTime - paused) : null,
+    drain: ms(stop, drained),
+    worker: ms(drained, file),
+    workerFrames: worker && Math.round(worker.frames),
+    workerFlush: worker && Math.round(worker.flush),
+    workerMux: worker && Math.round(worker.mux),
+    dialog: ms(file, chosen),
+    write: ms(chosen, written),
+    toast: written ? Math.round(shown - written.startTime) : null,
   };
 }

@@ -49,6 +49,7 @@ struct Options {
   std::optional<config::WindowConfig::Theme> theme;
   std::string memory_log;
   std::string close_while_writing;  // a folder: close the window once a write's temporary file shows there
+  int window_width = 0, window_height = 0;  // --window-size: the main window's size in place of the configured one
   std::vector<std::pair<std::string, std::string>> plugin_sections;  // plugin name, JSON file
   int load_timeout_s = 20;
   int script_timeout_s = 30;
@@ -82,7 +83,7 @@ void usage() {
                "                           [--init-script FILE.js]... [--save-answer PATH] [--memory-log FILE]\n"
                "                           [--ipc-key] [--bridge-world] [--windows] [--clicks] [--keys] [--requests]\n"
                "                           [--plugin-section NAME=FILE.json]... [--account-origin ORIGIN]\n"
-               "                           [--theme light|dark] [--close-while-writing DIR]\n"
+               "                           [--theme light|dark] [--close-while-writing DIR] [--window-size WxH]\n"
                "                           SCRIPT.js...\n";
 }
 
@@ -129,6 +130,8 @@ bool parse_args(int argc, char** argv, Options& o) {
       if (!value(o.memory_log)) return false;
     } else if (a == "--close-while-writing") {
       if (!value(o.close_while_writing)) return false;
+    } else if (a == "--window-size") {
+      if (!value(v) || std::sscanf(v.c_str(), "%dx%d", &o.window_width, &o.window_height) != 2) return false;
     } else if (a == "--windows") {
       o.windows = true;
     } else if (a == "--clicks") {
@@ -791,6 +794,9 @@ int main(int argc, char** argv) {
   // --close-while-writing DIR: the main window is closed, as its close button does, as soon as
   // a write's temporary file (.brevino-*.part) shows in DIR; "closed while writing" tells it.
   if (!g.opt.close_while_writing.empty()) g_timeout_add(5, close_while_writing, nullptr);
+  // --window-size WxH: the benchmarks' full-screen size where no window manager makes one.
+  if (g.opt.window_width > 0 && g.opt.window_height > 0)
+    gtk_window_resize(g.app->window("main"), g.opt.window_width, g.opt.window_height);
   // --requests: every load the main view starts, the page itself and all it fetches or imports.
   if (g.opt.requests)
     g_signal_connect(g.app->webview("main"), "resource-load-started", G_CALLBACK(on_resource_load), nullptr);
