@@ -1,61 +1,66 @@
-// The finished file of a take, held once: the muxer's writes land in fixed pages
-// (it seeks back only to fill in sizes), and an MP4 whose index came last gets it
-// moved to the front without copying the media data.
+// The finished file of a take, held once and in one piece: the muxer's writes land
+// in one large buffer whose untouched part costs no memory (the system gives pages
+// only as they are written), and an MP4 whose index came last gets it moved to the
+// front in place. The buffer is then handed over as it is, never copied.
 
-export const pageBytes = 4 << 20;
-const empty = new Uint8Array(0);
+/** What the buffer starts with: 2 GiB, half an hour of a landscape take. */
+export const takeCapacity = 2 ** 31;
+const smallerCapacity = 2 ** 28;
 
-/** The bytes of a file written at positions, in pages allocated as the file grows. */
-export class PagedFile {
-  private readonly pages: Uint8Array<ArrayBuffer>[] = [];
+function allocate(bytes: number): ArrayBuffer {
+  try {
+    return new ArrayBuffer(bytes);
+  } catch {
+    // A web view that refuses so large a buffer gets a smaller one that grows.
+    return new ArrayBuffer(Math.min(bytes, smallerCapacity));
+  }
+}
+
+/** The bytes of a file written at positions, in one buffer that grows (by copying) only past its capacity. */
+export class TakeBuffer {
+  private buffer: ArrayBuffer;
+  private view: Uint8Array<ArrayBuffer>;
   /** One past the last byte written. */
   length = 0;
 
-  constructor(private readonly pageSize: number = pageBytes) {}
+  constructor(capacity: number = takeCapacity) {
+    this.buffer = allocate(capacity);
+    this.view = new Uint8Array(this.buffer);
+  }
+
+  private room(end: number): void {
+    if (end <= this.view.length) return;
+    let size = this.view.length * 2;
+    while (size < end) size *= 2;
+    const bigger = new Uint8Array(allocate(size));
+    if (bigger.length < end) throw new RangeError('The take is too large to hold');
+    bigger.set(this.view.subarray(0, this.length));
+    this.buffer = bigger.buffer;
+    this.view = bigger;
+  }
 
   write(data: Uint8Array, position: number): void {
-    let at = position;
-    let from = 0;
-    while (from < data.length) {
-      const index = Math.floor(at / this.pageSize);
-      while (this.pages.length <= index) this.pages.push(new Uint8Array(this.pageSize));
-      const offset = at - index * this.pageSize;
-      const n = Math.min(data.length - from, this.pageSize - offset);
-      this.pages[index].set(data.subarray(from, from + n), offset);
-      from += n;
-      at += n;
-    }
+    this.room(position + data.length);
+    this.view.set(data, position);
     this.length = Math.max(this.length, position + data.length);
-  }
-
-  /** Views of the bytes from `start` up to `end`, in order; nothing is copied. */
-  range(start: number, end: number = this.length): Uint8Array<ArrayBuffer>[] {
-    const out: Uint8Array<ArrayBuffer>[] = [];
-    for (let at = start; at < end; ) {
-      const index = Math.floor(at / this.pageSize);
-      const offset = at - index * this.pageSize;
-      const n = Math.min(end - at, this.pageSize - offset);
-      out.push(this.pages[index].subarray(offset, offset + n));
-      at += n;
-    }
-    return out;
-  }
-
-  /** Lets go of the page a piece viewed, once the piece has been copied out whole. */
-  release(piece: Uint8Array): void {
-    const i = this.pages.findIndex((p) => p.buffer === piece.buffer);
-    if (i >= 0 && piece.byteOffset + piece.length >= this.pageSize) this.pages[i] = empty;
   }
 
   /** A copy of a few bytes (box headers, the index). */
   read(start: number, length: number): Uint8Array<ArrayBuffer> {
-    const out = new Uint8Array(Math.max(0, Math.min(length, this.length - start)));
-    let filled = 0;
-    for (const piece of this.range(start, start + out.length)) {
-      out.set(piece, filled);
-      filled += piece.length;
-    }
-    return out;
+    return this.view.slice(start, Math.min(this.length, start + length));
+  }
+
+  /** The written bytes, as a view of the one buffer. */
+  bytes(): Uint8Array<ArrayBuffer> {
+    return this.view.subarray(0, this.length);
+  }
+
+  /** Moves the bytes from `from` up to `to` along by the length of `data`, which takes their place. */
+  insertBefore(from: number, to: number, data: Uint8Array): void {
+    this.room(to + data.length);
+    this.view.copyWithin(from + data.length, from, to);
+    this.view.set(data, from);
+    this.length = Math.max(this.length, to + data.length);
   }
 }
 
@@ -126,23 +131,17 @@ function shiftChunkOffsets(moov: Uint8Array, delta: number): boolean {
 }
 
 /**
- * The file as pieces in order, an MP4 index placed before the media data (fast start).
- * Anything that is not an MP4 with its index after the media data comes back as it is.
+ * Puts an MP4's index before its media data (fast start), in place. Anything that is not
+ * an MP4 with its index right after the media data stays as it is.
  */
-export function fastStartPieces(file: PagedFile): Uint8Array<ArrayBuffer>[] {
-  const whole = () => file.range(0);
+export function moveIndexFirst(file: TakeBuffer): void {
   const top = boxesIn((at, n) => file.read(at, n), 0, file.length);
-  if (!top || top[0]?.type !== 'ftyp') return whole();
+  if (!top || top[0]?.type !== 'ftyp') return;
   const mdat = top.findIndex((b) => b.type === 'mdat');
   const moov = top.findIndex((b) => b.type === 'moov');
-  if (mdat < 0 || moov < mdat) return whole();
+  if (mdat < 0 || moov !== top.length - 1 || moov < mdat) return;
   const index = file.read(top[moov].start, top[moov].size);
-  if (!shiftChunkOffsets(index, index.length)) return whole();
-  const at = top[mdat].start;
-  return [
-    ...file.range(0, at),
-    index,
-    ...file.range(at, top[moov].start),
-    ...file.range(top[moov].start + top[moov].size),
-  ];
+  if (!shiftChunkOffsets(index, index.length)) return;
+  // The index leaves the end and goes in front of the media data: the length stays.
+  file.insertBefore(top[mdat].start, top[moov].start, index);
 }

@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { ALL_FORMATS, BufferSource, EncodedPacket, EncodedPacketSink, Input } from 'mediabunny';
 import { TakeMuxer } from './take-muxer';
 import type { MuxChoice } from './take-muxer';
-import { PagedFile, fastStartPieces } from './take-file';
+import { TakeBuffer, moveIndexFirst } from './take-file';
 import { PacketClock } from './audio-timeline';
 
 // A real encoder's H.264 configuration record (High, level 4.0) and AAC's for 44.1 kHz stereo.
@@ -12,12 +12,6 @@ const avcRecord = Uint8Array.from(
 const aacConfig = Uint8Array.from([0x12, 0x10]);
 
 const bytes = (n: number, seed: number) => Uint8Array.from({ length: n }, (_, i) => (i * 31 + seed) & 0xff);
-const join = (pieces: Uint8Array[]) => {
-  const out = new Uint8Array(pieces.reduce((n, p) => n + p.length, 0));
-  let at = 0;
-  for (const p of pieces) out.set(p, (at += p.length) - p.length);
-  return out;
-};
 const topBoxes = (file: Uint8Array) => {
   const out: string[] = [];
   const view = new DataView(file.buffer, file.byteOffset, file.byteLength);
@@ -26,8 +20,9 @@ const topBoxes = (file: Uint8Array) => {
 };
 
 /** A take of `frames` video packets on the grid and the audio packets of the same time, muxed. */
-async function take(choice: MuxChoice, frames: number, size = (k: number) => 3000 + (k % 7) * 500) {
-  const muxer = new TakeMuxer(choice, 30);
+async function take(choice: MuxChoice, frames: number, size = (k: number) => 3000 + (k % 7) * 500, capacity = 1 << 16) {
+  // A small buffer to start with: the take grows it on the way.
+  const muxer = new TakeMuxer(choice, 30, () => {}, capacity);
   await muxer.start();
   const clock = new PacketClock(choice.audio.mux, 44100);
   const sent: Uint8Array[] = [];
@@ -90,24 +85,23 @@ describe('a take in its container', () => {
     audio.forEach((p, i) => expect(p.timestamp).toBeCloseTo(i * 0.02, 3));
   });
 
-  it('media data across many pages is moved whole', async () => {
-    // 90 frames of 100 kB: more than two 4 MiB pages.
+  it('media data much larger than the buffer first held is kept and moved whole', async () => {
+    // 90 frames of 100 kB in a buffer of 64 kB to start with.
     const { file, sent } = await take(mp4, 90, () => 100_000);
     const { video } = await packetsOf(file);
     expect(video.every((p, k) => p.data.length === sent[k].length && p.data[77] === sent[k][77])).toBe(true);
   });
 });
 
-describe('the paged file', () => {
-  it('writes at any position, across pages, and gives views in order', () => {
-    const f = new PagedFile(8);
+describe('the take buffer', () => {
+  it('writes at any position, grows past its capacity, and views what was written', () => {
+    const f = new TakeBuffer(8);
     f.write(bytes(20, 0), 0);
     f.write(Uint8Array.from([9, 9, 9]), 6);
     expect(f.length).toBe(20);
     const want = bytes(20, 0);
     want.set([9, 9, 9], 6);
-    expect([...join(f.range(0))]).toEqual([...want]);
-    expect(f.range(5, 17).map((p) => p.length)).toEqual([3, 8, 1]);
+    expect([...f.bytes()]).toEqual([...want]);
     expect([...f.read(14, 10)]).toEqual([...want.subarray(14)]);
   });
 
@@ -115,8 +109,8 @@ describe('the paged file', () => {
     ['not an MP4', [['free', 16]]],
     ['the index already first', [['ftyp', 16], ['moov', 8], ['mdat', 24]]],
     ['boxes that do not tile the file', [['ftyp', 16], ['mdat', 400]]],
-  ])('%s: given back as it is', (_what, boxes) => {
-    const f = new PagedFile(16);
+  ])('%s: left as it is', (_what, boxes) => {
+    const f = new TakeBuffer(16);
     let at = 0;
     for (const [type, size] of boxes as [string, number][]) {
       const head = new Uint8Array(8);
@@ -125,7 +119,9 @@ describe('the paged file', () => {
       f.write(head, at);
       at += Math.min(size, 24);
     }
-    expect([...join(fastStartPieces(f))]).toEqual([...join(f.range(0))]);
+    const before = [...f.bytes()];
+    moveIndexFirst(f);
+    expect([...f.bytes()]).toEqual(before);
   });
 });
 

@@ -1,6 +1,6 @@
 // The container of a take: encoded packets go in as the encoders give them and
-// land in the take's pages at once (the muxer keeps only their places), so the file
-// exists once; at the end the MP4 index is moved to the front.
+// land in the take's buffer at once (the muxer keeps only their places), so the file
+// exists once; at the end the MP4 index is moved to the front, in place.
 
 import {
   EncodedAudioPacketSource,
@@ -13,7 +13,7 @@ import {
 } from 'mediabunny';
 import type { StreamTargetChunk } from 'mediabunny';
 import type { Container, MuxAudioCodec, MuxVideoCodec } from './encodings';
-import { PagedFile, fastStartPieces } from './take-file';
+import { TakeBuffer, moveIndexFirst } from './take-file';
 
 export interface MuxChoice {
   container: Container;
@@ -22,7 +22,7 @@ export interface MuxChoice {
 }
 
 export class TakeMuxer {
-  private readonly file = new PagedFile();
+  private readonly file: TakeBuffer;
   private readonly output: Output;
   private readonly video: EncodedVideoPacketSource;
   private readonly audio: EncodedAudioPacketSource;
@@ -30,8 +30,13 @@ export class TakeMuxer {
   private queue: Promise<void> = Promise.resolve();
   private failure: unknown = null;
 
-  constructor(choice: MuxChoice, frameRate: number, private readonly onFailure: (error: unknown) => void = () => {}) {
-    const file = this.file;
+  constructor(
+    choice: MuxChoice,
+    frameRate: number,
+    private readonly onFailure: (error: unknown) => void = () => {},
+    capacity?: number,
+  ) {
+    const file = (this.file = new TakeBuffer(capacity));
     const target = new StreamTarget(
       new WritableStream<StreamTargetChunk>({
         write(chunk) {
@@ -74,23 +79,13 @@ export class TakeMuxer {
     this.then(() => this.audio.add(packet, meta));
   }
 
-  /** The whole file as one run of bytes; the pages go as they are copied. */
+  /** The whole file, a view of the take's one buffer. */
   async finish(): Promise<Uint8Array<ArrayBuffer>> {
     await this.queue;
     if (this.failure) throw this.failure;
     await this.output.finalize();
-    const pieces = fastStartPieces(this.file);
-    const out = new Uint8Array(pieces.reduce((n, p) => n + p.length, 0));
-    let at = 0;
-    for (let i = 0; i < pieces.length; i++) {
-      const piece = pieces[i];
-      out.set(piece, at);
-      at += piece.length;
-      // Neither the list nor the file keeps a copied page: the collector may take it now.
-      pieces[i] = new Uint8Array(0);
-      this.file.release(piece);
-    }
-    return out;
+    moveIndexFirst(this.file);
+    return this.file.bytes();
   }
 
   async cancel(): Promise<void> {
