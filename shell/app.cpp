@@ -17,9 +17,11 @@
 #include "shell/dispatcher.hpp"
 #include "shell/gobject_ptr.hpp"
 #include "shell/ipc_channel.hpp"
+#include "shell/link.hpp"
 #include "shell/main_thread.hpp"
 #include "shell/plain_window.hpp"
 #include "shell/plugins/atomic_write.hpp"
+#include "shell/plugins/event_bus.hpp"
 #include "shell/plugins/published.hpp"
 #include "shell/task_pool.hpp"
 #include "shell/theme.hpp"
@@ -173,6 +175,11 @@ Result<std::unique_ptr<App>> Builder::build(std::unique_ptr<config::AppContext> 
   for (auto& p : all) {
     if (!p.setup) continue;
     if (auto st = p.setup(*app); !st) return make_error("plugin '" + p.name + "' setup failed: " + st.error().message);
+  }
+  // Each window tells its pages when its full-screen state changes, whoever changed it.
+  if (const auto bus = app->state().try_get<plugins::EventBus>()) {
+    for (auto& w : im.windows)
+      w->report_fullscreen([bus](const Json& payload) { bus->emit(link::kWindowStateEvent, payload); });
   }
   return app;
 }

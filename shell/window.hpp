@@ -4,6 +4,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "config/application_config.hpp"
 #include "config/window_icon.hpp"
 #include "shell/gobject_ptr.hpp"
+#include "shell/window_state.hpp"
 
 namespace brevino::shell {
 
@@ -33,8 +35,13 @@ class NativeWindow {
   void show_and_load();
   void forget_widget() { window_ = nullptr; }  // the toolkit destroyed it
 
+  // From now on `sink` gets the window-state event's payload each time the window's
+  // full-screen state changes.
+  void report_fullscreen(std::function<void(const Json&)> sink);
+
  private:
   NativeWindow() = default;
+  static gboolean on_state_event(GtkWidget*, GdkEventWindowState* event, gpointer self);
   std::string label_;
   std::string start_url_;
   GtkWidget* window_ = nullptr;    // a toplevel, owned by the toolkit until destroyed
@@ -42,6 +49,8 @@ class NativeWindow {
   GObjectPtr<WebKitUserContentManager> content_;
   GObjectPtr<GdkPixbuf> icon_;
   config::WindowConfig config_;
+  std::optional<FullscreenReports> fullscreen_;
+  std::function<void(const Json&)> state_sink_;
 };
 
 }  // namespace brevino::shell

@@ -17,5 +17,6 @@ export {
   suppressZoomGestures,
   addPluginListener,
   listen,
+  onWindowFullscreen,
 } from './platform';
 export type { InvokeArgs, InvokeOptions, ShellBridge, PluginListener, AppEvent, UnlistenFn } from './platform';

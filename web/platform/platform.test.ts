@@ -347,4 +347,33 @@ describe('listeners for the ads module', () => {
     await unlisten();
     expect(invoke).toHaveBeenLastCalledWith('plugin:event|unlisten', { event: 'admob://initialized', eventId: 7 }, undefined);
   });
+
+  it('tells the window\'s own full-screen changes to a handler, for this window only, until stopped', async () => {
+    const { platform, invoke, handlers } = await load({ ua: UA.linux, bridge: true, invoke: async () => 3 });
+    const seen: boolean[] = [];
+    const stop = platform.onWindowFullscreen((on) => seen.push(on));
+    await Promise.resolve();
+    const [command, args] = invoke.mock.calls[0] as [string, { event: string; handler: number }];
+    expect([command, args.event]).toEqual(['plugin:event|listen', link.windowStateEvent]);
+    const tell = (payload: unknown) => handlers.get(args.handler)?.({ event: link.windowStateEvent, id: 3, payload });
+    for (const payload of [
+      { label: 'main', fullscreen: true },
+      { label: 'other', fullscreen: false },
+      { label: 'main', fullscreen: 'no' },
+      null,
+      { label: 'main', fullscreen: false },
+    ]) tell(payload);
+    expect(seen).toEqual([true, false]);
+    await new Promise((r) => setTimeout(r, 0));
+    stop();
+    tell({ label: 'main', fullscreen: true });
+    expect(seen).toEqual([true, false]);
+    expect(invoke).toHaveBeenLastCalledWith('plugin:event|unlisten', { event: link.windowStateEvent, eventId: 3 }, undefined);
+  });
+
+  it('tells nothing in a browser, where the document\'s own full screen is all there is', async () => {
+    const { platform, invoke } = await load({ ua: UA.linux, bridge: false });
+    platform.onWindowFullscreen(() => undefined)();
+    expect(invoke).not.toHaveBeenCalled();
+  });
 });

@@ -219,3 +219,32 @@ export async function listen<T = unknown>(event: string, handler: (event: AppEve
     await invoke('plugin:event|unlisten', { event, eventId });
   };
 }
+
+/**
+ * Calls `handler` with the window's own full-screen state whenever it changes, whoever
+ * changed it (the page, a key of the window manager); in the shell only. Returns the
+ * function that stops it.
+ */
+export function onWindowFullscreen(handler: (fullscreen: boolean) => void): () => void {
+  if (!inShell) return () => {};
+  let stopped = false;
+  let unlisten: UnlistenFn | null = null;
+  const label = windowLabel();
+  const told = (event: AppEvent<{ label?: unknown; fullscreen?: unknown } | null>) => {
+    const p = event.payload;
+    if (!stopped && p && p.label === label && typeof p.fullscreen === 'boolean') handler(p.fullscreen);
+  };
+  const quietly = (u: UnlistenFn) => void u().catch(() => undefined);
+  try {
+    listen(link.windowStateEvent, told).then(
+      (u) => (stopped ? quietly(u) : (unlisten = u)),
+      () => undefined,
+    );
+  } catch {
+    // A bridge that cannot call the page back tells it nothing; full screen is then only the page's own.
+  }
+  return () => {
+    stopped = true;
+    if (unlisten) quietly(unlisten);
+  };
+}

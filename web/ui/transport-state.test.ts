@@ -50,6 +50,13 @@ describe('stepRun', () => {
       { kind: 'started', generation: 4, playing: true, running: true }, run({ starting: 4, playing: true }), []],
     ['a start whose context did not run keeps the audio error', run({ starting: 4, audioFailed: true }),
       { kind: 'started', generation: 4, playing: false, running: false }, run({ starting: 4, audioFailed: true }), []],
+    ['leaving full screen while playing pauses', run({ playing: true }), { kind: 'leftFullScreen' }, run({ generation: 5 }),
+      [{ kind: 'stopCountdown' }, { kind: 'pause' }]],
+    ['leaving full screen during the countdown stops it', run({ countdown: 2 }), { kind: 'leftFullScreen' }, run({ generation: 5 }),
+      [{ kind: 'stopCountdown' }, { kind: 'pause' }]],
+    ['leaving full screen during a start makes it stale', run({ starting: 4 }), { kind: 'leftFullScreen' },
+      run({ generation: 5, starting: 4 }), [{ kind: 'stopCountdown' }, { kind: 'pause' }]],
+    ['leaving full screen while stopped changes nothing', run(), { kind: 'leftFullScreen' }, run(), []],
     ['a plan that could not be built stops what plays', run({ playing: true }), { kind: 'stop' }, run({ generation: 5 }),
       [{ kind: 'stopCountdown' }]],
   ])('%s', (_name, state, event, want, effects) => {

@@ -35,7 +35,9 @@ export type RunEvent =
   /** A start is still under way at its time limit: an engine that never gets ready, or a context that hangs. */
   | { kind: 'startTimedOut'; generation: number }
   /** The engine reached the end of the piece. */
-  | { kind: 'ended' };
+  | { kind: 'ended' }
+  /** The window or the document left full screen during immersive play. */
+  | { kind: 'leftFullScreen' };
 
 export type RunEffect =
   | { kind: 'pause' }
@@ -111,5 +113,12 @@ export function stepRun(state: TransportRun, event: RunEvent): RunOutcome {
       };
     case 'ended':
       return state.playing ? { state: { ...state, playing: false }, effects: [] } : unchanged(state);
+    case 'leftFullScreen':
+      // As a press of pause would, also during the countdown or a start under way.
+      if (!state.playing && state.countdown === null && state.starting === null) return unchanged(state);
+      return {
+        state: { ...state, generation: state.generation + 1, countdown: null, playing: false },
+        effects: [{ kind: 'stopCountdown' }, { kind: 'pause' }],
+      };
   }
 }

@@ -12,7 +12,19 @@ import { engineFactory, gate } from '../testing/fake-engine';
 import type { FakeEngine } from '../testing/fake-engine';
 
 const fullscreen = vi.hoisted(() => vi.fn(async (_on: boolean) => {}));
-vi.mock('../platform', async (original) => ({ ...(await original<typeof import('../platform')>()), setAppFullscreen: fullscreen }));
+/** The window-state listeners the hook holds; a call tells them the window's full-screen state. */
+const windowState = vi.hoisted(() => {
+  const handlers = new Set<(on: boolean) => void>();
+  return { handlers, tell: (on: boolean) => handlers.forEach((h) => h(on)) };
+});
+vi.mock('../platform', async (original) => ({
+  ...(await original<typeof import('../platform')>()),
+  setAppFullscreen: fullscreen,
+  onWindowFullscreen: (h: (on: boolean) => void) => {
+    windowState.handlers.add(h);
+    return () => windowState.handlers.delete(h);
+  },
+}));
 
 // 4/4 at 120 bpm: a bar is 2 s; eight bars.
 const plan: PlaybackPlan = buildPlan(planDoc(score({ events: [event('R', 0, 'R-r3-c7', { pitches: [60] })] }), 8 * 3840));
@@ -189,6 +201,40 @@ describe('acquireEngine', () => {
     expect(s.engines.made).toHaveLength(2);
     expect(s.engines.last.loop).toBeNull();
     expect(s.t.loopRange).toEqual({ from: 2 });
+  });
+});
+
+describe('the window leaving full screen', () => {
+  it.each([
+    ['while playing', 0],
+    ['during the countdown', 3],
+  ])('%s in immersive play stops it, and the page leaves its immersed layout', async (_name, delay) => {
+    const s = setup({ settings: settings({ immersive: true, immersiveDelay: delay }) });
+    act(() => s.t.togglePlay());
+    await flush();
+    expect(s.t.immersiveActive).toBe(true);
+    act(() => windowState.tell(true));
+    expect(s.t.immersiveActive).toBe(true);
+    act(() => windowState.tell(false));
+    expect(s.t).toMatchObject({ immersiveActive: false, playing: false, countdown: null });
+    expect(s.engines.last.playing).toBe(false);
+    expect(fullscreen.mock.calls.at(-1)).toEqual([false]);
+  });
+
+  it('outside immersive play changes nothing', async () => {
+    const s = setup();
+    act(() => s.t.togglePlay());
+    await flush();
+    act(() => windowState.tell(false));
+    expect(s.t.playing).toBe(true);
+  });
+
+  it('stops being listened to when the transport goes away', () => {
+    const before = windowState.handlers.size;
+    const s = setup();
+    expect(windowState.handlers.size).toBe(before + 1);
+    s.hook.unmount();
+    expect(windowState.handlers.size).toBe(before);
   });
 });
 

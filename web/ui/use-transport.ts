@@ -10,7 +10,7 @@ import { PlaybackEngine } from '../audio';
 import type { EngineCountIn, EnginePress, EngineBeat, EngineReed, LoopRange as EngineLoop } from '../audio';
 import type { CurvePoint, EngineReport, EngineTapPoint } from '../audio';
 import type { Settings } from './settings';
-import { setAppFullscreen } from '../platform';
+import { onWindowFullscreen, setAppFullscreen } from '../platform';
 import { countdownFrom, isCurrent, runImmersive, stepRun, stoppedRun } from './transport-state';
 import type { RunEffect, RunEvent, TransportRun } from './transport-state';
 import { Reports } from './reports';
@@ -229,21 +229,35 @@ function useReports(latest: LatestRef) {
   return { reports, setPosition, reportFrame };
 }
 
-/** Full screen follows immersive play; leaving the document's own full screen (a browser's Escape) stops it. */
-function useImmersiveScreen(active: boolean, isPlaying: () => boolean, togglePlay: () => void) {
+/**
+ * Full screen follows immersive play. Leaving it from outside while immersive play runs
+ * (the browser's Escape; in the shell, the window manager taking the window out of full
+ * screen) stops it, so the page leaves its immersed layout with the window.
+ */
+function useImmersiveScreen(active: boolean, leave: () => void) {
   // Once with false at mount, then at every change.
   useEffect(() => {
     void setAppFullscreen(active);
   }, [active]);
 
+  const latest = useRef({ active, leave });
+  latest.current = { active, leave };
   useEffect(() => {
-    if (!active || typeof document === 'undefined') return;
-    const onChange = () => {
-      if (!document.fullscreenElement && isPlaying()) togglePlay();
+    const left = () => {
+      if (latest.current.active) latest.current.leave();
     };
-    document.addEventListener('fullscreenchange', onChange);
-    return () => document.removeEventListener('fullscreenchange', onChange);
-  }, [active, isPlaying, togglePlay]);
+    const onDocument = () => {
+      if (!document.fullscreenElement) left();
+    };
+    document.addEventListener('fullscreenchange', onDocument);
+    const stopWindow = onWindowFullscreen((on) => {
+      if (!on) left();
+    });
+    return () => {
+      document.removeEventListener('fullscreenchange', onDocument);
+      stopWindow();
+    };
+  }, []);
 }
 
 export function useTransport({ plan, settings, createEngine = defaultEngineFactory, now = () => performance.now() }: TransportInputs): Transport {
@@ -358,8 +372,8 @@ export function useTransport({ plan, settings, createEngine = defaultEngineFacto
   }, [getEngine]);
 
   const immersiveActive = runImmersive(settings.immersive, run);
-  const enginePlaying = useCallback(() => engineRef.current?.isPlaying() ?? false, [engineRef]);
-  useImmersiveScreen(immersiveActive, enginePlaying, togglePlay);
+  const leaveScreen = useCallback(() => perform(step({ kind: 'leftFullScreen' })), [perform, step]);
+  useImmersiveScreen(immersiveActive, leaveScreen);
 
   const { playing, countdown, audioFailed } = run;
   return useMemo(
