@@ -30,6 +30,8 @@ test_packages=(
   gnome-keyring libsecret-tools curl
   # A private sound server per run, and parec to record from its sink.
   pulseaudio pulseaudio-utils
+  # Real key presses, and a window manager for the case it takes a window out of full screen.
+  xdotool openbox x11-utils
   # Readers of the recorded videos nobody here wrote: ffprobe and ffmpeg, GStreamer's
   # discoverer and a real browser.
   ffmpeg gstreamer1.0-plugins-base-apps chromium
