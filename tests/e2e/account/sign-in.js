@@ -4,6 +4,8 @@ const a = window.account;
 const origin = window.__BREVINO_IPC__.config.accountServiceOrigin;
 const steps = {};
 await a.openSettings();
+// The signed-out view shows once the first check has answered.
+await until(() => a.button('Sign in with the browser'), 30000);
 a.button('Sign in with the browser').click();
 steps.code = await until(() => $('.account-code'));
 const code = $('.account-code').textContent;

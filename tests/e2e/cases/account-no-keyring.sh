@@ -14,7 +14,8 @@ out="$(drive "$E2E_DIR/account/sign-in.js")" || fail "sign-in: $out"
 cat >"$CASE_TMP/after.js" <<'JS'
 /* global until, wait */
 await window.account.openSettings();
-await wait(1000);
+// The signed-out view shows once the first check has answered.
+await until(() => window.account.button('Sign in with the browser'), 30000);
 return { signedOut: !!window.account.button('Sign in with the browser'), chip: !!window.account.button('Library'), stored: localStorage.getItem('brevino.account') };
 JS
 out="$(drive "$CASE_TMP/after.js")" || fail "restart: $out"
