@@ -1,17 +1,14 @@
 // The root view: the open song and its variants, the settings, the transport,
 // the overlays and the messages.
 
-import { useEffect, useMemo, useRef, useState } from 'react';
+import { useRef } from 'react';
 import { useTranslation } from 'react-i18next';
-import type { SongDocument } from '../package';
-import { hideUnusedDuplicates, localizeName, pickLocalized } from '../instrument';
-import { useSettings, isLargeScreen } from './settings';
+import { localizeName, pickLocalized } from '../instrument';
+import { typedFields, useSettings } from './settings-store';
 import { TopBar } from './top-bar';
-import { SettingsPanel } from './settings-panel';
 import { FileInput, OpenDialog } from './open-dialog';
 import { useLoop } from './loop';
-import { useShortcuts } from './shortcuts';
-import { Messages, bannerWanted, saveToast, useToast } from './messages';
+import { Messages, saveToast, useToast } from './messages';
 import { lookOf } from './stage';
 import { PlayerFooter } from './footer';
 import { useTransport } from './use-transport';
@@ -20,18 +17,12 @@ import { libraryLink, useSong } from './use-song';
 import { useZoomChoice } from './zoom';
 import { StageArea } from './stage-area';
 import { useAccount } from './use-account';
-import { AccountSection } from './account-section';
-import { LibraryDialog } from './library-dialog';
-import { inShell } from '../platform';
-import { setBannerShown, webAdsEnabled } from './ad-placement';
 import { WebBanner } from './web-banner';
 import { useVideoRecording } from './use-recording';
 import type { RecordingRoads } from './use-recording';
-
-/** The song with the auxiliary rows that no event of their hand presses left out. */
-function withoutUnusedDuplicates(doc: SongDocument): SongDocument {
-  return { ...doc, instrument: hideUnusedDuplicates(doc.instrument, doc.score.events) };
-}
+import {
+  LibraryOverlay, SettingsOverlay, staffShown, useAdSpace, useOverlays, usePlayerShortcuts, useShownDocument,
+} from './app-parts';
 
 export interface AppProps {
   /** Makes the playback engine; the page's own by default. */
@@ -43,19 +34,14 @@ export interface AppProps {
 export function App({ createEngine, recording }: AppProps = {}) {
   const { t, i18n } = useTranslation();
   const language = i18n.language;
-  const { settings, update } = useSettings();
+  // A typed text renders only its field and the stage's caption, not the whole App.
+  const { settings, update, store } = useSettings(typedFields);
   const song = useSong();
   const { current, plan } = song;
-  const [settingsOpen, setSettingsOpen] = useState(false);
-  const [openDialogOpen, setOpenDialogOpen] = useState(false);
-  const [libraryOpen, setLibraryOpen] = useState(false);
+  const o = useOverlays();
   const account = useAccount(!libraryLink);
   const fileInput = useRef<HTMLInputElement>(null);
-
-  const shown = useMemo(
-    () => (current && !settings.duplicates ? withoutUnusedDuplicates(current) : current),
-    [current, settings.duplicates],
-  );
+  const shown = useShownDocument(current, settings.duplicates);
   const transport = useTransport({ plan, settings, createEngine });
   const { playing, immersiveActive, countdown } = transport;
   const zoom = useZoomChoice(shown, settings, update, playing);
@@ -65,93 +51,34 @@ export function App({ createEngine, recording }: AppProps = {}) {
     const { text, error } = saveToast(t, outcome);
     showToast(text, error);
   }, recording);
+  usePlayerShortcuts(!!current, o, transport, loop, settings, update);
+  const staff = staffShown(settings, immersiveActive, loop.loopDialog !== null, playing);
+  const look = lookOf(settings, { staff, caption: null, zoom: immersiveActive && !zoom.choosing ? zoom.area : null });
+  const { adSpace, rootClass } = useAdSpace(o, playing, countdown, immersiveActive);
 
-  useShortcuts(
-    { hasSong: !!current, openDialogOpen, libraryOpen },
-    {
-      togglePlay: transport.togglePlay,
-      barBack: transport.barBack,
-      barForward: transport.barForward,
-      toStart: transport.toStart,
-      loop: loop.loopAction,
-      metronome: () => update({ metronome: !settings.metronome }),
-      lanes: () => update({ lanes: !settings.lanes }),
-    },
-  );
-
-  // An open loop dialog shows the staff while stopped, so the bar being picked can be seen.
-  const staff = (settings.staff && (isLargeScreen || immersiveActive)) || (loop.loopDialog !== null && !playing);
-  const caption = settings.record && settings.caption ? { title: song.captionTitle.trim(), site: settings.siteName.trim() } : null;
-  const look = lookOf(settings, { staff, caption, zoom: immersiveActive && !zoom.choosing ? zoom.area : null });
-  const adSpace = bannerWanted({ playing, countdown, settingsOpen, openDialogOpen, libraryOpen });
-
-  // The banner follows the wanted state from the first render on; on the desktop this does nothing.
-  useEffect(() => {
-    void setBannerShown(adSpace);
-  }, [adSpace]);
-
-  const rootClass = ['app', immersiveActive && 'immersed', adSpace && 'ad-space', webAdsEnabled && 'ad-web']
-    .filter(Boolean)
-    .join(' ');
   return (
     <div className={rootClass}>
       <TopBar
         title={current ? pickLocalized(current.manifest.meta.title, language) : t('appTitle')}
         subtitle={current ? localizeName(current.instrument.name, language) : ''}
         demos={settings.demos}
-        settingsOpen={settingsOpen}
+        settingsOpen={o.settingsOpen}
         libraryAvailable={account.library}
         libraryLink={libraryLink}
-        onOpen={() => setOpenDialogOpen(true)}
-        onLibrary={() => setLibraryOpen(true)}
+        onOpen={() => o.setOpenDialogOpen(true)}
+        onLibrary={() => o.setLibraryOpen(true)}
         onDemo={(name) => void song.openDemo(name)}
-        onSettings={() => setSettingsOpen((v) => !v)}
+        onSettings={() => o.setSettingsOpen((v) => !v)}
       />
-      {settingsOpen && (
-        <SettingsPanel
-          variants={song.variants}
-          variantIndex={song.variantIndex}
-          language={language}
-          onVariant={song.setVariantIndex}
-          onClose={() => setSettingsOpen(false)}
-          settings={settings}
-          update={update}
-          hasSong={!!shown}
-          zoomStored={!!zoom.area}
-          onChooseZoom={() => {
-            setSettingsOpen(false);
-            zoom.setChoosing(true);
-          }}
-          onResetZoom={() => zoom.store(null)}
-          canRecord={canRecord}
-          captionTitle={song.captionTitle}
-          onCaptionTitle={song.setCaptionTitle}
-          account={
-            inShell && !libraryLink ? (
-              <AccountSection info={account.info} checked={account.checked} onChange={() => void account.check()} onSignOut={() => void account.signOut()} />
-            ) : undefined
-          }
-        />
+      {o.settingsOpen && (
+        <SettingsOverlay {...{ o, song, shown, settings, update, store, zoom, canRecord, account, language }} />
       )}
-      {openDialogOpen && <OpenDialog onClose={() => setOpenDialogOpen(false)} onChoose={() => fileInput.current?.click()} />}
-      {libraryOpen && (
-        <LibraryDialog
-          onClose={() => setLibraryOpen(false)}
-          onPiece={(bytes, title) => {
-            setLibraryOpen(false);
-            void song.openBytes(bytes, title);
-          }}
-          onLocked={() => {
-            setLibraryOpen(false);
-            account.locked();
-            void account.check();
-          }}
-        />
-      )}
+      {o.openDialogOpen && <OpenDialog onClose={() => o.setOpenDialogOpen(false)} onChoose={() => fileInput.current?.click()} />}
+      {o.libraryOpen && <LibraryOverlay o={o} song={song} account={account} />}
       <FileInput
         inputRef={fileInput}
         onFile={(file) => {
-          setOpenDialogOpen(false);
+          o.setOpenDialogOpen(false);
           void song.openFile(file);
         }}
       />
@@ -163,6 +90,7 @@ export function App({ createEngine, recording }: AppProps = {}) {
         transport={transport}
         loopRange={loop.loopRange}
         look={look}
+        caption={settings.record && settings.caption ? { title: song.captionTitle, store } : null}
         recordStaff={settings.staff}
         zoom={zoom}
         empty={!song.song && song.loadError === null}

@@ -3,8 +3,11 @@ export type { IconName, IconProps } from './icons';
 export { RegisterSymbol } from './register-symbol';
 export type { RegisterSymbolProps, RegisterReeds } from './register-symbol';
 export {
-  defaultSettings, settingChoices, isLargeScreen, useSettings, loadSettings, saveSettings, mergeStoredSettings, SETTINGS_STORAGE_KEY,
+  defaultSettings, settingChoices, isLargeScreen, loadSettings, saveSettings, mergeStoredSettings, SETTINGS_STORAGE_KEY,
 } from './settings';
+export { SettingsStore, useSettings, useSetting, typedFields } from './settings-store';
+export type { SettingField } from './settings-store';
+export { Cell, useCell } from './cell';
 export type {
   Settings,
   SettingsUpdate,
@@ -26,7 +29,7 @@ export type { AppProps } from './app';
 export { Stage, redrawKey, normaliseZoomArea, editorAspect, defaultZoomArea, minZoomWidth, lookOf } from './stage';
 export type { StageProps, ZoomArea, RedrawInputs, Look, LookOnScreen } from './stage';
 export { StageArea } from './stage-area';
-export type { StageAreaProps } from './stage-area';
+export type { StageAreaProps, CaptionSource } from './stage-area';
 export { useZoomChoice, ZoomBar } from './zoom';
 export type { ZoomChoice } from './zoom';
 export {
@@ -56,7 +59,7 @@ export type {
 } from './loop';
 export { LoopDialog, LoopButton, dragOffset } from './loop-dialog';
 export type { LoopDialogProps, LoopButtonProps, DragStart } from './loop-dialog';
-export { shortcutCodes, shortcutFor, isFormField, useShortcuts, useEscape } from './shortcuts';
+export { shortcutCodes, shortcutFor, isFormField, useShortcuts, useEscape, FieldKeys } from './shortcuts';
 export type { ShortcutName, ShortcutActions, ShortcutGate } from './shortcuts';
 export { Messages, useToast, saveToast, toastLifetime, toastMs, errorToastMs, bannerWanted, pageAdsEnabled } from './messages';
 export type { Toast, ToastControls, SaveOutcome, MessagesProps, BusyState } from './messages';

@@ -4,7 +4,9 @@ import { act, cleanup, fireEvent, render, screen, within } from '@testing-librar
 import { i18n, LANGUAGE_STORAGE_KEY, LanguageTables } from '../locales';
 import { SettingsPanel } from './settings-panel';
 import type { SettingsPanelProps } from './settings-panel';
-import { SETTINGS_STORAGE_KEY, defaultSettings, useSettings } from './settings';
+import { SETTINGS_STORAGE_KEY, defaultSettings } from './settings';
+import { useSettings } from './settings-store';
+import { Cell } from './cell';
 import { fontLicenseUrl, soundBankDocument, soundLicenseUrl } from './credits';
 
 beforeEach(async () => {
@@ -13,14 +15,15 @@ beforeEach(async () => {
 });
 afterEach(cleanup);
 
-type Extra = Partial<Omit<SettingsPanelProps, 'settings' | 'update'>>;
+type Extra = Partial<Omit<SettingsPanelProps, 'settings' | 'update' | 'store'>>;
 
 function Harness(extra: Extra) {
-  const { settings, update } = useSettings();
+  const { settings, update, store } = useSettings();
   return (
     <SettingsPanel
       settings={settings}
       update={update}
+      store={store}
       variants={[]}
       variantIndex={0}
       onVariant={() => {}}
@@ -30,7 +33,7 @@ function Harness(extra: Extra) {
       onChooseZoom={() => {}}
       onResetZoom={() => {}}
       canRecord
-      captionTitle=""
+      captionTitle={new Cell('')}
       onCaptionTitle={() => {}}
       onClose={() => {}}
       largeScreen
@@ -183,7 +186,7 @@ describe('what is shown and enabled', () => {
 
   it('the piece title goes to the App, not to the stored record', () => {
     const onCaptionTitle = vi.fn();
-    mount({ record: true }, { captionTitle: 'Waltz', onCaptionTitle });
+    mount({ record: true }, { captionTitle: new Cell('Waltz'), onCaptionTitle });
     const field = screen.getByLabelText('Piece title') as HTMLInputElement;
     expect(field.value).toBe('Waltz');
     fireEvent.change(field, { target: { value: 'Waltz No. 2' } });

@@ -10,6 +10,8 @@ import { isAndroidShell, quitApp } from '../platform';
 import { isLargeScreen, settingChoices } from './settings';
 import type { ChoiceField, HandFlags, Settings, SettingsUpdate } from './settings';
 import { fontLicenseUrl, soundLicenseUrl } from './credits';
+import { useCell, type Cell } from './cell';
+import { useSetting, type SettingsStore } from './settings-store';
 
 type Hand = keyof HandFlags;
 
@@ -29,8 +31,11 @@ export interface SettingsPanelProps {
   onResetZoom(): void;
   /** The web view can record a canvas with sound. */
   canRecord: boolean;
-  captionTitle: string;
+  /** The caption's piece title, which its field reads as it is typed. */
+  captionTitle: Cell<string>;
   onCaptionTitle(title: string): void;
+  /** Where the typed fields read their values: they render alone, letter by letter. */
+  store: SettingsStore;
   /** The account section, where the page has one. */
   account?: ReactNode;
   onClose(): void;
@@ -147,7 +152,23 @@ function ZoomField({ settings: s, hasSong, zoomStored, onChooseZoom, onResetZoom
   );
 }
 
-function VideoGroup({ settings: s, update, captionTitle, onCaptionTitle }: SettingsPanelProps) {
+function TitleInput({ cell, off, onChange }: { cell: Cell<string>; off: boolean; onChange(title: string): void }) {
+  return <input type="text" value={useCell(cell)} disabled={off} onChange={(e) => onChange(e.currentTarget.value)} />;
+}
+
+function SiteInput({ store, off }: { store: SettingsStore; off: boolean }) {
+  return (
+    <input
+      type="text"
+      value={useSetting(store, 'siteName')}
+      placeholder="example.com"
+      disabled={off}
+      onChange={(e) => store.update({ siteName: e.currentTarget.value })}
+    />
+  );
+}
+
+function VideoGroup({ settings: s, update, captionTitle, onCaptionTitle, store }: SettingsPanelProps) {
   const { t } = useTranslation();
   const row = { s, update };
   const captionOn = s.record && s.caption;
@@ -157,16 +178,10 @@ function VideoGroup({ settings: s, update, captionTitle, onCaptionTitle }: Setti
       <Choice field="recordFormat" off={!s.record} {...row} />
       <Flag field="caption" label={t('caption')} off={!s.record} {...row} />
       <Field label={t('captionTitle')} off={!captionOn}>
-        <input type="text" value={captionTitle} disabled={!captionOn} onChange={(e) => onCaptionTitle(e.currentTarget.value)} />
+        <TitleInput cell={captionTitle} off={!captionOn} onChange={onCaptionTitle} />
       </Field>
       <Field label={t('siteName')} off={!captionOn}>
-        <input
-          type="text"
-          value={s.siteName}
-          placeholder="example.com"
-          disabled={!captionOn}
-          onChange={(e) => update({ siteName: e.currentTarget.value })}
-        />
+        <SiteInput store={store} off={!captionOn} />
       </Field>
     </Group>
   );

@@ -1,7 +1,8 @@
 // @vitest-environment jsdom
 import { act, renderHook } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { SETTINGS_STORAGE_KEY, captionTextLimit, defaultSettings, loadSettings, useSettings, type Settings } from './settings';
+import { SETTINGS_STORAGE_KEY, captionTextLimit, defaultSettings, loadSettings, type Settings } from './settings';
+import { useSettings } from './settings-store';
 
 const FIELDS = [
   'view', 'labels', 'octaves', 'names', 'chords', 'chordNotes', 'metronome', 'countIn', 'lanes', 'duplicates',

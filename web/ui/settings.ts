@@ -1,4 +1,3 @@
-import { useCallback, useEffect, useState } from 'react';
 import { isMobile } from '../platform';
 
 /** The values of each setting that is one of a list, in the order the panel offers them. */
@@ -214,20 +213,3 @@ export function saveSettings(settings: Settings): void {
 }
 
 export type SettingsUpdate = (partial: Partial<Settings>) => void;
-
-/** The settings record as the App's state, and `update`, which stores every change at once. */
-export function useSettings(): { settings: Settings; update: SettingsUpdate } {
-  const [settings, setSettings] = useState<Settings>(loadSettings);
-  useEffect(() => {
-    saveSettings(settings);
-  }, [settings]);
-  // One level deep: records and maps in the partial replace the current ones whole.
-  const update = useCallback<SettingsUpdate>(
-    (partial) =>
-      setSettings((current) =>
-        typeof partial.siteName === 'string' ? { ...current, ...partial, siteName: boundedCaption(partial.siteName) } : { ...current, ...partial },
-      ),
-    [],
-  );
-  return { settings, update };
-}

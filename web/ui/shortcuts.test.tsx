@@ -131,3 +131,33 @@ describe('useEscape', () => {
     expect(onEscape).toHaveBeenCalledTimes(1);
   });
 });
+
+describe('keys typed into a field that a pointer press took away', () => {
+  const wait = () => new Promise((r) => setTimeout(r, 5));
+  it.each([
+    ['typed before the press that closed the field, handled after it: the field\'s', 'before', []],
+    ['pressed after it: a shortcut', 'after', ['metronome']],
+  ])('%s', async (_name, when, calls) => {
+    const s = setup();
+    const field = s.view.getByTestId('text');
+    field.focus();
+    // A key's time is when it went down: the event made first waits, as a queued key does.
+    const early = new KeyboardEvent('keydown', { code: 'KeyM', key: 'm', bubbles: true, cancelable: true });
+    await wait();
+    fireEvent.pointerDown(s.view.getByTestId('button'));
+    field.remove();
+    await wait();
+    const late = new KeyboardEvent('keydown', { code: 'KeyM', key: 'm', bubbles: true, cancelable: true });
+    document.body.dispatchEvent(when === 'before' ? early : late);
+    expect(s.calls).toEqual(calls);
+  });
+
+  it('a press while no field had the focus leaves every key to the shortcuts', async () => {
+    const s = setup();
+    const early = new KeyboardEvent('keydown', { code: 'KeyN', key: 'n', bubbles: true, cancelable: true });
+    await new Promise((r) => setTimeout(r, 5));
+    fireEvent.pointerDown(s.view.getByTestId('button'));
+    document.body.dispatchEvent(early);
+    expect(s.calls).toEqual(['lanes']);
+  });
+});

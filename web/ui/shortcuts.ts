@@ -42,20 +42,46 @@ export function shortcutFor(
   return Object.hasOwn(shortcutCodes, event.code) ? shortcutCodes[event.code] : null;
 }
 
+/**
+ * Keys typed into a field and handled only after a pointer press took the field away
+ * (the settings panel closed while letters were still queued) belong to the field, not
+ * to the shortcuts. A key event's time is when the key went down, so those keys are the
+ * ones older than the press.
+ */
+export class FieldKeys {
+  private leftAt = -Infinity;
+
+  /** A pointer went down at `time`, with a field holding the focus or not. */
+  pressed(time: number, inField: boolean): void {
+    if (inField && time > this.leftAt) this.leftAt = time;
+  }
+
+  /** Whether a key that went down at `time` was typed into a field that has lost the focus since. */
+  typedIntoField(time: number): boolean {
+    return time < this.leftAt;
+  }
+}
+
 /** One key-down listener on the window for the life of the component; always runs the latest actions. */
 export function useShortcuts(gate: ShortcutGate, actions: ShortcutActions): void {
   const latest = useRef({ gate, actions });
   latest.current = { gate, actions };
   useEffect(() => {
+    const fieldKeys = new FieldKeys();
+    const onPointer = (event: Event) => fieldKeys.pressed(event.timeStamp, isFormField(document.activeElement));
     const onKey = (event: KeyboardEvent) => {
       const name = shortcutFor(event, latest.current.gate);
-      if (!name) return;
+      if (!name || fieldKeys.typedIntoField(event.timeStamp)) return;
       // Held keys repeat the action with every key-down, as the keyboard repeats.
       event.preventDefault();
       latest.current.actions[name]();
     };
+    window.addEventListener('pointerdown', onPointer, true);
     window.addEventListener('keydown', onKey);
-    return () => window.removeEventListener('keydown', onKey);
+    return () => {
+      window.removeEventListener('pointerdown', onPointer, true);
+      window.removeEventListener('keydown', onKey);
+    };
   }, []);
 }
 

@@ -1,7 +1,7 @@
 // The stage and what shows over it: the status pills, the zoom bar, the empty
 // text, the countdown, the recording badge and full-screen play's pause button.
 
-import { useEffect, useRef } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useSyncExternalStore } from 'react';
 import type { RefObject } from 'react';
 import { useTranslation } from 'react-i18next';
 import type { Instrument, SongDocument } from '../package';
@@ -18,6 +18,14 @@ import type { Transport, TransportEngine } from './use-transport';
 import type { BarLoop } from './loop';
 import { ZoomBar } from './zoom';
 import type { ZoomChoice } from './zoom';
+import { Cell, useCell } from './cell';
+import type { SettingsStore } from './settings-store';
+
+/** Where the caption's texts are read as they are typed: the piece title, and the site name in the settings. */
+export interface CaptionSource {
+  title: Cell<string>;
+  store: SettingsStore;
+}
 
 export interface StageAreaProps {
   /** The document on the stage, as drawn. */
@@ -27,7 +35,10 @@ export interface StageAreaProps {
   plan: PlaybackPlan | null;
   transport: Transport;
   loopRange: BarLoop | null;
+  /** What the stage draws with, but the caption. */
   look: Look;
+  /** The caption's texts while the caption is on. */
+  caption?: CaptionSource | null;
   /** The staff strip in video frames and in the full-screen layout. */
   recordStaff: boolean;
   zoom: ZoomChoice;
@@ -58,10 +69,24 @@ function useSoundAttributes(ref: RefObject<HTMLElement>, engine: TransportEngine
   }, [ref, engine, reports]);
 }
 
+const noTitle = new Cell('');
+const noSite = () => '';
+
+/** The look with the caption's texts as they are now: a typed letter renders the stage area, not the App. */
+function useCaptionedLook(look: Look, caption: CaptionSource | null | undefined): Look {
+  const title = useCell(caption?.title ?? noTitle);
+  const store = caption?.store;
+  const subscribe = useCallback((notify: () => void) => store?.subscribe(notify, ['siteName']) ?? (() => {}), [store]);
+  const site = useSyncExternalStore(subscribe, store ? () => store.get().siteName : noSite);
+  const on = !!caption;
+  return useMemo(() => (on ? { ...look, caption: { title: title.trim(), site: site.trim() } } : look), [look, on, title, site]);
+}
+
 export function StageArea(p: StageAreaProps) {
   const { t } = useTranslation();
   const { transport } = p;
   const main = useRef<HTMLElement>(null);
+  const look = useCaptionedLook(p.look, p.caption);
   useSoundAttributes(main, transport.engine, transport.reports);
   return (
     <main className="stage-wrap" ref={main}>
@@ -79,7 +104,7 @@ export function StageArea(p: StageAreaProps) {
             doc={p.shown}
             plan={p.plan}
             transport={transport.engine}
-            look={p.look}
+            look={look}
             recordStaff={p.recordStaff}
             chosen={p.zoom.area}
             selecting={p.zoom.choosing}

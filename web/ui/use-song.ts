@@ -7,6 +7,7 @@ import { useTranslation } from 'react-i18next';
 import type { SongDocument } from '../package';
 import { isPackageError, largestPackageBytes, readPackageOffThread, variantList, type ReadResult } from '../package';
 import { boundedCaption } from './settings';
+import { Cell } from './cell';
 import type { PlaybackPlan } from '../plan';
 import { buildPlan } from '../plan';
 import { pickLocalized } from '../instrument';
@@ -57,7 +58,8 @@ export interface SongControls {
   /** The text of the last failure to open or to plan, if any. */
   loadError: string | null;
   warningCount: number;
-  captionTitle: string;
+  /** The caption's piece title: replaced at each load, edited in the panel; read where it shows. */
+  captionTitle: Cell<string>;
   setCaptionTitle(title: string): void;
   openDemo(name: string): Promise<void>;
   openFile(file: File): Promise<void>;
@@ -71,7 +73,7 @@ export function useSong(): SongControls {
   const [variantIndex, setVariantIndex] = useState(0);
   const [readError, setReadError] = useState<string | null>(null);
   const [warningCount, setWarningCount] = useState(0);
-  const [captionTitle, setCaptionTitle] = useState('');
+  const [captionTitle] = useState(() => new Cell(''));
   // Only the latest request may show its result: a slow download must not replace a later choice.
   const request = useRef(0);
 
@@ -89,12 +91,12 @@ export function useSong(): SongControls {
       }
       const { doc, warnings } = outcome.read;
       setSong(doc);
-      setCaptionTitle(boundedCaption(fileName !== undefined ? titleFromFileName(fileName) : pickLocalized(doc.manifest.meta.title, i18n.language)));
+      captionTitle.set(boundedCaption(fileName !== undefined ? titleFromFileName(fileName) : pickLocalized(doc.manifest.meta.title, i18n.language)));
       setVariantIndex(0);
       setWarningCount(warnings.length);
       setReadError(null);
     },
-    [t, i18n],
+    [t, i18n, captionTitle],
   );
 
   /** Reads the bytes of one request; a later request makes its result, or its failure, unseen. */
@@ -152,7 +154,7 @@ export function useSong(): SongControls {
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
 
-  const setBoundedCaption = useCallback((title: string) => setCaptionTitle(boundedCaption(title)), []);
+  const setBoundedCaption = useCallback((title: string) => captionTitle.set(boundedCaption(title)), [captionTitle]);
   const loadError = readError ?? (failed ? t('error.load') : null);
   return {
     song, variants, variantIndex: index, setVariantIndex, current, plan, loadError, warningCount, captionTitle, setCaptionTitle: setBoundedCaption, openDemo, openFile, openBytes,
