@@ -1,7 +1,7 @@
 // The settings panel: every user setting, grouped, the language, the account
 // section's place and the credits.
 
-import type { ReactNode } from 'react';
+import { useCallback, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import type { LocalizedText } from '../package';
 import { localizeName } from '../instrument';
@@ -12,6 +12,7 @@ import type { ChoiceField, HandFlags, Settings, SettingsUpdate } from './setting
 import { fontLicenseUrl, soundLicenseUrl } from './credits';
 import { useCell, type Cell } from './cell';
 import { useSetting, type SettingsStore } from './settings-store';
+import { useLateTyping } from './late-typing';
 
 type Hand = keyof HandFlags;
 
@@ -153,12 +154,18 @@ function ZoomField({ settings: s, hasSong, zoomStored, onChooseZoom, onResetZoom
 }
 
 function TitleInput({ cell, off, onChange }: { cell: Cell<string>; off: boolean; onChange(title: string): void }) {
-  return <input type="text" value={useCell(cell)} disabled={off} onChange={(e) => onChange(e.currentTarget.value)} />;
+  const late = useLateTyping(cell.get, onChange);
+  return <input ref={late} type="text" value={useCell(cell)} disabled={off} onChange={(e) => onChange(e.currentTarget.value)} />;
 }
 
 function SiteInput({ store, off }: { store: SettingsStore; off: boolean }) {
+  const late = useLateTyping(
+    useCallback(() => store.get().siteName, [store]),
+    useCallback((siteName: string) => store.update({ siteName }), [store]),
+  );
   return (
     <input
+      ref={late}
       type="text"
       value={useSetting(store, 'siteName')}
       placeholder="example.com"

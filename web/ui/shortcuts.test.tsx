@@ -2,6 +2,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { cleanup, fireEvent, render } from '@testing-library/react';
 import { useEscape, useShortcuts } from './shortcuts';
+import { useLateTyping } from './late-typing';
 import type { ShortcutActions, ShortcutGate, ShortcutName } from './shortcuts';
 
 afterEach(cleanup);
@@ -150,6 +151,30 @@ describe('keys typed into a field that a pointer press took away', () => {
     const late = new KeyboardEvent('keydown', { code: 'KeyM', key: 'm', bubbles: true, cancelable: true });
     document.body.dispatchEvent(when === 'before' ? early : late);
     expect(s.calls).toEqual(calls);
+  });
+
+  it('a text field that takes late letters is given them where its caret was, in order', async () => {
+    let value = 'my-acc';
+    function Harness() {
+      useShortcuts({ hasSong: true, openDialogOpen: false, libraryOpen: false }, Object.fromEntries(names.map((n) => [n, () => undefined])) as unknown as ShortcutActions);
+      const late = useLateTyping(() => value, (v) => { value = v; });
+      return (
+        <div>
+          <input ref={late} type="text" data-testid="site" defaultValue={value} />
+          <button type="button" data-testid="close">x</button>
+        </div>
+      );
+    }
+    const view = render(<Harness />);
+    const field = view.getByTestId('site') as HTMLInputElement;
+    field.focus();
+    field.setSelectionRange(6, 6);
+    const queued = ['o', 'r', 'Backspace', 'x', 'Shift'].map((k) => new KeyboardEvent('keydown', { key: k, code: 'KeyM', bubbles: true, cancelable: true }));
+    await wait();
+    fireEvent.pointerDown(view.getByTestId('close'));
+    field.remove();
+    for (const e of queued) document.body.dispatchEvent(e);
+    expect(value).toBe('my-accox');
   });
 
   it('a press while no field had the focus leaves every key to the shortcuts', async () => {

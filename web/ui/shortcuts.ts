@@ -2,6 +2,7 @@
 // sit at the same place on every layout; Escape is matched by its name.
 
 import { useEffect, useRef } from 'react';
+import { typeAt, typedValueOf, type Caret, type TypedValue } from './late-typing';
 
 export type ShortcutName = 'togglePlay' | 'barBack' | 'barForward' | 'toStart' | 'loop' | 'metronome' | 'lanes';
 
@@ -45,20 +46,35 @@ export function shortcutFor(
 /**
  * Keys typed into a field and handled only after a pointer press took the field away
  * (the settings panel closed while letters were still queued) belong to the field, not
- * to the shortcuts. A key event's time is when the key went down, so those keys are the
- * ones older than the press.
+ * to the shortcuts: a text field is given them where its caret was. A key event's time is
+ * when the key went down, so those keys are the ones older than the press.
  */
 export class FieldKeys {
   private leftAt = -Infinity;
+  private left: { value: TypedValue; caret: Caret } | null = null;
 
-  /** A pointer went down at `time`, with a field holding the focus or not. */
-  pressed(time: number, inField: boolean): void {
-    if (inField && time > this.leftAt) this.leftAt = time;
+  /** A pointer went down at `time`, with `field` holding the focus (none when no field had it). */
+  pressed(time: number, field: Element | null): void {
+    if (!isFormField(field) || time <= this.leftAt) return;
+    this.leftAt = time;
+    const value = typedValueOf(field);
+    const input = field as HTMLInputElement;
+    const end = value?.get().length ?? 0;
+    this.left = value ? { value, caret: [input.selectionStart ?? end, input.selectionEnd ?? end] } : null;
   }
 
   /** Whether a key that went down at `time` was typed into a field that has lost the focus since. */
   typedIntoField(time: number): boolean {
     return time < this.leftAt;
+  }
+
+  /** Gives such a key to the field it was typed into, if that field takes late letters. */
+  deliver(key: Pick<KeyboardEvent, 'key' | 'ctrlKey' | 'metaKey' | 'altKey'>): void {
+    if (!this.left) return;
+    const edit = typeAt(this.left.value.get(), this.left.caret, key);
+    if (!edit) return;
+    this.left.caret = edit.caret;
+    this.left.value.set(edit.text);
   }
 }
 
@@ -68,10 +84,16 @@ export function useShortcuts(gate: ShortcutGate, actions: ShortcutActions): void
   latest.current = { gate, actions };
   useEffect(() => {
     const fieldKeys = new FieldKeys();
-    const onPointer = (event: Event) => fieldKeys.pressed(event.timeStamp, isFormField(document.activeElement));
+    const onPointer = (event: Event) => fieldKeys.pressed(event.timeStamp, document.activeElement);
     const onKey = (event: KeyboardEvent) => {
+      // A field that still has the focus takes its keys itself.
+      if (isFormField(event.target)) return;
+      if (fieldKeys.typedIntoField(event.timeStamp)) {
+        fieldKeys.deliver(event);
+        return;
+      }
       const name = shortcutFor(event, latest.current.gate);
-      if (!name || fieldKeys.typedIntoField(event.timeStamp)) return;
+      if (!name) return;
       // Held keys repeat the action with every key-down, as the keyboard repeats.
       event.preventDefault();
       latest.current.actions[name]();
