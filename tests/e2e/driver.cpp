@@ -48,7 +48,7 @@ struct Options {
   std::optional<std::string> account_origin;
   std::optional<config::WindowConfig::Theme> theme;
   std::string memory_log;
-  std::string close_while_writing;  // a folder: close the window once a write's temporary file shows there
+  std::string close_while_writing;          // a folder: close the window once a write's temporary file shows there
   int window_width = 0, window_height = 0;  // --window-size: the main window's size in place of the configured one
   std::vector<std::pair<std::string, std::string>> plugin_sections;  // plugin name, JSON file
   int load_timeout_s = 20;
