@@ -114,6 +114,9 @@ export function normaliseZoomArea(a: ZoomArea, box: Rect, aspect: number): ZoomA
   return { x, y, w };
 }
 
+/** Building a frame's inputs for longer than this puts its drawing off to the next frame. */
+const slowInputsMs = 8;
+
 /** The staff's engraving of the document; "file" keeps the score's own chord choice. Cached per document. */
 function notationFor(doc: SongDocument, chordNotes: ChordNotes): EngravingModel | null {
   try {
@@ -236,8 +239,16 @@ export function Stage(props: StageProps) {
           keyOfLook = lookKey(look);
         }
         if (p !== paramsFrom || !screenParams) {
+          const began = performance.now();
           paramsFrom = p;
           screenParams = paramsOf(p, look, isMobile, false);
+          // A new long piece's staff takes a while to engrave: its first drawing waits for
+          // the next frame, so that one task does not hold the page for both.
+          if (performance.now() - began > slowInputsMs) {
+            last.stale = true;
+            p.onFrame(now, leftMode);
+            return;
+          }
         }
         const resized = last.stale || box.width !== last.width || box.height !== last.height || dpr !== last.dpr || keyOfLook !== last.look;
         if (resized || !Object.is(now, last.now)) {
