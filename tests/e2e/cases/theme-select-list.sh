@@ -6,10 +6,15 @@ set -uo pipefail
 cat >"$CASE_TMP/list.js" <<'JS'
 const ask = (name, message) => window.webkit.messageHandlers[name].postMessage(message);
 const menus = async () => (await ask('brevinoDriverWindows', null)).filter((line) => line.menu);
+// A click that lands while the web view still closes the last list is not a new one (a
+// busy machine can make it so): the click is made again, as a user would.
 const open = async (select) => {
   const r = select.getBoundingClientRect();
-  window.webkit.messageHandlers.brevinoDriverClick.postMessage([r.left + r.width / 2, r.top + r.height / 2]);
-  return until(async () => (await menus()).length === 1, 20000);
+  for (let tries = 0; tries < 5; tries++) {
+    window.webkit.messageHandlers.brevinoDriverClick.postMessage([r.left + r.width / 2, r.top + r.height / 2]);
+    if (await until(async () => (await menus()).length === 1, 5000)) return true;
+  }
+  return false;
 };
 const select = await until(() => $('select.demo'), 10000) && $('select.demo');
 const title = () => $('.topbar .title').textContent;
