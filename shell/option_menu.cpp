@@ -38,17 +38,19 @@ struct Shown {
 Shown* shown_of(gpointer popup) { return static_cast<Shown*>(g_object_get_data(G_OBJECT(popup), "brevino-shown")); }
 
 void on_deactivate(GtkMenuShell* popup, gpointer) {
-  // GTK deactivates the menu before it activates the chosen item: close afterwards.
-  g_idle_add_once(
-      [](gpointer p) {
+  // GTK deactivates the menu before it activates the chosen item: close afterwards, but
+  // before anything else waiting, so that a click right after finds the list closed.
+  g_idle_add_full(
+      G_PRIORITY_HIGH,
+      [](gpointer p) -> gboolean {
         if (Shown* shown = shown_of(p); shown && !shown->closed) {
           shown->closed = true;
           webkit_option_menu_close(shown->options.get());
           gtk_widget_destroy(shown->popup);
         }
-        g_object_unref(p);
+        return G_SOURCE_REMOVE;
       },
-      g_object_ref(popup));
+      g_object_ref(popup), g_object_unref);
 }
 
 // The page closed the list itself (the select went away, the page moved on).
