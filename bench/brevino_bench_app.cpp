@@ -37,9 +37,13 @@ void on_frame(WebKitUserContentManager*, JSCValue*, gpointer) {
 bool bench_handler(shell::Invocation& inv) {
   if (inv.command() == "bench_sink") {
     const auto body = inv.body();
+    if (!body) {
+      inv.reject(body.error().message);
+      return true;
+    }
     std::uint64_t sum = 0;
-    for (std::size_t i = 0; i < body.size(); i += 4096) sum += body[i];
-    inv.resolve({{"size", body.size()}, {"sum", sum}});
+    for (std::size_t i = 0; i < body->size(); i += 4096) sum += (*body)[i];
+    inv.resolve({{"size", body->size()}, {"sum", sum}});
     return true;
   }
   if (inv.command() == "bench_sink_json") {  // the JSON path, for comparison

@@ -139,6 +139,10 @@ Result<std::unique_ptr<App>> Builder::build(std::unique_ptr<config::AppContext> 
   register_asset_scheme(im.web_context.get(), &im.asset_server);
   App* raw_app = app.get();
   im.channel.key = ipc_key_;
+  // Large bodies wait on the disk, in the program's cache folder (or the system's
+  // temporary folder when that cannot take them): linked from there into the chosen
+  // folder when it is on the same file system, else copied by the kernel.
+  im.channel.uploads = UploadTable(link::kUploadChunk, {cache_dir, g_get_tmp_dir()});
   im.channel.label_of = [raw_app](WebKitWebView* view) -> std::optional<std::string> {
     const auto label = raw_app->window_label_of(view);
     if (label.empty()) return std::nullopt;

@@ -71,7 +71,7 @@ Result<std::size_t> read_exactly(GInputStream* stream, std::uint8_t* into, std::
 }
 
 // Reads a body that announces no length, growing up to the bound.
-Status read_unannounced(GInputStream* stream, UploadBuffer& body) {
+Status read_unannounced(GInputStream* stream, BodyBuffer& body) {
   std::size_t capacity = 64 * 1024, filled = 0;
   body.data = try_allocate(capacity);
   while (body.data) {
@@ -97,8 +97,8 @@ Status read_unannounced(GInputStream* stream, UploadBuffer& body) {
 // a body of any other size is refused. WebKitGTK (2.50) gives no sign of a body's kind
 // before its stream is asked for, and asking for the stream of a Blob or a FormData with
 // a file crashes inside WebKit; the bridge sends bytes only, and the key is checked first.
-Result<std::shared_ptr<const UploadBuffer>> read_body(WebKitURISchemeRequest* request, SoupMessageHeaders* headers) {
-  auto body = std::make_shared<UploadBuffer>();
+Result<std::shared_ptr<const BodyBuffer>> read_body(WebKitURISchemeRequest* request, SoupMessageHeaders* headers) {
+  auto body = std::make_shared<BodyBuffer>();
   std::optional<std::size_t> announced;
   if (const char* text = headers ? soup_message_headers_get_one(headers, link::kLengthHeader) : nullptr) {
     announced = parse_byte_count(text, kMaxIpcBodyBytes);
@@ -108,11 +108,11 @@ Result<std::shared_ptr<const UploadBuffer>> read_body(WebKitURISchemeRequest* re
   const auto mismatch = [] { return make_error("invalid IPC body: the body does not have its announced length"); };
   if (!stream) {
     if (announced && *announced != 0) return mismatch();
-    return std::shared_ptr<const UploadBuffer>(body);
+    return std::shared_ptr<const BodyBuffer>(body);
   }
   if (!announced) {
     if (auto st = read_unannounced(stream.get(), *body); !st) return st.error();
-    return std::shared_ptr<const UploadBuffer>(body);
+    return std::shared_ptr<const BodyBuffer>(body);
   }
   body->data = try_allocate(*announced);
   if (!body->data) return make_error("invalid IPC body: not enough memory for it");
@@ -124,7 +124,7 @@ Result<std::shared_ptr<const UploadBuffer>> read_body(WebKitURISchemeRequest* re
   if (!more) return more.error();
   if (*more != 0) return mismatch();
   body->size = *announced;
-  return std::shared_ptr<const UploadBuffer>(body);
+  return std::shared_ptr<const BodyBuffer>(body);
 }
 
 std::optional<std::size_t> size_header(SoupMessageHeaders* headers, const char* name) {
@@ -154,7 +154,7 @@ void watch_expiry(IpcChannel* channel) {
       channel);
 }
 
-// One chunk of a chunked body, read straight into its place in the upload's buffer.
+// One chunk of a chunked body, written at its place in the upload's file.
 void serve_chunk(WebKitURISchemeRequest* raw, IpcChannel* channel, const std::string& owner,
                  SoupMessageHeaders* headers) {
   const char* id_text = soup_message_headers_get_one(headers, link::kUploadHeader);
@@ -167,27 +167,20 @@ void serve_chunk(WebKitURISchemeRequest* raw, IpcChannel* channel, const std::st
   }
   const std::string id = id_text;
   const bool first = channel->uploads.size() == 0;
-  auto target = channel->uploads.chunk_target(owner, id, *total, *offset, *length, now_ms());
+  auto file = channel->uploads.chunk_target(owner, id, *total, *offset, *length, now_ms());
   if (first && channel->uploads.size() > 0) watch_expiry(channel);
-  if (!target) {
+  if (!file) {
     channel->uploads.drop(owner, id);
-    finish_reply(raw, IpcReply::failure(target.error().message));
+    finish_reply(raw, IpcReply::failure(file.error().message));
     return;
   }
   auto stream = adopt(webkit_uri_scheme_request_get_http_body(raw));
-  gsize got = 0;
-  bool ok = stream && g_input_stream_read_all(stream.get(), target->data(), target->size(), &got, nullptr, nullptr);
-  if (ok && got == target->size()) {
-    std::uint8_t extra = 0;
-    gsize more = 0;
-    ok = g_input_stream_read_all(stream.get(), &extra, 1, &more, nullptr, nullptr) && more == 0;
-  }
-  if (!ok || got != target->size()) {
-    channel->uploads.drop(owner, id);
-    finish_reply(raw, IpcReply::failure("invalid upload: the chunk does not have its announced length"));
-    return;
-  }
-  if (auto st = channel->uploads.chunk_received(owner, id, *offset, *length); !st) {
+  auto st = (*file)->fill(*offset, *length, [&stream](std::span<std::uint8_t> into) -> Result<std::size_t> {
+    if (!stream) return std::size_t{0};
+    return read_exactly(stream.get(), into.data(), into.size());
+  });
+  if (st) st = channel->uploads.chunk_received(owner, id, *offset, *length);
+  if (!st) {
     channel->uploads.drop(owner, id);
     finish_reply(raw, IpcReply::failure(st.error().message));
     return;
@@ -247,15 +240,24 @@ void serve_ipc(WebKitURISchemeRequest* raw, gpointer data) {
     if (n.starts_with(link::kHeaderPrefix)) continue;
     req.headers.emplace_back(std::move(n), value);
   }
-  // A chunked body waits complete in the upload table; any other is in the request.
-  const char* upload = soup_message_headers_get_one(headers, link::kUploadHeader);
-  auto body = upload ? channel->uploads.take(*label, upload) : read_body(raw, headers);
-  if (!body) {
-    finish_reply(raw, IpcReply::failure(body.error().message));
-    return;
+  // A chunked body waits complete in its file in the upload table; any other is in the
+  // request, and is read into memory.
+  if (const char* upload = soup_message_headers_get_one(headers, link::kUploadHeader)) {
+    auto file = channel->uploads.take(*label, upload);
+    if (!file) {
+      finish_reply(raw, IpcReply::failure(file.error().message));
+      return;
+    }
+    req.body_file = std::move(file).value();
+  } else {
+    auto body = read_body(raw, headers);
+    if (!body) {
+      finish_reply(raw, IpcReply::failure(body.error().message));
+      return;
+    }
+    req.body = std::span<const std::uint8_t>((*body)->data.get(), (*body)->size);
+    req.body_owner = std::move(body).value();
   }
-  req.body = std::span<const std::uint8_t>((*body)->data.get(), (*body)->size);
-  req.body_owner = std::move(body).value();
   req.window_label = *label;
   // The requesting document's origin as the web view states it, and the view's page.
   req.local =

@@ -23,8 +23,8 @@ struct IpcChannel {
   // Dispatches a request; the sink is called once on the main thread.
   std::function<void(IpcRequest, Responder::Sink)> dispatch;
   // Chunked raw bodies being received (the ipc scheme's upload requests), and the timer
-  // that drops the idle ones.
-  UploadTable uploads{link::kUploadChunk};
+  // that drops the idle ones. The application gives it its folders.
+  UploadTable uploads{link::kUploadChunk, {}};
   guint expiry_timer = 0;
   ~IpcChannel() {
     if (expiry_timer) g_source_remove(expiry_timer);

@@ -13,6 +13,8 @@
 
 namespace brevino::shell {
 
+class BodyFile;
+
 using Json = nlohmann::json;
 
 // Request headers as sent, with lower-case names.
@@ -23,9 +25,12 @@ struct IpcRequest {
   Json args = Json::object();
   Headers headers;
   // The raw request body: a view of bytes kept alive by `body_owner` (shared, never
-  // copied after it reached the shell); empty when the request has none.
+  // copied after it reached the shell); empty when the request has none. A large chunked
+  // body comes in `body_file` instead, and `body` stays empty until someone asks for the
+  // bytes (Invocation::body).
   std::span<const std::uint8_t> body;
   std::shared_ptr<const void> body_owner;
+  std::shared_ptr<const BodyFile> body_file;
   std::string window_label;
   bool local = true;  // the calling page is served by the application itself
 
@@ -34,7 +39,6 @@ struct IpcRequest {
       if (k == lower_name) return std::string_view(v);
     return std::nullopt;
   }
-  std::span<const std::uint8_t> body_bytes() const { return body; }
 };
 
 // A command's answer: a JSON result, or an error value (a string or an object).

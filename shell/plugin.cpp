@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "shell/body_file.hpp"
+
 namespace brevino::shell {
 
 struct Responder::State {
@@ -29,6 +31,16 @@ Responder::Responder(Sink sink, MainThreadPoster poster) : state_(std::make_shar
 
 void Responder::answer(IpcReply reply) const { state_->deliver(std::move(reply)); }
 bool Responder::answered() const { return state_->answered.load(); }
+
+Result<std::span<const std::uint8_t>> Invocation::body() {
+  if (request_.body_file && request_.body.empty() && request_.body_file->size() > 0) {
+    auto loaded = request_.body_file->load();
+    if (!loaded) return loaded.error();
+    request_.body = std::span<const std::uint8_t>((*loaded)->data.get(), (*loaded)->size);
+    request_.body_owner = std::move(loaded).value();
+  }
+  return request_.body;
+}
 
 CommandRouter& CommandRouter::sync(std::string name, Command fn) {
   entries_.push_back({std::move(name), false, std::move(fn)});

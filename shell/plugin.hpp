@@ -64,7 +64,11 @@ class Invocation {
   std::string_view command() const { return command_.empty() ? std::string_view(request_.command) : command_; }
   const Json& args() const { return request_.args; }
   std::optional<std::string_view> header(std::string_view lower_name) const { return request_.header(lower_name); }
-  std::span<const std::uint8_t> body() const { return request_.body_bytes(); }
+  // The raw body's bytes in memory; a body that came in a file is read in on the first
+  // call (a command that can take the file itself asks for body_file first).
+  Result<std::span<const std::uint8_t>> body();
+  // The file that holds a large body, or null when the body is in memory.
+  const BodyFile* body_file() const { return request_.body_file.get(); }
   const config::Scope* global_scope() const { return scope_; }
   // Null when the application handle cannot be had (for instance in a bare test).
   AppHandle* app() const { return app_; }

@@ -2,16 +2,16 @@
 
 #include <algorithm>
 #include <iterator>
-#include <new>
 #include <string>
+#include <utility>
 
 namespace brevino::shell {
 
-UploadTable::UploadTable(std::size_t chunk, std::size_t held_limit)
-    : chunk_(std::max<std::size_t>(chunk, 1)), held_limit_(held_limit) {}
+UploadTable::UploadTable(std::size_t chunk, std::vector<std::string> folders, std::size_t held_limit)
+    : chunk_(std::max<std::size_t>(chunk, 1)), folders_(std::move(folders)), held_limit_(held_limit) {}
 
 void UploadTable::erase(std::map<Key, Upload>::iterator it) {
-  held_ -= it->second.buffer ? it->second.buffer->size : 0;
+  held_ -= it->second.file ? it->second.file->size() : 0;
   uploads_.erase(it);
 }
 
@@ -32,9 +32,9 @@ std::optional<std::int64_t> UploadTable::next_expiry_ms() const {
   return soonest;
 }
 
-Result<std::span<std::uint8_t>> UploadTable::chunk_target(const std::string& owner, const std::string& id,
-                                                          std::size_t total, std::size_t offset, std::size_t length,
-                                                          std::int64_t now_ms) {
+Result<std::shared_ptr<BodyFile>> UploadTable::chunk_target(const std::string& owner, const std::string& id,
+                                                            std::size_t total, std::size_t offset, std::size_t length,
+                                                            std::int64_t now_ms) {
   if (id.empty() || id.size() > 64) return make_error("invalid upload: bad id");
   if (total == 0 || total > kMaxTotal) return make_error("invalid upload: bad total size");
   if (length == 0 || offset >= total || length > total - offset)
@@ -50,19 +50,18 @@ Result<std::span<std::uint8_t>> UploadTable::chunk_target(const std::string& own
     if (total > held_limit_ - held_)
       return make_error("invalid upload: the uploads at once would hold more than " + std::to_string(held_limit_) +
                         " bytes");
+    auto file = BodyFile::create(folders_, total);
+    if (!file) return make_error("invalid upload: " + file.error().message);
     Upload up;
-    up.buffer = std::make_shared<UploadBuffer>();
-    up.buffer->data.reset(new (std::nothrow) std::uint8_t[total]);
-    if (!up.buffer->data) return make_error("invalid upload: out of memory");
-    up.buffer->size = total;
+    up.file = std::move(file).value();
     held_ += total;
     it = uploads_.emplace(key, std::move(up)).first;
   }
   Upload& up = it->second;
-  if (up.buffer->size != total) return make_error("invalid upload: total size changed");
+  if (up.file->size() != total) return make_error("invalid upload: total size changed");
   if (!up.chunks.emplace(offset, false).second) return make_error("invalid upload: overlapping chunk");
   up.touched_ms = now_ms;
-  return std::span<std::uint8_t>(up.buffer->data.get() + offset, length);
+  return up.file;
 }
 
 Status UploadTable::chunk_received(const std::string& owner, const std::string& id, std::size_t offset,
@@ -70,7 +69,7 @@ Status UploadTable::chunk_received(const std::string& owner, const std::string& 
   auto it = uploads_.find({owner, id});
   if (it == uploads_.end()) return make_error("invalid upload: unknown id");
   auto c = it->second.chunks.find(offset);
-  if (c == it->second.chunks.end() || c->second || length != std::min(chunk_, it->second.buffer->size - offset))
+  if (c == it->second.chunks.end() || c->second || length != std::min(chunk_, it->second.file->size() - offset))
     return make_error("invalid upload: unknown chunk");
   c->second = true;
   it->second.received += length;
@@ -81,17 +80,17 @@ void UploadTable::drop(const std::string& owner, const std::string& id) {
   if (auto it = uploads_.find({owner, id}); it != uploads_.end()) erase(it);
 }
 
-Result<std::shared_ptr<const UploadBuffer>> UploadTable::take(const std::string& owner, const std::string& id) {
+Result<std::shared_ptr<const BodyFile>> UploadTable::take(const std::string& owner, const std::string& id) {
   auto it = uploads_.find({owner, id});
   if (it == uploads_.end()) return make_error("invalid upload: unknown id");
-  if (it->second.received != it->second.buffer->size) {
+  if (it->second.received != it->second.file->size()) {
     erase(it);
     return make_error("invalid upload: incomplete body");
   }
-  std::shared_ptr<const UploadBuffer> buffer = std::move(it->second.buffer);
-  held_ -= buffer->size;
+  std::shared_ptr<const BodyFile> file = std::move(it->second.file);
+  held_ -= file->size();
   uploads_.erase(it);
-  return buffer;
+  return file;
 }
 
 }  // namespace brevino::shell

@@ -2,6 +2,7 @@
 // during this run, and writes a file whole or not at all.
 #include <string>
 
+#include "shell/body_file.hpp"
 #include "shell/plugins/allowed_paths.hpp"
 #include "shell/plugins/atomic_write.hpp"
 #include "shell/plugins/published.hpp"
@@ -23,8 +24,16 @@ IpcReply write_file(Invocation& inv) {
   if (!request) return IpcReply::failure(request.error().message);
   const auto paths = allowed_paths(inv);
   if (!paths || !paths->is_allowed(request->path)) return IpcReply::failure(forbidden(request->path));
-  // The body is the request's own buffer; it goes to the disk from there.
-  if (auto st = write_file_atomically(request->path, inv.body()); !st) return IpcReply::failure(st.error().message);
+  // A large body waits in a file, which goes to the disk from there without passing through
+  // memory; a small one is the request's own buffer.
+  Status st = ok_status();
+  if (const BodyFile* file = inv.body_file()) {
+    st = write_file_atomically(request->path, file->fd(), file->size());
+  } else {
+    auto bytes = inv.body();
+    st = bytes ? write_file_atomically(request->path, *bytes) : Status(bytes.error());
+  }
+  if (!st) return IpcReply::failure(st.error().message);
   return IpcReply::success(nullptr);
 }
 

@@ -103,12 +103,12 @@ void check_byte_count(const std::string& text, std::size_t limit) {
   require(again == *n);
 }
 
-// A run of chunk operations; every span handed out is written whole, and the uploads
-// never hold more than their bound.
+// A run of chunk operations; every chunk handed out is written whole into its file, and
+// the uploads never hold more than their bound.
 void check_uploads(FuzzedDataProvider& fdp) {
   const std::size_t chunk = fdp.ConsumeIntegralInRange<std::size_t>(1, 4096);
   const std::size_t limit = fdp.ConsumeIntegralInRange<std::size_t>(0, 1 << 18);
-  shell::UploadTable table(chunk, limit);
+  shell::UploadTable table(chunk, {"/dev/shm", "/tmp"}, limit);
   std::int64_t now = 0;
   const std::string owners[] = {"main", "other"};
   for (int op = 0; op < 32 && fdp.remaining_bytes() > 0; ++op) {
@@ -124,10 +124,17 @@ void check_uploads(FuzzedDataProvider& fdp) {
                                        : chunk * fdp.ConsumeIntegralInRange<std::size_t>(0, total / chunk);
         const std::size_t length =
             fdp.ConsumeBool() ? fdp.ConsumeIntegral<std::size_t>() : std::min(chunk, total - std::min(offset, total));
-        auto target = table.chunk_target(owner, id, total, offset, length, now);
-        if (target) {
-          require(target->size() == length && offset <= total && length <= total - offset && offset % chunk == 0);
-          if (!target->empty()) std::memset(target->data(), 0xab, target->size());
+        auto file = table.chunk_target(owner, id, total, offset, length, now);
+        if (file) {
+          require((*file)->size() == total && offset <= total && length <= total - offset && offset % chunk == 0);
+          std::size_t left = length;
+          const auto st = (*file)->fill(offset, length, [&left](std::span<std::uint8_t> into) -> Result<std::size_t> {
+            const std::size_t n = std::min(left, into.size());
+            std::memset(into.data(), 0xab, n);
+            left -= n;
+            return n;
+          });
+          require(st.ok());
           if (fdp.ConsumeBool()) (void)table.chunk_received(owner, id, offset, length);
         }
         break;
@@ -138,7 +145,7 @@ void check_uploads(FuzzedDataProvider& fdp) {
       case 2: table.drop(owner, id); break;
       case 3: {
         auto body = table.take(owner, id);
-        if (body) require((*body)->size > 0 && (*body)->data != nullptr);
+        if (body) require((*body)->size() > 0 && (*body)->fd() >= 0);
         break;
       }
       case 4: {

@@ -1,28 +1,78 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <vector>
 
+#include "shell/body_file.hpp"
 #include "shell/upload_table.hpp"
 
+using brevino::Result;
+using brevino::shell::BodyFile;
 using brevino::shell::UploadTable;
 
 namespace {
+namespace fs = std::filesystem;
 
-// Writes `text` as the chunk at `offset` and confirms it.
+// Each test's own folder for the uploads' files, made by the table itself.
+class Uploads : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() / ("brevino-uploads-" + std::to_string(::getpid()) + "-" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root_);
+    folder_ = (root_ / "cache" / "com.brevino.player").string();
+  }
+  void TearDown() override { fs::remove_all(root_); }
+  UploadTable table(std::size_t chunk, std::size_t limit = UploadTable::kMaxHeld) const {
+    return UploadTable(chunk, {folder_}, limit);
+  }
+  // What the folder shows: never a file of an upload.
+  std::vector<std::string> left_behind() const {
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(folder_, ec)) out.push_back(e.path().filename().string());
+    return out;
+  }
+  fs::path root_;
+  std::string folder_;
+};
+
+// A reader that gives `text` in pieces of at most `piece` bytes, then ends.
+BodyFile::Reader reader(std::string text, std::size_t piece = 3) {
+  auto at = std::make_shared<std::size_t>(0);
+  return [text = std::move(text), piece, at](std::span<std::uint8_t> into) -> Result<std::size_t> {
+    const std::size_t n = std::min({into.size(), piece, text.size() - *at});
+    std::memcpy(into.data(), text.data() + *at, n);
+    *at += n;
+    return n;
+  };
+}
+
+// Sends `text` as the chunk at `offset` and confirms it.
 bool put(UploadTable& t, const std::string& id, std::size_t total, std::size_t offset, const std::string& text,
          std::int64_t now = 0) {
-  auto span = t.chunk_target("main", id, total, offset, text.size(), now);
-  if (!span) return false;
-  std::memcpy(span->data(), text.data(), text.size());
+  auto file = t.chunk_target("main", id, total, offset, text.size(), now);
+  if (!file || !(*file)->fill(offset, text.size(), reader(text))) return false;
   return t.chunk_received("main", id, offset, text.size()).ok();
 }
 
+std::string contents(const BodyFile& file) {
+  auto bytes = file.load();
+  if (!bytes) return "error: " + bytes.error().message;
+  return std::string(reinterpret_cast<const char*>((*bytes)->data.get()), (*bytes)->size);
+}
+
+bool is_open(int fd) { return ::fcntl(fd, F_GETFD) != -1; }
+
 }  // namespace
 
-TEST(UploadTable, AssemblesChunksInAnyOrder) {
-  UploadTable t(4);
+TEST_F(Uploads, AssemblesChunksAtTheirOffsetsInAnyOrder) {
+  UploadTable t = table(4);
   ASSERT_TRUE(put(t, "u", 10, 8, "89"));
   ASSERT_TRUE(put(t, "u", 10, 0, "0123"));
   EXPECT_FALSE(t.take("main", "u").ok());  // one chunk missing: incomplete (and dropped)
@@ -32,15 +82,20 @@ TEST(UploadTable, AssemblesChunksInAnyOrder) {
   ASSERT_TRUE(put(t, "v", 10, 8, "89"));
   ASSERT_TRUE(put(t, "v", 10, 0, "0123"));
   EXPECT_EQ(t.held(), 10u);
-  auto buf = t.take("main", "v");
-  ASSERT_TRUE(buf.ok());
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>((*buf)->data.get()), (*buf)->size), "0123456789");
+  auto file = t.take("main", "v");
+  ASSERT_TRUE(file.ok());
+  EXPECT_EQ((*file)->size(), 10u);
+  EXPECT_EQ(contents(**file), "0123456789");
+  EXPECT_EQ(::lseek((*file)->fd(), 0, SEEK_END), 10);
   EXPECT_FALSE(t.take("main", "v").ok());  // taken once
   EXPECT_EQ(t.held(), 0u);
+  // The folder was made for them, and nothing of them ever shows in it.
+  EXPECT_TRUE(fs::is_directory(folder_));
+  EXPECT_EQ(left_behind(), std::vector<std::string>{});
 }
 
-TEST(UploadTable, RejectsChunksNoBridgeSends) {
-  UploadTable t(4);
+TEST_F(Uploads, RejectsChunksNoBridgeSends) {
+  UploadTable t = table(4);
   const struct {
     const char* why;
     std::string id;
@@ -73,8 +128,39 @@ TEST(UploadTable, RejectsChunksNoBridgeSends) {
   EXPECT_FALSE(t.take("main", "u").ok());  // the last chunk never came
 }
 
-TEST(UploadTable, TheUploadsTogetherHoldNoMoreThanTheBound) {
-  UploadTable t(64, 100);
+// A chunk's body must be exactly as long as announced; what came of a wrong one is not
+// kept, and the others' bytes stay where they were.
+TEST_F(Uploads, AChunkShorterOrLongerThanAnnouncedIsRefused) {
+  UploadTable t = table(4);
+  auto file = t.chunk_target("main", "u", 10, 0, 4, 0);
+  ASSERT_TRUE(file.ok());
+  ASSERT_TRUE((*file)->fill(0, 4, reader("abcd")).ok());
+  const struct {
+    const char* why;
+    std::string body;
+  } cases[] = {{"short", "EFG"}, {"long", "EFGHI"}, {"none", ""}};
+  for (const auto& c : cases) {
+    const auto st = (*file)->fill(4, 4, reader(c.body));
+    ASSERT_FALSE(st.ok()) << c.why;
+    EXPECT_NE(st.error().message.find("announced length"), std::string::npos) << st.error().message;
+  }
+  EXPECT_FALSE((*file)->fill(8, 4, reader("0123")).ok());  // past the file's end
+  // A reader that fails passes its reason on.
+  const auto failed = (*file)->fill(
+      4, 4, [](std::span<std::uint8_t>) -> Result<std::size_t> { return brevino::make_error("the stream broke"); });
+  ASSERT_FALSE(failed.ok());
+  EXPECT_EQ(failed.error().message, "the stream broke");
+  ASSERT_TRUE((*file)->fill(4, 4, reader("4567", 1)).ok());
+  char got[9] = {};
+  EXPECT_EQ(::pread((*file)->fd(), got, 9, 0), 8);
+  EXPECT_STREQ(got, "abcd4567");
+  EXPECT_NE(contents(**file).find("cannot read the request body back"), std::string::npos);  // 2 bytes short
+  t.drop("main", "u");
+  EXPECT_EQ(t.size(), 0u);
+}
+
+TEST_F(Uploads, TheUploadsTogetherHoldNoMoreThanTheBound) {
+  UploadTable t = table(64, 100);
   ASSERT_TRUE(t.chunk_target("main", "a", 60, 0, 60, 0).ok());
   EXPECT_FALSE(t.chunk_target("main", "b", 41, 0, 41, 0).ok());
   EXPECT_FALSE(t.chunk_target("other", "b", 41, 0, 41, 0).ok());  // whichever web view asks
@@ -85,15 +171,19 @@ TEST(UploadTable, TheUploadsTogetherHoldNoMoreThanTheBound) {
   ASSERT_TRUE(t.chunk_target("main", "b", 41, 0, 41, 0).ok());
   EXPECT_EQ(t.held(), 81u);
   EXPECT_EQ(UploadTable::kMaxHeld, brevino::shell::kMaxIpcBodyBytes);
+  EXPECT_EQ(left_behind(), std::vector<std::string>{});
 }
 
-TEST(UploadTable, CountAndIdleExpiry) {
-  UploadTable t(4);
+TEST_F(Uploads, CountAndIdleExpiryCloseTheFiles) {
+  UploadTable t = table(4);
   EXPECT_EQ(t.next_expiry_ms(), std::nullopt);
+  std::vector<int> fds;
   for (std::size_t i = 0; i < UploadTable::kMaxUploads; ++i) {
     char id[16];
     std::snprintf(id, sizeof id, "u%zu", i);
-    ASSERT_TRUE(t.chunk_target("main", id, 8, 0, 4, static_cast<std::int64_t>(i)).ok());
+    auto file = t.chunk_target("main", id, 8, 0, 4, static_cast<std::int64_t>(i));
+    ASSERT_TRUE(file.ok());
+    fds.push_back((*file)->fd());
   }
   EXPECT_FALSE(t.chunk_target("main", "late", 8, 0, 4, 1000).ok());
   EXPECT_EQ(t.next_expiry_ms(), UploadTable::kExpiryMs + 1);  // the oldest, idle since 0
@@ -104,8 +194,38 @@ TEST(UploadTable, CountAndIdleExpiry) {
   EXPECT_EQ(t.size(), UploadTable::kMaxUploads);
   t.expire(UploadTable::kExpiryMs + 3);
   EXPECT_EQ(t.size(), UploadTable::kMaxUploads - 2);  // u1 and u2 went; u0 was touched
+  EXPECT_TRUE(is_open(fds[0]));
+  EXPECT_FALSE(is_open(fds[1]));
+  EXPECT_FALSE(is_open(fds[2]));
   t.expire(5000 + UploadTable::kExpiryMs + 1);
   EXPECT_EQ(t.size(), 0u);
   EXPECT_EQ(t.held(), 0u);
   EXPECT_EQ(t.next_expiry_ms(), std::nullopt);
+  for (int fd : fds) EXPECT_FALSE(is_open(fd));
+  EXPECT_EQ(left_behind(), std::vector<std::string>{});
+}
+
+// The first folder that can hold a body takes it; none at all is an error that says why.
+TEST_F(Uploads, FoldersThatCannotHoldABodyAreSkipped) {
+  fs::create_directories(root_);
+  const std::string plain = (root_ / "plain").string();
+  FILE* f = std::fopen(plain.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+  auto file = BodyFile::create({"", "relative/folder", plain, plain + "/below", folder_}, 5);
+  ASSERT_TRUE(file.ok()) << file.error().message;
+  ASSERT_TRUE((*file)->fill(0, 5, reader("bytes")).ok());
+  EXPECT_EQ(contents(**file), "bytes");
+  EXPECT_EQ(left_behind(), std::vector<std::string>{});
+  const auto none = BodyFile::create({plain, "/proc/self"}, 5);
+  ASSERT_FALSE(none.ok());
+  EXPECT_NE(none.error().message.find(plain), std::string::npos) << none.error().message;
+  EXPECT_NE(none.error().message.find("/proc/self"), std::string::npos) << none.error().message;
+  EXPECT_FALSE(BodyFile::create({}, 5).ok());
+  UploadTable nowhere(4, {plain});
+  const auto refused = nowhere.chunk_target("main", "u", 8, 0, 4, 0);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().message.rfind("invalid upload: ", 0), 0u) << refused.error().message;
+  EXPECT_EQ(nowhere.size(), 0u);
+  EXPECT_EQ(nowhere.held(), 0u);
 }

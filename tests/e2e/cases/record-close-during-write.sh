@@ -1,6 +1,7 @@
 # Closing the window while a large file is being written: the program waits for the
 # write (within its bound) and ends; the chosen file is there whole, or not at all, and
-# no temporary .part file is left in the folder.
+# no temporary .part file is left in the folder. Then the program is killed while the
+# body is still arriving: nothing of it is left anywhere.
 set -uo pipefail
 fail() { echo "FAIL: $*"; exit 1; }
 out="$CASE_TMP/videos"
@@ -44,4 +45,37 @@ else
   echo "no file"
 fi
 [ -z "$(ls -A "$out" | grep -v '^Brevino take.mp4$')" ] || fail "something else was written: $(ls -A "$out")"
+echo ok
+
+# Killed while the chunks of a large body are arriving: they wait in a file without a name
+# in the program's cache folder, so nothing of them is left there, nor in the chosen folder.
+rm -rf "$out" && mkdir -p "$out"
+profile="$CASE_TMP/killed-profile"
+cache="$profile/cache/com.brevino.player"
+"$DRIVER" --profile "$profile" --script-timeout 100 --save-answer "$target" "$CASE_TMP/write.js" >"$CASE_TMP/killed-out" 2>&1 &
+pid=$!
+held=""
+for _ in $(seq 600); do
+  held="$(ls -l "/proc/$pid/fd" 2>/dev/null | grep -F "$cache/" | grep -F '(deleted)' || true)"
+  [ -n "$held" ] && break
+  sleep 0.1
+done
+kill -9 "$pid" 2>/dev/null
+wait "$pid" 2>/dev/null
+[ -n "$held" ] || fail "the upload's file never showed among the program's files: $(tail -n 5 "$CASE_TMP/killed-out")"
+echo "killed while holding: $(awk '{print $(NF-1), $NF}' <<<"$held" | head -n 1)"
+# Neither a temporary name of ours nor any file that starts with the body's bytes.
+left="$(python3 - "$cache" <<'PY'
+import os, sys
+head = bytes((i * 7) & 255 for i in range(64))
+for folder, _, names in os.walk(sys.argv[1]):
+    for name in names:
+        path = os.path.join(folder, name)
+        with open(path, 'rb') as f:
+            if name.startswith('.brevino-') or f.read(64) == head:
+                print(path)
+PY
+)"
+[ -z "$left" ] || fail "left in the cache folder: $left"
+[ -z "$(ls -A "$out")" ] || fail "left in the chosen folder: $(ls -A "$out")"
 echo ok
