@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "shell/body_file.hpp"
+#include "shell/plugin.hpp"
 #include "shell/upload_table.hpp"
 
 using brevino::Result;
@@ -228,4 +229,24 @@ TEST_F(Uploads, FoldersThatCannotHoldABodyAreSkipped) {
   EXPECT_EQ(refused.error().message.rfind("invalid upload: ", 0), 0u) << refused.error().message;
   EXPECT_EQ(nowhere.size(), 0u);
   EXPECT_EQ(nowhere.held(), 0u);
+}
+
+// A command that needs the bytes of a body that came in a file gets them, read in once.
+TEST_F(Uploads, ACommandThatNeedsTheBytesOfAFileBodyGetsThem) {
+  UploadTable t = table(4);
+  ASSERT_TRUE(put(t, "u", 6, 4, "45"));
+  ASSERT_TRUE(put(t, "u", 6, 0, "0123"));
+  auto file = t.take("main", "u");
+  ASSERT_TRUE(file.ok());
+  brevino::shell::IpcRequest request;
+  request.body_file = *file;
+  brevino::shell::Invocation inv(std::move(request), brevino::shell::Responder([](brevino::shell::IpcReply) {}, {}),
+                                 nullptr);
+  ASSERT_NE(inv.body_file(), nullptr);
+  EXPECT_EQ(inv.body_file()->size(), 6u);
+  auto bytes = inv.body();
+  ASSERT_TRUE(bytes.ok()) << bytes.error().message;
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes->data()), bytes->size()), "012345");
+  const auto* first = bytes->data();
+  EXPECT_EQ(inv.body()->data(), first);  // not read again
 }

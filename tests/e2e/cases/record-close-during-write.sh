@@ -21,16 +21,19 @@ await new Promise((resolve) => setTimeout(resolve, 60000));
 return 'the window was not closed';
 JS
 
-started=$SECONDS
-"$DRIVER" --script-timeout 100 --save-answer "$target" --close-while-writing "$out" "$CASE_TMP/write.js" \
-  >"$CASE_TMP/out" 2>"$CASE_TMP/err"
-status=$?
-echo "driver exit $status after $((SECONDS - started)) s: $(cat "$CASE_TMP/out")"
-grep -q 'closed while writing' "$CASE_TMP/err" || fail "the window was never closed during the write: $(tail -n 5 "$CASE_TMP/err")"
-leftover="$(find "$out" -name '.brevino-*.part')"
-[ -z "$leftover" ] || fail "temporary files left: $leftover"
-if [ -e "$target" ]; then
-  python3 - "$target" "$size" <<'PY' || fail "the file is there but not whole"
+# One close during the write, with the program's profile (so the body's file) in `profile`.
+close_during_write() {  # road, profile
+  rm -rf "$out" && mkdir -p "$out"
+  local started=$SECONDS status
+  "$DRIVER" --profile "$2" --script-timeout 100 --save-answer "$target" --close-while-writing "$out" \
+    "$CASE_TMP/write.js" >"$CASE_TMP/out" 2>"$CASE_TMP/err"
+  status=$?
+  echo "$1: driver exit $status after $((SECONDS - started)) s: $(cat "$CASE_TMP/out")"
+  grep -q 'closed while writing' "$CASE_TMP/err" || fail "$1: the window was never closed during the write: $(tail -n 5 "$CASE_TMP/err")"
+  leftover="$(find "$out" -name '.brevino-*.part')"
+  [ -z "$leftover" ] || fail "$1: temporary files left: $leftover"
+  if [ -e "$target" ]; then
+    python3 - "$target" "$size" <<'PY' || fail "$1: the file is there but not whole"
 import sys
 path, size = sys.argv[1], int(sys.argv[2])
 base = bytes((i * 7) & 255 for i in range(256)) * 4096  # one MiB of the pattern
@@ -40,11 +43,35 @@ with open(path, 'rb') as f:
             sys.exit(1)
     sys.exit(0 if f.read() == b'' else 1)
 PY
-  echo "the whole file: $(stat -c %s "$target") bytes"
-else
-  echo "no file"
+    echo "$1: the whole file: $(stat -c %s "$target") bytes"
+  else
+    echo "$1: no file"
+  fi
+  [ -z "$(ls -A "$out" | grep -v '^Brevino take.mp4$')" ] || fail "$1: something else was written: $(ls -A "$out")"
+}
+device() { stat -c %d "$1"; }
+elsewhere=""
+trap 'rm -rf "$elsewhere"' EXIT
+
+# The body's file on the chosen folder's file system is linked in: the close lands while
+# it is flushed to the disk. (A folder in memory flushes at once, with nothing to close
+# during, so there the other road alone is taken.)
+runs=0
+if [ "$(stat -f -c %T "$out")" != tmpfs ]; then
+  close_during_write linked "$CASE_TMP/profile"
+  runs=$((runs + 1))
 fi
-[ -z "$(ls -A "$out" | grep -v '^Brevino take.mp4$')" ] || fail "something else was written: $(ls -A "$out")"
+# On another file system it is copied there: the close lands during the copy.
+for other in /dev/shm /var/tmp /tmp; do
+  [ -d "$other" ] && [ -w "$other" ] && [ "$(device "$other")" != "$(device "$out")" ] || continue
+  elsewhere="$(mktemp -d "$other/brevino-close-case.XXXXXX")"
+  close_during_write copied "$elsewhere"
+  rm -rf "$elsewhere"
+  elsewhere=""
+  runs=$((runs + 1))
+  break
+done
+((runs > 0)) || fail "neither road can be taken here"
 echo ok
 
 # Killed while the chunks of a large body are arriving: they wait in a file without a name
