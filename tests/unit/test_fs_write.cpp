@@ -301,8 +301,12 @@ TEST_P(AtomicWriteFrom, ReplacesAnExistingFileAndKeepsItsPermissions) {
   }
 }
 
-TEST_P(AtomicWriteFrom, AFailedWriteLeavesTheOldFileAndNothingElse) {
-  if (GetParam() == From::kFileHere) GTEST_SKIP() << "a link writes no bytes, so no size limit stops it";
+// The sources whose bytes are written (a link writes none, so no size limit stops it).
+class AtomicWriteCopying : public AtomicWriteFrom {};
+INSTANTIATE_TEST_SUITE_P(Sources, AtomicWriteCopying,
+                         ::testing::Values(From::kMemory, From::kFileElsewhere, From::kNamedFile), from_name);
+
+TEST_P(AtomicWriteCopying, AFailedWriteLeavesTheOldFileAndNothingElse) {
   const auto target = dir_ / "v.mp4";
   std::ofstream(target) << "what was there";
   const std::string data(1024 * 1024, 'x');
