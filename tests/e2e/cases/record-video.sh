@@ -7,24 +7,37 @@ set -uo pipefail
 fail() { echo "FAIL: $*"; exit 1; }
 # The web view's encoders come from these; without them the file would be WebM.
 container=mp4 vcodec=h264 acodec=aac
-# The take runs from the start to the pause as the page sees them, give or take the
-# output latency and a loaded page's late timers; both streams end together by construction.
-played_slack=0.75 streams_slack=0.1
+# The take runs on the sound's clock (the web view's audio context) from the start to the
+# pause as the page sees them, give or take the last sound heard out, a frame step and a
+# loaded page's late timers; both streams end together by construction. (A sound server
+# that buffers more on a busy machine moves that clock away from the wall clock's time.)
+played_slack=0.4 streams_slack=0.1
 
 # One run: settings given at document start, play for $seconds, pause, wait for the toast.
 record() {  # format seconds answer
   local format=$1 seconds=$2 answer=$3
   cat >"$CASE_TMP/settings.js" <<JS
 localStorage.setItem('brevino.settings', JSON.stringify({ record: true, recordFormat: '$format' }));
+// The sound's clock the take follows: the page's audio contexts, as they are made.
+window.__contexts = [];
+window.AudioContext = class extends window.AudioContext {
+  constructor(...args) {
+    super(...args);
+    window.__contexts.push(this);
+  }
+};
 JS
   cat >"$CASE_TMP/play.js" <<JS
 await chooseDemo('button-accordion-demo');
 await until(() => \$('footer.transport'));
 const play = document.querySelectorAll('.buttons .round')[2];
-// Played from the moment the page shows it records (the badge), to the pause.
+// Played from the moment the page shows it records (the badge), to the pause, on the clock
+// of the engine's context (the last one made) and on the wall clock.
+const clock = () => window.__contexts[window.__contexts.length - 1]?.currentTime ?? NaN;
 let start = null;
+let clockStart = NaN;
 const seen = new MutationObserver(() => {
-  if (start === null && \$('.rec')) start = performance.now();
+  if (start === null && \$('.rec')) [start, clockStart] = [performance.now(), clock()];
 });
 seen.observe(document.body, { childList: true, subtree: true });
 play.click();
@@ -32,9 +45,9 @@ if (!(await until(() => start !== null, 20000))) return { error: 'no recording b
 seen.disconnect();
 await wait($seconds * 1000);
 play.click();
-const played = (performance.now() - start) / 1000;
+const [wall, played] = [(performance.now() - start) / 1000, clock() - clockStart];
 if (!(await until(() => \$('.toast'), 60000))) return { error: 'no toast', played };
-return { played, toast: \$('.toast').textContent, error: \$('.toast').classList.contains('error') };
+return { played, wall, toast: \$('.toast').textContent, error: \$('.toast').classList.contains('error') };
 JS
   "$DRIVER" --script-timeout 100 --init-script "$E2E_DIR/lib/page.js" --init-script "$CASE_TMP/settings.js" \
     --save-answer "$answer" "$CASE_TMP/play.js" 2>/dev/null
