@@ -9,12 +9,9 @@
 # Prints the figures as JSON; exit status 1 when a target is missed
 # (scale 1: median <= 3 ms, p95 <= 6 ms; scale 2: median <= 8 ms).
 set -euo pipefail
-root="$(cd "$(dirname "$0")/../.." && pwd)"
+. "$(dirname "$0")/../lib/prelude.sh" draw-bench
 driver="$root/build/tests/brevino-page-driver"
-[ -x "$driver" ] || { echo "build the page driver first (bash scripts/build.sh)" >&2; exit 2; }
 demo="${1:-button-accordion-demo}"
-work="$(mktemp -d /tmp/brevino-draw-bench.XXXXXX)"
-trap 'rm -rf "$work"' EXIT
 (cd "$root" && node tests/e2e/audio/bundle.mjs bench/draw/page.ts BrevinoDrawBench "$work/bench.js")
 { cat "$work/bench.js"; echo "return await BrevinoDrawBench.run({ demo: $(printf '%s' "$demo" | node -e 'process.stdout.write(JSON.stringify(require("fs").readFileSync(0, "utf8")))') });"; } >"$work/run.js"
 load_before="$(cut -d' ' -f1-3 /proc/loadavg)"

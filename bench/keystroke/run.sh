@@ -10,12 +10,8 @@
 # over 4 ms or the median time to the drawn frame over one frame at 60 Hz (16.7 ms) plus
 # the frame's own wait (at most another 16.7 ms) while stopped.
 set -euo pipefail
-root="$(cd "$(dirname "$0")/../.." && pwd)"
-driver="${BREVINO_DRIVER:-$root/build/tests/brevino-page-driver}"
-[ -x "$driver" ] || { echo "build the page driver first (bash scripts/build.sh)" >&2; exit 2; }
+. "$(dirname "$0")/../lib/prelude.sh" keystroke-bench
 keys="${1:-60}"
-work="$(mktemp -d /tmp/brevino-keystroke-bench.XXXXXX)"
-trap 'rm -rf "$work"' EXIT
 cat >"$work/run.js" <<JS
 const \$ = (s) => document.querySelector(s);
 const wait = (ms) => new Promise((r) => setTimeout(r, ms));

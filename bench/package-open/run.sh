@@ -11,11 +11,7 @@
 # showed. Prints JSON; exit status 1 when an outcome is wrong or a stall is over
 # the target (100 ms).
 set -euo pipefail
-root="$(cd "$(dirname "$0")/../.." && pwd)"
-driver="${BREVINO_DRIVER:-$root/build/tests/brevino-page-driver}"
-[ -x "$driver" ] || { echo "build the page driver first (bash scripts/build.sh)" >&2; exit 2; }
-work="$(mktemp -d /tmp/brevino-package-open-bench.XXXXXX)"
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/../lib/prelude.sh" package-open-bench
 (cd "$root" && node tests/e2e/audio/bundle.mjs bench/package-open/page.ts BrevinoPackageOpenBench "$work/bench.js")
 { cat "$work/bench.js"; echo "return await BrevinoPackageOpenBench.run();"; } >"$work/run.js"
 out="$(HOME="$work" FONTCONFIG_FILE="$root/tests/e2e/fonts/fonts.conf" LIBGL_ALWAYS_SOFTWARE=1 NO_AT_BRIDGE=1 xvfb-run -a -s "-screen 0 1920x1080x24" "$driver" --script-timeout 900 "$work/run.js" 2>"$work/stderr")" \

@@ -19,9 +19,7 @@
 # BREVINO_RECORD_SHAPES="landscape" records one shape only.
 # Run it with nothing else running; pinned to two processors: taskset -c 0,1 bash ...
 set -euo pipefail
-root="$(cd "$(dirname "$0")/../.." && pwd)"
-driver="${BREVINO_DRIVER:-$root/build/tests/brevino-page-driver}"
-[ -x "$driver" ] || { echo "build the page driver first (bash scripts/build.sh)" >&2; exit 2; }
+. "$(dirname "$0")/../lib/prelude.sh" record-bench
 command -v ffprobe >/dev/null || { echo "ffprobe is needed (bash scripts/setup.sh --test)" >&2; exit 2; }
 seconds="${1:-60}"
 [[ "$seconds" =~ ^[0-9]+$ ]] && ((seconds >= 10)) || { echo "SECONDS must be a whole number from 10" >&2; exit 64; }
@@ -29,8 +27,6 @@ shift || true
 sizes=("${@:-window}")
 (($# == 0)) && sizes=(window full)
 for s in "${sizes[@]}"; do [[ "$s" == window || "$s" == full ]] || { echo "SIZE is window or full" >&2; exit 64; }; done
-work="$(mktemp -d /tmp/brevino-record-bench.XXXXXX)"
-trap 'rm -rf "$work"' EXIT
 (cd "$root" && node tests/e2e/audio/bundle.mjs bench/record/page.ts BrevinoRecordBench "$work/bench.js")
 { cat "$work/bench.js"; echo "return await BrevinoRecordBench.run({ seconds: $seconds });"; } >"$work/run.js"
 

@@ -11,14 +11,10 @@
 # minutes), so growth is measured between floors: the lowest sample of minutes 2-5 and of
 # the last three minutes. The peaks' growth is printed beside it.
 set -euo pipefail
-root="$(cd "$(dirname "$0")/../.." && pwd)"
-driver="${BREVINO_DRIVER:-$root/build/tests/brevino-page-driver}"
-[ -x "$driver" ] || { echo "build the page driver first (bash scripts/build.sh)" >&2; exit 2; }
+. "$(dirname "$0")/../lib/prelude.sh" soak-bench
 minutes="${1:-30}"
 [[ "$minutes" =~ ^[0-9]+$ ]] && ((minutes >= 5)) || { echo "MINUTES must be a whole number, 5 or more" >&2; exit 64; }
 every=10
-work="$(mktemp -d /tmp/brevino-soak-bench.XXXXXX)"
-trap 'rm -rf "$work"' EXIT
 (cd "$root" && node tests/e2e/audio/bundle.mjs bench/soak/page.ts BrevinoSoakBench "$work/bench.js" &&
   node tests/e2e/audio/bundle.mjs bench/soak/probe.ts BrevinoSoakProbe "$work/probe.js")
 { cat "$work/bench.js"; echo "return await BrevinoSoakBench.run({ minutes: $minutes, every: $every });"; } >"$work/run.js"

@@ -11,12 +11,8 @@
 # Prints JSON; exit status 1 when a target is missed in the default run (no interval
 # over 25 ms while the App plays at 1280 x 800; composeStage median <= 4 ms at both sizes).
 set -euo pipefail
-root="$(cd "$(dirname "$0")/../.." && pwd)"
-driver="${BREVINO_DRIVER:-$root/build/tests/brevino-page-driver}"
-[ -x "$driver" ] || { echo "build the page driver first (bash scripts/build.sh)" >&2; exit 2; }
+. "$(dirname "$0")/../lib/prelude.sh" stage-bench
 demo="${1:-ode-to-joy}"
-work="$(mktemp -d /tmp/brevino-stage-bench.XXXXXX)"
-trap 'rm -rf "$work"' EXIT
 (cd "$root" && node tests/e2e/audio/bundle.mjs bench/stage/page.ts BrevinoStageBench "$work/bench.js")
 { cat "$work/bench.js"; echo "return await BrevinoStageBench.run({ demo: '$demo', seconds: 20, hold: 4 });"; } >"$work/run.js"
 
