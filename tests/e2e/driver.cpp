@@ -51,7 +51,7 @@ struct Options {
   std::string close_while_writing;          // a folder: close the window once a write's temporary file shows there
   int window_width = 0, window_height = 0;  // --window-size: the main window's size in place of the configured one
   std::vector<std::pair<std::string, std::string>> plugin_sections;  // plugin name, JSON file
-  int load_timeout_s = 20;
+  int load_timeout_s = 60;
   int script_timeout_s = 30;
   bool keep_open = false;
   bool ipc_key = false;
