@@ -31,6 +31,15 @@ export const END_TAIL = 0.2;
 export const CURVE_FALLBACK = 0.67;
 export const CURVE_TIME_CONSTANT = 0.03;
 const WAKE_LIMIT_MS = 600;
+/**
+ * A context's first moments of output are not to be trusted in WebKit: on a busy machine
+ * its clock stalls and then catches up in a burst larger than the sound server holds, and
+ * what was placed there is lost (a first count-in click went missing). Nothing is placed
+ * before the clock has passed this, waiting at most SETTLE_WAIT_MS.
+ */
+export const CLOCK_SETTLED = 1;
+const SETTLE_WAIT_MS = 2000;
+const SETTLE_POLL_MS = 25;
 /** Far below hearing (and below the last bit of 24-bit sound): it only keeps the output from being exact silence. */
 export const KEEP_ALIVE_LEVEL = 2 ** -24;
 
@@ -204,6 +213,14 @@ export class PlaybackEngine {
     return this.running();
   }
 
+  /** Waits, within its bound, until the running context's clock has passed its first moments. */
+  private async settled(): Promise<void> {
+    const end = this.timers.now() + SETTLE_WAIT_MS;
+    while (this.ctx.currentTime < CLOCK_SETTLED && this.timers.now() < end && this.running()) {
+      await new Promise<void>((resolve) => this.timers.setTimeout(resolve, SETTLE_POLL_MS));
+    }
+  }
+
   // Read afresh: resume() changes the state behind the compiler's back.
   private running(): boolean {
     return (this.ctx.state as AudioContextState) === 'running';
@@ -224,7 +241,7 @@ export class PlaybackEngine {
     if (this.playing || this.starting || this.closed) return;
     this.starting = true;
     try {
-      await this.wake();
+      if (await this.wake()) await this.settled();
     } finally {
       this.starting = false;
     }
