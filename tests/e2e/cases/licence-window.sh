@@ -9,13 +9,17 @@ const ask = (name, message) => window.webkit.messageHandlers[name].postMessage(m
 const plain = async () => (await ask('brevinoDriverWindows', null)).filter((w) => w.page && !w.page.bridge);
 const click = async (a) => {
   a.scrollIntoView({ block: 'center' });
-  await new Promise(requestAnimationFrame);
+  // Clicked where the link has come to rest.
+  await steady(() => JSON.stringify(a.getBoundingClientRect()), 100);
   const r = a.getBoundingClientRect();
   window.webkit.messageHandlers.brevinoDriverClick.postMessage([r.left + r.width / 2, r.top + r.height / 2]);
 };
 await until(() => $('.topbar .icon-button'), 10000);
 $('.topbar .icon-button').click();
 await until(() => document.querySelectorAll('.settings-credits .credits a').length === 2);
+// The account section above the links takes its signed-out view once its first check has
+// answered, which moves them; on a busy machine that can come after the panel opened.
+await until(() => [...document.querySelectorAll('button')].some((b) => b.textContent.trim() === 'Sign in with the browser'), 30000);
 const [sound, font] = document.querySelectorAll('.settings-credits .credits a');
 const before = { href: location.href, html: document.body.innerHTML };
 
