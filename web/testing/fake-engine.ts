@@ -13,6 +13,8 @@ export class FakeEngine implements TransportEngine {
   playAnswer: boolean | undefined = undefined;
   /** While set, wake waits for it. */
   wakeGate: Promise<void> | null = null;
+  /** When set, the context runs from this moment (Date.now()) on: a wake waits for it within its bound. */
+  runsFrom: number | null = null;
   playing = false;
   pos = 0;
   duration = 0;
@@ -66,9 +68,14 @@ export class FakeEngine implements TransportEngine {
   position(): number {
     return this.pos;
   }
-  async wake(): Promise<boolean> {
+  async wake(limitMs = 600): Promise<boolean> {
     this.wakes++;
     if (this.wakeGate) await this.wakeGate;
+    if (this.runsFrom !== null) {
+      const wait = this.runsFrom - Date.now();
+      await new Promise((resolve) => setTimeout(resolve, Math.max(0, Math.min(wait, limitMs))));
+      if (wait > limitMs) return false;
+    }
     return this.wakeAnswer && !this.closed;
   }
   async close(): Promise<void> {

@@ -274,6 +274,21 @@ describe('a start that never finishes', () => {
   });
 });
 
+describe('a context slow to start', () => {
+  it('a context that takes seconds to start, as on a busy machine, plays on the same press', async () => {
+    vi.useFakeTimers();
+    // Each engine's context runs 2.5 s after it is made: the first one's wake gives up, the new one is waited for.
+    const s = setup({}, (e) => void (e.runsFrom = Date.now() + 2500));
+    act(() => s.t.togglePlay());
+    await act(async () => {
+      await vi.advanceTimersByTimeAsync(startLimitMs - 1);
+    });
+    expect(s.t).toMatchObject({ playing: true, audioFailed: false });
+    expect(s.engines.made).toHaveLength(2);
+    expect(s.engines.last.playing).toBe(true);
+  });
+});
+
 describe('togglePlay', () => {
   it('plays, then pauses', async () => {
     const s = setup();

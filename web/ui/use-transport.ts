@@ -30,7 +30,8 @@ export interface TransportEngine {
   onEnded: (() => void) | null;
   isPlaying(): boolean;
   position(): number;
-  wake(): Promise<boolean>;
+  /** Resumes the context; answers whether it runs, waiting at most `limitMs` (the engine's own bound by default). */
+  wake(limitMs?: number): Promise<boolean>;
   close(): Promise<void>;
   readonly ready: Promise<unknown>;
   audioStream(): MediaStream;
@@ -65,6 +66,12 @@ export const reportsPerSecond = 12;
 export const countdownTickMs = 1000;
 /** A start not finished by then (an engine that never gets ready, a context that hangs) ends as paused. */
 export const startLimitMs = 8000;
+/**
+ * How long a new engine's context may take to start running. On a busy machine a context
+ * just made takes seconds; at the wake's usual bound the press would be lost, only for the
+ * next press to make yet another context.
+ */
+export const newContextWakeMs = 5000;
 
 /** Minutes, a colon and two-digit seconds of the whole seconds; negative reads 0:00. */
 export function formatTime(seconds: number): string {
@@ -207,7 +214,7 @@ function useEngine(latest: LatestRef, ended: () => void, { silent, metronome }: 
       if (range) e.setLoop(range);
     }
     await e.ready;
-    return { engine: e, running: await e.wake().catch(() => false) };
+    return { engine: e, running: await e.wake(newContextWakeMs).catch(() => false) };
   }, [latest, getEngine, install]);
 
   const acquireEngine = useCallback(async (): Promise<TransportEngine> => (await acquire()).engine, [acquire]);
