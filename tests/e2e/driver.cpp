@@ -52,7 +52,7 @@ struct Options {
   int window_width = 0, window_height = 0;  // --window-size: the main window's size in place of the configured one
   std::vector<std::pair<std::string, std::string>> plugin_sections;  // plugin name, JSON file
   int load_timeout_s = 60;
-  int script_timeout_s = 30;
+  int script_timeout_s = 120;
   bool keep_open = false;
   bool ipc_key = false;
   bool bridge_world = false;

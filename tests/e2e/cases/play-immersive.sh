@@ -59,6 +59,7 @@ JS
 
 out1="$("$DRIVER" --profile "$profile" "$CASE_TMP/store.js" 2>"$CASE_TMP/driver1.log")"
 [ "$out1" = "true" ] || { echo "storing the setting: $out1"; exit 1; }
-out2="$("$DRIVER" --profile "$profile" --init-script "$E2E_DIR/lib/page.js" --init-script "$E2E_DIR/lib/ipc-recorder.js" "$CASE_TMP/play.js" 2>"$CASE_TMP/driver2.log")"
+out2="$("$DRIVER" --profile "$profile" --init-script "$E2E_DIR/lib/page.js" --init-script "$E2E_DIR/lib/ipc-recorder.js" "$CASE_TMP/play.js" 2>"$CASE_TMP/driver2.log")" ||
+  { echo "driver: $out2"; tail -n 20 "$CASE_TMP/driver2.log"; exit 1; }
 echo "$out2"
 [ "$out2" = "true" ]
