@@ -12,12 +12,19 @@ cat >"$CASE_TMP/rc.xml" <<'XML'
   <keyboard><keybind key="F11"><action name="ToggleFullscreen"/></keybind></keyboard>
 </openbox_config>
 XML
-openbox --config-file "$CASE_TMP/rc.xml" --sm-disable >"$CASE_TMP/wm.log" 2>&1 &
-wm=$!
-driver=""
-trap 'kill $wm 2>/dev/null; wait $wm 2>/dev/null; [ -n "$driver" ] && kill "$driver" 2>/dev/null' EXIT
-for _ in $(seq 200); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.05; done
-xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' || { echo "the window manager did not start"; cat "$CASE_TMP/wm.log"; exit 1; }
+wm="" driver=""
+trap '[ -n "$wm" ] && kill $wm 2>/dev/null; wait $wm 2>/dev/null; [ -n "$driver" ] && kill "$driver" 2>/dev/null' EXIT
+managed() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+# Started again when it could not open the display (once seen on a loaded machine).
+for _ in 1 2 3; do
+  openbox --config-file "$CASE_TMP/rc.xml" --sm-disable >"$CASE_TMP/wm.log" 2>&1 &
+  wm=$!
+  for _ in $(seq 200); do managed && break; kill -0 $wm 2>/dev/null || break; sleep 0.05; done
+  managed && break
+  kill $wm 2>/dev/null; wait $wm 2>/dev/null; wm=""
+  sleep 1
+done
+managed || { echo "the window manager did not start"; cat "$CASE_TMP/wm.log"; exit 1; }
 
 cat >"$CASE_TMP/store.js" <<'JS'
 const stored = JSON.parse(localStorage.getItem('brevino.settings') || '{}');
