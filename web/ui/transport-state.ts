@@ -97,8 +97,10 @@ export function stepRun(state: TransportRun, event: RunEvent): RunOutcome {
     case 'started':
       if (!isCurrent(state, event.generation)) return unchanged(state);
       // A context that did not start would play silently with a frozen position:
-      // stopped, the next press is a fresh gesture that may start it.
-      if (!event.running) return { state: { ...state, playing: false }, effects: event.playing ? [{ kind: 'pause' }] : [] };
+      // stopped, and told, since the next press is a fresh gesture that may start it.
+      if (!event.running) {
+        return { state: { ...state, playing: false, audioFailed: true }, effects: event.playing ? [{ kind: 'pause' }] : [] };
+      }
       return { state: { ...state, playing: event.playing, audioFailed: state.audioFailed && !event.playing }, effects: [] };
     case 'startEnded':
       return state.starting === event.generation ? { state: { ...state, starting: null }, effects: [] } : unchanged(state);

@@ -275,16 +275,27 @@ describe('a start that never finishes', () => {
 });
 
 describe('a context slow to start', () => {
-  it('a context that takes seconds to start, as on a busy machine, plays on the same press', async () => {
+  // A context made later that can never start, as WebKit leaves one resumed without a gesture.
+  const later = (e: FakeEngine, n: number) => void (n > 0 && (e.wakeAnswer = false));
+  it.each<[string, (e: FakeEngine, n: number) => void, number]>([
+    ['the page\'s first context, still starting, is waited for and not replaced', (e, n) => {
+      if (n === 0) e.runsFrom = Date.now() + 2500;
+      later(e, n);
+    }, 1],
+    ['a new engine\'s context, made for one that cannot wake, is waited for', (e, n) => {
+      if (n === 0) e.wakeAnswer = false;
+      else e.runsFrom = Date.now() + 2500;
+    }, 2],
+  ])('%s: the same press plays, as on a busy machine', async (_name, make, engines) => {
     vi.useFakeTimers();
-    // Each engine's context runs 2.5 s after it is made: the first one's wake gives up, the new one is waited for.
-    const s = setup({}, (e) => void (e.runsFrom = Date.now() + 2500));
+    let n = 0;
+    const s = setup({}, (e) => make(e, n++));
     act(() => s.t.togglePlay());
     await act(async () => {
       await vi.advanceTimersByTimeAsync(startLimitMs - 1);
     });
     expect(s.t).toMatchObject({ playing: true, audioFailed: false });
-    expect(s.engines.made).toHaveLength(2);
+    expect(s.engines.made).toHaveLength(engines);
     expect(s.engines.last.playing).toBe(true);
   });
 });
@@ -352,11 +363,11 @@ describe('togglePlay', () => {
     ['the engine reports that its audio did not start', (e) => {
       e.playAnswer = false;
     }],
-  ])('when %s, the transport stays paused and the next press tries again', async (_name, stuck) => {
+  ])('when %s, the transport stays paused, says so, and the next press tries again', async (_name, stuck) => {
     const s = setup({}, stuck);
     act(() => s.t.togglePlay());
     await flush();
-    expect(s.t.playing).toBe(false);
+    expect(s.t).toMatchObject({ playing: false, audioFailed: true });
     expect(s.engines.made.some((e) => e.playing)).toBe(false);
     const wakes = () => s.engines.made.reduce((n, e) => n + e.wakes, 0);
     const before = wakes();
@@ -368,7 +379,7 @@ describe('togglePlay', () => {
     Object.assign(s.engines.last, { wakeAnswer: true, playAnswer: undefined });
     act(() => s.t.togglePlay());
     await flush();
-    expect(s.t.playing).toBe(true);
+    expect(s.t).toMatchObject({ playing: true, audioFailed: false });
     expect(s.engines.last.playing).toBe(true);
   });
 

@@ -67,11 +67,13 @@ export const countdownTickMs = 1000;
 /** A start not finished by then (an engine that never gets ready, a context that hangs) ends as paused. */
 export const startLimitMs = 8000;
 /**
- * How long a new engine's context may take to start running. On a busy machine a context
- * just made takes seconds; at the wake's usual bound the press would be lost, only for the
- * next press to make yet another context.
+ * How long a press waits for a context to run, the page's first one still starting or a
+ * new engine's. On a busy machine a context takes seconds to start; one given up for a
+ * new engine is worse off, since WebKit starts a later context without a user's gesture
+ * only while another one plays (a press from a script, or one whose gesture has lapsed
+ * by then, is lost).
  */
-export const newContextWakeMs = 5000;
+export const contextWakeMs = 5000;
 
 /** Minutes, a colon and two-digit seconds of the whole seconds; negative reads 0:00. */
 export function formatTime(seconds: number): string {
@@ -197,7 +199,7 @@ function useEngine(latest: LatestRef, ended: () => void, { silent, metronome }: 
   const acquire = useCallback(async (): Promise<{ engine: TransportEngine; running: boolean }> => {
     const old = getEngine();
     // A wake that fails is a context that cannot wake: the answer is a new engine, not a message.
-    if (!deviceChanged.current && (await old.wake().catch(() => false))) return { engine: old, running: true };
+    if (!deviceChanged.current && (await old.wake(contextWakeMs).catch(() => false))) return { engine: old, running: true };
     deviceChanged.current = false;
     const at = old.position();
     void old.close().catch((error: unknown) => console.warn('the old engine did not close', error));
@@ -214,7 +216,7 @@ function useEngine(latest: LatestRef, ended: () => void, { silent, metronome }: 
       if (range) e.setLoop(range);
     }
     await e.ready;
-    return { engine: e, running: await e.wake(newContextWakeMs).catch(() => false) };
+    return { engine: e, running: await e.wake(contextWakeMs).catch(() => false) };
   }, [latest, getEngine, install]);
 
   const acquireEngine = useCallback(async (): Promise<TransportEngine> => (await acquire()).engine, [acquire]);
