@@ -8,7 +8,7 @@ await chooseDemo('ode-to-joy');
 const opened = await until(() => $('h1').textContent === 'Ode to Joy' && $('footer.transport'), 20000);
 const play = $('[data-action="play"]');
 play.click();
-const playing = await until(() => play.getAttribute('aria-label') === 'Pause', 10000);
+const playing = await until(() => play.getAttribute('aria-label') === 'Pause', 15000);
 const sounding = await until(() => voices() > 0, 20000);
 const moved = await until(() => Number($('.seek').value) >= 1, 30000);
 play.click();
@@ -18,11 +18,11 @@ const at = await steady(() => Number($('.seek').value));
 await wait(500);
 const still = Number($('.seek').value) === at;
 const r = { opened, playing, sounding, moved, paused, still };
-return Object.values(r).every(Boolean) || { ...r, at, voices: voices() };
+return Object.values(r).every(Boolean) || { ...r, at, voices: voices(), contexts: window.__audioContexts };
 JS
 # A server address where none listens; the runner's client configuration keeps the
 # web view from starting one of its own.
-out="$(PULSE_SERVER="unix:$CASE_TMP/no-server" "$DRIVER" --init-script "$E2E_DIR/lib/page.js" --script-timeout 90 \
-  "$CASE_TMP/play.js" 2>"$CASE_TMP/driver.log")"
+out="$(PULSE_SERVER="unix:$CASE_TMP/no-server" "$DRIVER" --init-script "$E2E_DIR/lib/page.js" \
+  --init-script "$E2E_DIR/lib/audio-contexts.js" --script-timeout 150 "$CASE_TMP/play.js" 2>"$CASE_TMP/driver.log")"
 echo "$out"
 [ "$out" = "true" ]

@@ -29,7 +29,9 @@ const opened = await until(async () => (await plain()).length === 1, 20000);
 // the sound's link has been handled.
 await click(sound);
 await click(font);
-const both = await until(async () => (await plain()).length === 2, 20000);
+// A window shows before its document has loaded into it; read both once each shows its text.
+const loaded = (ws) => ws.length === 2 && ws.every((w) => w.page.text.trim() !== '' && /system-ui/.test(w.page.font));
+const both = await until(async () => loaded(await plain()), 20000);
 const shown = await plain();
 const byTitle = Object.fromEntries(shown.map((w) => [w.window, w]));
 

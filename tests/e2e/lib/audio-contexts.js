@@ -1,0 +1,19 @@
+// Init script for the driver: records the life of every AudioContext the page makes on
+// window.__audioContexts ([ms since document start, context number, what, state, clock ms]),
+// for a case to show when its sound did not start.
+(() => {
+  const Base = window.AudioContext;
+  if (!Base) return;
+  const log = (window.__audioContexts = []);
+  const at = () => Math.round(performance.now());
+  let made = 0;
+  window.AudioContext = class extends Base {
+    constructor(...args) {
+      super(...args);
+      const n = ++made;
+      const note = (what) => log.push([at(), n, what, this.state, Math.round(this.currentTime * 1000)]);
+      note('made');
+      this.addEventListener('statechange', () => note('state'));
+    }
+  };
+})();
