@@ -18,8 +18,11 @@ await chooseDemo('ode-to-joy');
 if (!(await until(() => $('h1').textContent === 'Ode to Joy' && $('footer.transport'), 20000))) return 'the demo did not open';
 $('.topbar button[aria-expanded]').click();
 if (!(await until(() => $('.settings'), 10000))) return 'no settings panel';
-const label = [...document.querySelectorAll('.settings label.field')].find((l) => l.textContent.startsWith('Website'));
-const field = label?.querySelector('input');
+// The video settings show once the recording probe has answered, which waits for the
+// audio context to run: on a busy machine that can come after the panel opened.
+const website = () => [...document.querySelectorAll('.settings label.field')].find((l) => l.textContent.startsWith('Website'))?.querySelector('input');
+await until(() => website() && !website().disabled, 30000);
+const field = website();
 if (!field || field.disabled) return 'the Website field is not there to type into';
 window.__keys = 0;
 window.addEventListener('keydown', () => window.__keys++, true);
