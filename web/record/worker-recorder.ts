@@ -8,7 +8,7 @@ import type { EncodingChoice } from './encodings';
 import type { VideoFile, VideoFormat } from './formats';
 import { framesPerSecond } from './formats';
 import { audioTapFor, tapChannels } from './audio-tap';
-import type { AudioTapPoint } from './audio-tap';
+import type { AudioTap, AudioTapPoint } from './audio-tap';
 import type { RecordingTarget } from './target';
 import type { FromWorker, TakeScene, ToWorker } from './take-messages';
 import { mark } from './marks';
@@ -102,6 +102,7 @@ export async function startWorkerRecording(
   point: AudioTapPoint,
   startedAt: number = point.context.currentTime,
   make: () => WorkerLike = makeRecordingWorker,
+  tapFor: (point: AudioTapPoint) => Promise<AudioTap> = audioTapFor,
 ): Promise<ActiveRecording> {
   const sampleRate = point.context.sampleRate;
   const worker = make();
@@ -117,7 +118,7 @@ export async function startWorkerRecording(
     sentDoc = scene.doc;
     worker.postMessage({ type: 'scene', doc, look: scene.look });
   };
-  const tap = await audioTapFor(point).catch((error: unknown) => {
+  const tap = await tapFor(point).catch((error: unknown) => {
     worker.terminate();
     throw error;
   });
@@ -131,13 +132,17 @@ export async function startWorkerRecording(
   // The timeline starts when the recording was asked for, or when the tap first takes sound if that is later.
   let zero: number | null = null;
   let next = 0;
+  // Where the take ends, once stopped: what was sounded by then. The wait for it to be heard
+  // must not add frames past it when its timer comes back late on a busy page.
+  let end = Infinity;
   const timeOf = (k: number) => (zero ?? 0) + k / framesPerSecond;
   const pace = () => {
     if (zero === null) return;
-    const heard = point.heardTime();
+    const heard = Math.min(point.heardTime(), end);
     const first = next;
     const positions: number[] = [];
-    while (timeOf(next) <= heard) positions.push(point.positionAt?.(timeOf(next++)) ?? 0);
+    // The step stays outside the optional call, which would skip it for a point without positions.
+    for (; timeOf(next) <= heard; next++) positions.push(point.positionAt?.(timeOf(next)) ?? 0);
     if (positions.length) worker.postMessage({ type: 'frames', first, positions });
   };
   await tap.listen(
@@ -167,6 +172,7 @@ export async function startWorkerRecording(
       try {
         // What was sounded by now is heard one output latency later: the take runs until then.
         const sounded = point.context.currentTime;
+        end = sounded;
         const drainUntil = performance.now() + maxDrainMs;
         while (point.heardTime() < sounded && point.context.state === 'running' && performance.now() < drainUntil) {
           await new Promise((resolve) => setTimeout(resolve, paceMs));
