@@ -275,12 +275,11 @@ describe('a start that never finishes', () => {
 });
 
 describe('a context slow to start', () => {
-  // A context made later that can never start, as WebKit leaves one resumed without a gesture.
-  const later = (e: FakeEngine, n: number) => void (n > 0 && (e.wakeAnswer = false));
   it.each<[string, (e: FakeEngine, n: number) => void, number]>([
+    // A context made later never starts, as WebKit leaves one resumed without a gesture.
     ['the page\'s first context, still starting, is waited for and not replaced', (e, n) => {
       if (n === 0) e.runsFrom = Date.now() + 2500;
-      later(e, n);
+      else e.wakeAnswer = false;
     }, 1],
     ['a new engine\'s context, made for one that cannot wake, is waited for', (e, n) => {
       if (n === 0) e.wakeAnswer = false;
