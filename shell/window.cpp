@@ -68,8 +68,11 @@ std::unique_ptr<NativeWindow> NativeWindow::create(const config::WindowConfig& c
                                    GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   }
 
-  w->view_ = WEBKIT_WEB_VIEW(
-      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", w->content_.get(), nullptr));
+  // The page is our own player: its sound starts on any press, also when a context is
+  // made after the first one (a replaced engine) once the press's gesture has lapsed.
+  auto policies = adopt(webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr));
+  w->view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+                                          w->content_.get(), "website-policies", policies.get(), nullptr));
   if (cfg.background_color) {
     // The web view draws its background colour only in a window with an RGBA visual
     // that lets its children paint (WebKitGTK's documented condition).

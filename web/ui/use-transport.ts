@@ -68,10 +68,7 @@ export const countdownTickMs = 1000;
 export const startLimitMs = 8000;
 /**
  * How long a press waits for a context to run, the page's first one still starting or a
- * new engine's. On a busy machine a context takes seconds to start; one given up for a
- * new engine is worse off, since WebKit starts a later context without a user's gesture
- * only while another one plays (a press from a script, or one whose gesture has lapsed
- * by then, is lost).
+ * new engine's: on a busy machine a context takes seconds to start.
  */
 export const contextWakeMs = 5000;
 
@@ -195,7 +192,7 @@ function useEngine(latest: LatestRef, ended: () => void, { silent, metronome }: 
   }, [getEngine, engine, metronome]);
 
   // A context that cannot wake, or a changed output device, needs a new engine at the same place.
-  // Also tells whether the engine's context runs: a new one may stay suspended until a fresh gesture.
+  // Also tells whether the engine's context runs.
   const acquire = useCallback(async (): Promise<{ engine: TransportEngine; running: boolean }> => {
     const old = getEngine();
     // A wake that fails is a context that cannot wake: the answer is a new engine, not a message.
