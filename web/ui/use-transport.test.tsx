@@ -276,7 +276,6 @@ describe('a start that never finishes', () => {
 
 describe('a context slow to start', () => {
   it.each<[string, (e: FakeEngine, n: number) => void, number]>([
-    // A context made later never starts, as WebKit leaves one resumed without a gesture.
     ['the page\'s first context, still starting, is waited for and not replaced', (e, n) => {
       if (n === 0) e.runsFrom = Date.now() + 2500;
       else e.wakeAnswer = false;
@@ -284,6 +283,9 @@ describe('a context slow to start', () => {
     ['a new engine\'s context, made for one that cannot wake, is waited for', (e, n) => {
       if (n === 0) e.wakeAnswer = false;
       else e.runsFrom = Date.now() + 2500;
+    }, 2],
+    ['a first context that never starts is replaced, and the new one is waited for', (e, n) => {
+      e.runsFrom = Date.now() + (n === 0 ? 60_000 : 2500);
     }, 2],
   ])('%s: the same press plays, as on a busy machine', async (_name, make, engines) => {
     vi.useFakeTimers();

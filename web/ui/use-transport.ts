@@ -68,9 +68,11 @@ export const countdownTickMs = 1000;
 export const startLimitMs = 8000;
 /**
  * How long a press waits for a context to run, the page's first one still starting or a
- * new engine's: on a busy machine a context takes seconds to start.
+ * new engine's. On a loaded two-processor machine the first ran within 0.9 s; one still
+ * not running by then is replaced, and the new engine's context still fits in the start's
+ * limit (`startLimitMs`).
  */
-export const contextWakeMs = 5000;
+export const contextWakeMs = 3000;
 
 /** Minutes, a colon and two-digit seconds of the whole seconds; negative reads 0:00. */
 export function formatTime(seconds: number): string {
