@@ -68,9 +68,9 @@ export const countdownTickMs = 1000;
 export const startLimitMs = 8000;
 /**
  * How long a press waits for a context to run, the page's first one still starting or a
- * new engine's. On a loaded two-processor machine the first ran within 0.9 s; one still
- * not running by then is replaced, and the new engine's context still fits in the start's
- * limit (`startLimitMs`).
+ * new engine's. On a loaded two-processor machine the first ran within 0.9 s; one not
+ * running after this wait is replaced, leaving the new engine's context time to start
+ * within the start's limit (`startLimitMs`).
  */
 export const contextWakeMs = 3000;
 
