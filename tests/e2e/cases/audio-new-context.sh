@@ -3,23 +3,10 @@
 # press comes from a script rather than a user's gesture: the window lets any context
 # of its page start.
 set -euo pipefail
-cat >"$CASE_TMP/refs.js" <<'JS'
-(() => {
-  const Base = window.AudioContext;
-  if (!Base) return;
-  window.__contexts = [];
-  window.AudioContext = class extends Base {
-    constructor(...args) {
-      super(...args);
-      window.__contexts.push(this);
-    }
-  };
-})();
-JS
 cat >"$CASE_TMP/play.js" <<'JS'
 await chooseDemo('ode-to-joy');
 const opened = await until(() => $('h1').textContent === 'Ode to Joy' && $('footer.transport'), 20000);
-const first = () => window.__contexts[0];
+const first = () => window.__audioContextsMade[0];
 const firstRan = await until(() => first()?.state === 'running', 30000);
 await first()?.close();
 const play = $('[data-action="play"]');
@@ -28,10 +15,10 @@ const playing = await until(() => play.getAttribute('aria-label') === 'Pause', 2
 const moved = await until(() => Number($('.seek').value) >= 1, 30000);
 const noError = !$('.message.error');
 play.click();
-const r = { opened, firstRan, playing, moved, replaced: window.__contexts.length >= 2, noError };
+const r = { opened, firstRan, playing, moved, replaced: window.__audioContextsMade.length >= 2, noError };
 return Object.values(r).every(Boolean) || { ...r, contexts: window.__audioContexts };
 JS
 out="$("$DRIVER" --init-script "$E2E_DIR/lib/page.js" --init-script "$E2E_DIR/lib/audio-contexts.js" \
-  --init-script "$CASE_TMP/refs.js" --script-timeout 150 "$CASE_TMP/play.js" 2>"$CASE_TMP/driver.log")"
+  --script-timeout 150 "$CASE_TMP/play.js" 2>"$CASE_TMP/driver.log")"
 echo "$out"
 [ "$out" = "true" ]
