@@ -2,9 +2,15 @@
 // title, a name or an id of a thousand characters; 20,000 presses, where ten
 // minutes of the densest music have about 10,000. A document past them is
 // refused before it is checked or handed to the page, whose every view of it
-// (plan, staff, the copy a worker hands over) costs time in proportion: a
-// piece at every bound costs the page about as long as the longest stall
-// allowed while a package opens.
+// (plan, staff, the copy a worker hands over) costs time in proportion.
+//
+// The number of values is bounded per document, and per arrangement for
+// variants.json, since each arrangement is a score and an instrument of its
+// own: a score at its bound holds the longest lists at their bounds with room
+// to spare; an instrument at its bound, ten times the largest built-in one.
+// The texts are counted before they are parsed (count.ts), so what a refused
+// document costs is one pass over the bytes read until its bound, while
+// parsing the largest one accepted stays well within a second.
 
 export const packageBounds = {
   /** Characters of any text or key of a document: titles, names, ids, labels. */
@@ -15,28 +21,25 @@ export const packageBounds = {
   maxListLength: 5_000,
   /** Arrangements in variants.json. */
   maxArrangements: 64,
-  /** Values (texts, numbers, lists, objects, ...) in all documents of a package together. */
-  maxValues: 1_000_000,
+  /** Values (texts, numbers, literals, lists, objects) of each document. */
+  maxValues: { manifest: 10_000, instrument: 100_000, score: 1_000_000 },
 } as const;
+
+/** Values of one arrangement: its object, its instrument and its score. */
+export const maxArrangementValues = 1 + packageBounds.maxValues.instrument + packageBounds.maxValues.score;
 
 const longLists = new Set(['events', 'expression']);
 
 export class PackageTooLarge extends Error {}
 
-/** What is left of the package's value budget, shared by its documents. */
-export interface ValueBudget {
-  left: number;
-}
-
-export const newBudget = (): ValueBudget => ({ left: packageBounds.maxValues });
-
 /**
  * Throws PackageTooLarge when the parsed document has a text, a list or an
- * object past the bounds, or more values than the budget has left. The
- * document's nesting is bounded already, so recursion is safe.
+ * object past the bounds. Its values and nesting were counted before it was
+ * parsed, so the walk is short and recursion safe; texts are checked again
+ * here because the count sees bytes, and malformed UTF-8 may decode to more
+ * characters than it counted.
  */
-export function checkBounds(value: unknown, budget: ValueBudget, listLimit: number = packageBounds.maxListLength): void {
-  if (--budget.left < 0) throw new PackageTooLarge(`more than ${packageBounds.maxValues} values`);
+export function checkBounds(value: unknown, listLimit: number = packageBounds.maxListLength): void {
   if (typeof value === 'string') {
     if (value.length > packageBounds.maxTextLength) throw new PackageTooLarge(`a text of more than ${packageBounds.maxTextLength} characters`);
     return;
@@ -44,13 +47,13 @@ export function checkBounds(value: unknown, budget: ValueBudget, listLimit: numb
   if (value === null || typeof value !== 'object') return;
   if (Array.isArray(value)) {
     if (value.length > listLimit) throw new PackageTooLarge(`a list of more than ${listLimit} entries`);
-    for (const item of value) checkBounds(item, budget);
+    for (const item of value) checkBounds(item);
     return;
   }
   const keys = Object.keys(value);
   if (keys.length > packageBounds.maxListLength) throw new PackageTooLarge(`an object of more than ${packageBounds.maxListLength} members`);
   for (const key of keys) {
     if (key.length > packageBounds.maxTextLength) throw new PackageTooLarge(`a key of more than ${packageBounds.maxTextLength} characters`);
-    checkBounds((value as Record<string, unknown>)[key], budget, longLists.has(key) ? packageBounds.maxEvents : packageBounds.maxListLength);
+    checkBounds((value as Record<string, unknown>)[key], longLists.has(key) ? packageBounds.maxEvents : packageBounds.maxListLength);
   }
 }

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { strToU8 } from 'fflate';
-import { entryText, nestsTooDeep, parseListItems } from './json';
+import { entryText, parseListItems } from './json';
 import { seededRandom } from '../testing/random';
 
 const bom = [0xef, 0xbb, 0xbf];
@@ -21,8 +21,6 @@ function expectAgrees(bytes: Uint8Array): boolean {
   const items = parseListItems(bytes);
   if (items === undefined) return false;
   expect(whole(bytes)).toEqual({ value: items.values });
-  const text = entryText(bytes);
-  expect([nestsTooDeep(text, items.depth - 1), nestsTooDeep(text, items.depth)]).toEqual([true, false]);
   return true;
 }
 

@@ -7,35 +7,12 @@ export function entryText(bytes: Uint8Array): string {
   return text.charCodeAt(0) === 0xfeff ? text.slice(1) : text;
 }
 
-/**
- * Whether the JSON text nests arrays and objects deeper than the limit; a scan
- * of the text is cheaper than walking the parsed value.
- */
-export function nestsTooDeep(text: string, limit: number): boolean {
-  let depth = 0;
-  let inString = false;
-  for (let i = 0; i < text.length; i++) {
-    const c = text.charCodeAt(i);
-    if (inString) {
-      if (c === 0x5c) i++; // backslash: skip the escaped character
-      else if (c === 0x22) inString = false;
-    } else if (c === 0x22) {
-      inString = true;
-    } else if (c === 0x5b || c === 0x7b) {
-      if (++depth > limit) return true;
-    } else if (c === 0x5d || c === 0x7d) {
-      depth--;
-    }
-  }
-  return false;
-}
-
 const isJsonSpace = (b: number) => b === 0x20 || b === 0x0a || b === 0x0d || b === 0x09;
 const markAt = (b: Uint8Array, at: number) => b[at] === 0xef && b[at + 1] === 0xbb && b[at + 2] === 0xbf;
 
 /**
- * A JSON list parsed item by item, with its deepest nesting; undefined when
- * that cannot be done, and the caller then parses the whole text.
+ * A JSON list parsed item by item; undefined when that cannot be done, and the
+ * caller then parses the whole text.
  *
  * V8 puts a string of more than 128 KiB in its large-object space, which costs
  * more than decoding and parsing it (a list of arrangements with Ukrainian
@@ -48,9 +25,12 @@ const markAt = (b: Uint8Array, at: number) => b[at] === 0xef && b[at + 1] === 0x
  */
 export function parseListItems(
   bytes: Uint8Array,
-  /** Must give what JSON.parse gives, or throw where it throws. */
+  /**
+   * Must throw where JSON.parse throws; gives what JSON.parse gives, or what
+   * the caller makes of it (each item is then done with before the next is parsed).
+   */
   parseItem: (text: string) => unknown = JSON.parse,
-): { values: unknown[]; depth: number } | undefined {
+): { values: unknown[] } | undefined {
   const n = bytes.length;
   let i = 0;
   if (markAt(bytes, i)) i += 3;
@@ -70,7 +50,6 @@ export function parseListItems(
   };
   let start = i + 1;
   let depth = 0;
-  let deepest = 0;
   let inString = false;
   for (; i < n; i++) {
     const c = bytes[i];
@@ -80,7 +59,7 @@ export function parseListItems(
     } else if (c === 0x22) {
       inString = true;
     } else if (c === 0x5b || c === 0x7b) {
-      if (++depth > deepest) deepest = depth;
+      depth++;
     } else if (c === 0x5d || c === 0x7d) {
       if (--depth === 0) break;
     } else if (c === 0x2c && depth === 1) {
@@ -91,5 +70,5 @@ export function parseListItems(
   if (i >= n || bytes[i] !== 0x5d) return undefined;
   for (let k = i + 1; k < n; k++) if (!isJsonSpace(bytes[k])) return undefined;
   if (!item(start, i)) return undefined;
-  return { values, depth: deepest };
+  return { values };
 }

@@ -6,6 +6,8 @@ import { seededRandom } from '../testing/random';
 import { builtinIds, makeBuiltin, makeButtonAccordion, makePianoAccordion, soundOf } from '../instrument';
 import { bassC, doc, ev, manifest, pack, rightC, score, zip } from '../testing/package-fixtures';
 import type { SongDocument } from '../format';
+import { craftedPackages } from '../testing/hostile-packages';
+import { realPieces } from '../testing/dense-pieces';
 
 function refusal(bytes: Uint8Array): PackageError {
   try {
@@ -237,6 +239,22 @@ describe('reading', () => {
   });
 });
 
+describe('real pieces at the size of the bounds', () => {
+  it.each(realPieces.map((p) => [p.label, p] as const))('%s opens with every arrangement', (_w, p) => {
+    const { doc } = readPackage(p.make());
+    expect(doc.variants).toHaveLength(p.arrangements);
+    expect(doc.variants!.every((v) => v.score.events.length === doc.score.events.length)).toBe(true);
+  }, 60_000);
+
+  it('65 arrangements open the piece without arrangements', () => {
+    const piano = doc([ev('R', 0, 'R-k60', [60], 1)], {}, makePianoAccordion());
+    const list = new Array(packageBounds.maxArrangements + 1).fill({ instrument: piano.instrument, score: piano.score });
+    const read = readPackage(pack(good(), { 'variants.json': list })).doc;
+    expect(read.variants).toEqual([]);
+    expect(variantList(read)).toHaveLength(1);
+  });
+});
+
 describe('damaged or hostile documents', () => {
   const withScore = (s: unknown) => zip({ ...files(good()), 'score.json': s });
   const withInstrument = (i: unknown) => zip({ ...files(good()), 'instrument.json': i });
@@ -282,6 +300,7 @@ describe('damaged or hostile documents', () => {
 
   describe('texts and counts past the bounds', () => {
     const { maxTextLength, maxEvents, maxListLength, maxArrangements, maxValues } = packageBounds;
+    const maxArrangementValues = 1 + maxValues.instrument + maxValues.score;
     const text = (n: number) => 'ё'.repeat(n);
     const titled = (title: unknown) => zip({ ...files(good()), 'manifest.json': manifest({ meta: { title: title as never } }) });
     const curve = (n: number) => Array.from({ length: n }, (_, i) => ({ tick: i, value: 0.5, shape: 'step' }));
@@ -303,11 +322,30 @@ describe('damaged or hostile documents', () => {
       ['too many tempo changes', () => withScore(score([], { tempo: new Array(maxListLength + 1).fill({ tick: 0, bpm: 120 }) }))],
       ['too many buttons', () => withInstrument({ ...ownName('x'), rightHand: { ...makePianoAccordion().rightHand, buttons: new Array(maxListLength + 1).fill(0) } })],
       ['a mode map of too many members', () => withInstrument({ ...ownName('x'), leftHand: { ...makePianoAccordion().leftHand, modes: [{ id: 'm', name: {}, map: Object.fromEntries(Array.from({ length: maxListLength + 1 }, (_, i) => [`b${i}`, 0])) }] } })],
-      ['too many values in all', () => withScore(score([], { expression: curve(2), hints: [], labels: [], extra: new Array(maxListLength).fill(new Array(Math.ceil(maxValues / maxListLength)).fill(1)) } as never))],
-      ['too many arrangements', () => pack(good(), { 'variants.json': new Array(maxArrangements + 1).fill(piano()) })],
-      ['an arrangement with a name too long', () => pack(good(), { 'variants.json': [{ ...piano(), instrument: ownName(text(maxTextLength + 1)) }] })],
     ])('%s is a general failure', (_w, make) => {
       expect(generalFailure(make()).message).toMatch(/more than/);
+    });
+
+    // Counted before parsing: small lists of many values each, which no list bound sees.
+    const values = (n: number) => Array.from({ length: Math.ceil(n / 1000) }, () => new Array(1000).fill(0));
+    it.each([
+      ['manifest.json', () => zip({ ...files(good()), 'manifest.json': { ...manifest(), extra: values(maxValues.manifest) } }), maxValues.manifest],
+      ['instrument.json', () => withInstrument({ ...ownName('x'), extra: values(maxValues.instrument) }), maxValues.instrument],
+      ['score.json', () => withScore({ ...score(), extra: values(maxValues.score) }), maxValues.score],
+    ])('%s of too many values is a general failure', (name, make, bound) => {
+      expect(generalFailure(make()).message).toContain(`${name} holds more than ${bound} values`);
+    });
+
+    it.each([
+      ['too many arrangements', () => new Array(maxArrangements + 1).fill(piano())],
+      ['an arrangement with a name too long', () => [piano(), { ...piano(), instrument: ownName(text(maxTextLength + 1)) }]],
+      ['an arrangement of too many values', () => [piano(), { ...piano(), extra: values(maxArrangementValues) }]],
+      ['an arrangement nested too deeply', () => `[${JSON.stringify(piano())},${'['.repeat(zipLimits.maxDepth)}${']'.repeat(zipLimits.maxDepth)}]`],
+      ['an arrangement with too many presses', () => [piano(), { ...piano(), score: score(new Array(maxEvents + 1).fill(rightC(0))) }]],
+    ])('%s leaves no arrangements, and the piece opens', (_w, make) => {
+      const read = readPackage(pack(good(), { 'variants.json': make() })).doc;
+      expect(read.variants).toEqual([]);
+      expect(read.score.events).toHaveLength(2);
     });
 
     it.each([
@@ -316,6 +354,12 @@ describe('damaged or hostile documents', () => {
       ['arrangements at the bound', () => pack(good(), { 'variants.json': new Array(maxArrangements).fill(piano()) }), (d: SongDocument) => d.variants!.length === maxArrangements],
     ])('%s is read', (_w, make, check) => {
       expect(check(readPackage(make()).doc)).toBe(true);
+    });
+  });
+
+  describe('crafted files that a parse would blow up', () => {
+    it.each(craftedPackages.map((p) => [p.label, p] as const))('%s is refused by its count', (_w, p) => {
+      expect(generalFailure(p.make()).message).toMatch(/holds (more than \d+ values|lists or objects nested more than 64 deep)/);
     });
   });
 

@@ -1,10 +1,11 @@
 import type { Score, SongDocument, Variant } from '../format';
 import { requiredEntries, supportedFormatVersion, variantsEntry } from '../format';
 import { builtinIds, builtinInstruments, canonicalizeInstrument, leftModeAt, type BuiltinId, type CanonicalInstrument } from '../instrument';
-import { entryText, nestsTooDeep, parseListItems } from './json';
+import { entryText, parseListItems } from './json';
 import { validateScore, type ValidationIssue } from './validate';
-import { ArchiveTooLarge, unzipBounded } from './zip';
-import { checkBounds, newBudget, packageBounds, PackageTooLarge, type ValueBudget } from './bounds';
+import { ArchiveTooLarge, unzipBounded, type EntryWatch, type Unzipped } from './zip';
+import { checkBounds, maxArrangementValues, packageBounds } from './bounds';
+import { JsonCounter, type CountBounds } from './count';
 
 export type PackageErrorCode =
   | 'not-zip' | 'missing-file' | 'bad-json' | 'not-brevpack' | 'too-new' | 'invalid';
@@ -62,9 +63,34 @@ export const playLimits = {
 
 const within = (v: unknown, low: number, high: number): v is number => finite(v) && v >= low && v <= high;
 
-function unpack(bytes: Uint8Array): Record<string, Uint8Array> {
+/** How each document is counted while it is inflated. */
+function countBoundsOf(name: string): CountBounds | undefined {
+  const common = { maxDepth: zipLimits.maxDepth, maxTextLength: packageBounds.maxTextLength };
+  const { maxValues } = packageBounds;
+  switch (name) {
+    case 'manifest.json':
+      return { ...common, maxValues: maxValues.manifest };
+    case 'instrument.json':
+      return { ...common, maxValues: maxValues.instrument };
+    case 'score.json':
+      return { ...common, maxValues: maxValues.score };
+    case variantsEntry:
+      return { ...common, maxValues: maxArrangementValues, maxItems: packageBounds.maxArrangements };
+    default:
+      return undefined;
+  }
+}
+
+function watchOf(name: string): EntryWatch | undefined {
+  const bounds = countBoundsOf(name);
+  if (!bounds) return undefined;
+  const counter = new JsonCounter(bounds);
+  return (chunk) => counter.push(chunk);
+}
+
+function unpack(bytes: Uint8Array): Unzipped {
   try {
-    return unzipBounded(bytes, zipLimits);
+    return unzipBounded(bytes, zipLimits, watchOf);
   } catch (e) {
     if (e instanceof ArchiveTooLarge) {
       throw new Error(`archive declares ${e.message}: more than ${zipLimits.maxEntries} entries or ${zipLimits.maxTotalBytes} bytes`, { cause: e });
@@ -74,15 +100,11 @@ function unpack(bytes: Uint8Array): Record<string, Uint8Array> {
 }
 
 function parseText(name: string, text: string): unknown {
-  let value: unknown;
   try {
-    value = JSON.parse(text);
+    return JSON.parse(text);
   } catch (e) {
     throw new PackageError('bad-json', `${name} is not valid JSON`, [], { cause: e });
   }
-  // Checked on valid JSON only, so broken text still reports bad-json.
-  if (nestsTooDeep(text, zipLimits.maxDepth)) throw new Error(`${name} is nested too deeply`);
-  return value;
 }
 
 function parseEntry(files: Record<string, Uint8Array>, name: string): unknown {
@@ -125,12 +147,12 @@ function parseVariant(text: string, built: Set<unknown>): unknown {
   return JSON.parse(text);
 }
 
-/** As parseEntry, for an entry that holds a list. */
-function parseListEntry(files: Record<string, Uint8Array>, name: string, parseItem?: (text: string) => unknown): unknown {
-  const list = parseListItems(files[name], parseItem);
-  if (list === undefined) return parseEntry(files, name);
-  if (list.depth > zipLimits.maxDepth) throw new Error(`${name} is nested too deeply`);
-  return list.values;
+/** As parseEntry, for an entry that holds a list; each item as `parseItem` makes it. */
+function parseListEntry(files: Record<string, Uint8Array>, name: string, parseItem: (text: string) => unknown, take: (value: unknown) => unknown): unknown {
+  const list = parseListItems(files[name], (text) => take(parseItem(text)));
+  if (list !== undefined) return list.values;
+  const whole = parseEntry(files, name);
+  return Array.isArray(whole) ? whole.map(take) : whole;
 }
 
 const has = (files: Record<string, Uint8Array>, name: string) => Object.prototype.hasOwnProperty.call(files, name);
@@ -229,11 +251,13 @@ export function readPackage(bytes: Uint8Array): ReadResult {
 }
 
 function read(bytes: Uint8Array): ReadResult {
-  const files = unpack(bytes);
+  const { files, stopped } = unpack(bytes);
 
   const parsed: unknown[] = [];
   let builtin: BuiltinId | undefined;
   for (const name of requiredEntries) {
+    // Past a bound of its count: nothing was parsed, and the rest of it was not even inflated.
+    if (stopped.has(name)) throw new Error(`${name} holds ${(stopped.get(name) as Error).message}`, { cause: stopped.get(name) });
     if (!has(files, name)) throw new PackageError('missing-file', `${name} is missing`);
     const text = entryText(files[name]);
     if (name === 'instrument.json') builtin = builtinWithText(text);
@@ -248,8 +272,7 @@ function read(bytes: Uint8Array): ReadResult {
   }
 
   // Built-in layouts are the player's own and need no bounds.
-  const budget = newBudget();
-  for (const value of builtin ? [manifest, score] : [manifest, instrument, score]) checkBounds(value, budget);
+  for (const value of builtin ? [manifest, score] : [manifest, instrument, score]) checkBounds(value);
 
   const meta = manifest.meta;
   if (!isObject(meta) || !isObject(meta.title)) throw new Error('package is not usable: meta.title');
@@ -263,48 +286,57 @@ function read(bytes: Uint8Array): ReadResult {
   if (errors.length > 0) throw new PackageError('invalid', `${errors.length} validation errors`, errors);
   assertPlayable(doc, lengthTicks);
 
-  if (has(files, variantsEntry)) doc.variants = readVariants(files, doc.manifest, lengthTicks, budget);
+  if (has(files, variantsEntry) || stopped.has(variantsEntry)) doc.variants = readVariants(files, doc.manifest, lengthTicks);
   return { doc, warnings: issues.filter((i) => i.level === 'warning') };
 }
 
-function readVariants(files: Record<string, Uint8Array>, manifest: SongDocument['manifest'], lengthTicks: number, budget: ValueBudget): Variant[] {
+/**
+ * The arrangements that pass; none when variants.json is past a bound or
+ * wrong in any way, and the piece still opens. Each arrangement is parsed,
+ * checked and dropped or kept before the next is parsed, so only the kept
+ * ones are held at once.
+ */
+function readVariants(files: Record<string, Uint8Array>, manifest: SongDocument['manifest'], lengthTicks: number): Variant[] {
+  if (!has(files, variantsEntry)) return []; // stopped by its count
   const built = new Set<unknown>();
+  let broken = false;
+  const take = (entry: unknown): Variant | undefined => {
+    if (broken) return undefined;
+    try {
+      return arrangement(entry, manifest, lengthTicks, built);
+    } catch {
+      // Past a bound, or a shape the validator cannot walk: it costs all the arrangements.
+      broken = true;
+      return undefined;
+    }
+  };
   let list: unknown;
   try {
-    list = parseListEntry(files, variantsEntry, (text) => parseVariant(text, built));
+    list = parseListEntry(files, variantsEntry, (text) => parseVariant(text, built), take);
   } catch {
-    return []; // not JSON, or nested too deeply: the piece opens without arrangements
+    return []; // not JSON: the piece opens without arrangements
   }
-  if (!Array.isArray(list)) return [];
-  // Past the bounds the package is refused whole, as for the piece's own documents.
-  if (list.length > packageBounds.maxArrangements) throw new PackageTooLarge(`more than ${packageBounds.maxArrangements} arrangements`);
-  for (const entry of list as unknown[]) {
-    if (entry !== null && typeof entry === 'object' && built.has((entry as { instrument?: unknown }).instrument)) {
-      checkBounds({ ...entry, instrument: null }, budget);
-    } else {
-      checkBounds(entry, budget);
-    }
-  }
+  if (!Array.isArray(list) || broken) return [];
+  return list.filter((v): v is Variant => v !== undefined);
+}
+
+/** One arrangement of variants.json, canonical; undefined when it is dropped; throws when variants.json is wrong. */
+function arrangement(entry: unknown, manifest: SongDocument['manifest'], lengthTicks: number, built: Set<unknown>): Variant | undefined {
+  // A null entry cannot be walked; any other value without an instrument is dropped.
+  if (entry == null) throw new Error('a null arrangement');
+  const e = entry as Record<string, unknown>;
+  checkBounds(built.has(e.instrument) ? { ...e, instrument: null } : e);
+  const loose: LooseDocument = { manifest, instrument: e.instrument, score: e.score };
+  if (loose.instrument == null || !canonicalizable(loose)) return undefined;
+  const d = loose as SongDocument;
+  const v = built.has(d.instrument) ? remapped(d, { instrument: d.instrument, remapButton: keep }) : canonicalizeDocument(d);
+  if (validateScore(v).some((i) => i.level === 'error')) return undefined;
   try {
-    const kept: Variant[] = [];
-    for (const entry of list as Record<string, unknown>[]) {
-      const loose: LooseDocument = { manifest, instrument: entry.instrument, score: entry.score };
-      if (loose.instrument == null || !canonicalizable(loose)) continue;
-      const d = loose as SongDocument;
-      const v = built.has(d.instrument) ? remapped(d, { instrument: d.instrument, remapButton: keep }) : canonicalizeDocument(d);
-      if (validateScore(v).some((i) => i.level === 'error')) continue;
-      try {
-        assertPlayable(v, lengthTicks);
-      } catch {
-        continue; // an arrangement the player cannot use is dropped; the piece opens without it
-      }
-      kept.push({ instrument: v.instrument, score: v.score });
-    }
-    return kept;
+    assertPlayable(v, lengthTicks);
   } catch {
-    // A variants.json that cannot be walked costs only the arrangements: the piece itself still opens.
-    return [];
+    return undefined; // an arrangement the player cannot use is dropped; the piece opens without it
   }
+  return { instrument: v.instrument, score: v.score };
 }
 
 /** What the instrument choice offers: the document, then each variant. */

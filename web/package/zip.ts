@@ -124,15 +124,37 @@ function directory(b: Uint8Array, limits: UnzipLimits): Entry[] {
   return entries;
 }
 
-/** Input per step: its output is at most about a thousand times larger. */
+/**
+ * Input per step: its output is at most about a thousand times larger, so an
+ * entry stopped by what watches it has inflated at most a few megabytes (a few
+ * tens of milliseconds) past the point where it was stopped.
+ */
 const inflateStep = 8 * 1024;
 
+/** What sees an entry's bytes as they are inflated, and may stop the entry by throwing. */
+export type EntryWatch = (chunk: Uint8Array) => void;
+
+/** An entry that its watch stopped, with what the watch threw. */
+class Stopped {
+  constructor(readonly reason: unknown) {}
+}
+
+/** The watch, with what it throws marked as a stop, not as damage. */
+const stopping = (watch: EntryWatch): EntryWatch => (chunk) => {
+  try {
+    watch(chunk);
+  } catch (e) {
+    throw new Stopped(e);
+  }
+};
+
 /** Inflates a raw DEFLATE stream that must not give more than `size` bytes. */
-export function inflateBounded(data: Uint8Array, size: number): Uint8Array {
+export function inflateBounded(data: Uint8Array, size: number, watch?: EntryWatch): Uint8Array {
   const out = new Uint8Array(size);
   let filled = 0;
   const inflater = new Inflate((chunk) => {
     if (chunk.length > size - filled) damaged('entry larger than declared');
+    watch?.(chunk);
     out.set(chunk, filled);
     filled += chunk.length;
   });
@@ -144,23 +166,43 @@ export function inflateBounded(data: Uint8Array, size: number): Uint8Array {
       at = end;
     } while (at < data.length);
   } catch (e) {
-    if (e instanceof DamagedArchive) throw e;
+    if (e instanceof DamagedArchive || e instanceof Stopped) throw e;
     throw new DamagedArchive(`broken deflate stream: ${e instanceof Error ? e.message : String(e)}`, { cause: e });
   }
   // A stream shorter than declared keeps what it gave, as a one-shot inflate does.
   return filled === size ? out : out.slice(0, filled);
 }
 
+export interface Unzipped {
+  /** Every entry by name; a later entry of the same name wins. */
+  files: Record<string, Uint8Array>;
+  /** Entries whose watch stopped them, by name, with what it threw; such an entry is not in `files`. */
+  stopped: Map<string, unknown>;
+}
+
 /**
- * Every entry of the archive by name (a later entry of the same name wins), or
- * DamagedArchive, or ArchiveTooLarge. The whole directory is read and bounded
- * before the first entry is inflated.
+ * Every entry of the archive, or DamagedArchive, or ArchiveTooLarge. The whole
+ * directory is read and bounded before the first entry is inflated. An entry
+ * that `watch` gives a watch for is seen by it while it is inflated; one it
+ * stops is inflated no further (damage in the rest of its stream goes unseen),
+ * and the other entries are still unpacked, so damage elsewhere is reported.
  */
-export function unzipBounded(bytes: Uint8Array, limits: UnzipLimits): Record<string, Uint8Array> {
+export function unzipBounded(bytes: Uint8Array, limits: UnzipLimits, watchOf?: (name: string) => EntryWatch | undefined): Unzipped {
   const files: Record<string, Uint8Array> = Object.create(null) as Record<string, Uint8Array>;
+  const stopped = new Map<string, unknown>();
   for (const entry of directory(bytes, limits)) {
     const data = bytes.subarray(entry.dataStart, entry.dataStart + entry.compressedSize);
-    files[entry.name] = entry.method === 0 ? data.slice() : inflateBounded(data, entry.size);
+    const found = watchOf?.(entry.name);
+    const watch = found && stopping(found);
+    try {
+      if (entry.method === 0) watch?.(data);
+      files[entry.name] = entry.method === 0 ? data.slice() : inflateBounded(data, entry.size, watch);
+      stopped.delete(entry.name);
+    } catch (e) {
+      if (!(e instanceof Stopped)) throw e;
+      stopped.set(entry.name, e.reason);
+      delete files[entry.name];
+    }
   }
-  return files;
+  return { files, stopped };
 }

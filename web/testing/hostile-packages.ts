@@ -5,7 +5,7 @@ import { strToU8, zipSync } from 'fflate';
 import type { ScoreEvent, SongDocument } from '../format';
 import { makeButtonAccordion, makePianoAccordion, soundOf } from '../instrument';
 import { buildDocument, buildEvent, buildManifest, buildScore } from './score-builder';
-import { bombPackage } from './zip-bomb';
+import { bombPackage, rawZip, repeatStream, storedEntries, streamSize, type StreamPart } from './zip-bomb';
 import { packageBounds } from '../package';
 
 const MB = 1e6;
@@ -57,6 +57,8 @@ export type HostileOutcome = 'not-zip' | 'load' | 'opens';
 export interface HostilePackage {
   label: string;
   outcome: HostileOutcome;
+  /** The title shown when it opens. */
+  title?: string;
   make(): Uint8Array;
 }
 
@@ -89,6 +91,51 @@ function arrangements(count: number): Uint8Array {
   return zipTexts(documentTexts(piece));
 }
 
+const craftedTitle = 'Crafted';
+const MiB = 1024 * 1024;
+
+/**
+ * A small valid piece whose document `name` holds one more member, "extra",
+ * written as the parts of a deflate stream that repeats a few bytes millions
+ * of times: within the deflate ratio and the contents' limit of 64 MiB, a few
+ * hundred kilobytes that a parse would turn into millions of values.
+ */
+function crafted(name: string, extra: readonly StreamPart[]): Uint8Array {
+  const texts = documentTexts(smallPiece(craftedTitle));
+  const text = texts[name].trimEnd();
+  const parts: StreamPart[] = [strToU8(`${text.slice(0, -1)},"extra":`), ...extra, strToU8('}')];
+  if (streamSize(parts) > 64 * MiB) throw new Error('past the contents the reader accepts');
+  const others = storedEntries(Object.fromEntries(Object.entries(texts).filter(([n]) => n !== name).map(([n, t]) => [n, strToU8(t)])));
+  return rawZip([...others, { name, data: repeatStream(parts), method: 8, size: streamSize(parts) }]);
+}
+
+/** Copies of 258 bytes for about `bytes` bytes. */
+const copiesFor = (bytes: number) => Math.floor(bytes / 258);
+
+/** Small files that a parse would blow up, one for each document and shape. */
+export const craftedPackages: readonly HostilePackage[] = [
+  {
+    label: 'a manifest of 21 M empty objects',
+    outcome: 'load',
+    make: () => crafted('manifest.json', [strToU8('[{},{}'), { copies: copiesFor(63e6), distance: 3 }, strToU8(']')]),
+  },
+  {
+    label: 'a manifest of lists nested 32 M deep',
+    outcome: 'load',
+    make: () => crafted('manifest.json', [strToU8('['), { copies: copiesFor(32e6), distance: 1 }, strToU8(']'), { copies: copiesFor(32e6), distance: 1 }]),
+  },
+  {
+    label: 'a score of 32 M numbers',
+    outcome: 'load',
+    make: () => crafted('score.json', [strToU8('[0,0'), { copies: copiesFor(64e6), distance: 2 }, strToU8(']')]),
+  },
+  {
+    label: 'an instrument of 21 M empty texts',
+    outcome: 'load',
+    make: () => crafted('instrument.json', [strToU8('["",""'), { copies: copiesFor(63e6), distance: 3 }, strToU8(']')]),
+  },
+];
+
 /** The title of the valid piece that fills every bound. */
 export const boundsPieceTitle = 'At the bounds';
 
@@ -120,7 +167,8 @@ export const hostilePackages: readonly HostilePackage[] = [
   { label: 'bomb near the largest file, its stream declared', outcome: 'not-zip', make: () => bomb('score.json', 9800 * MB, 'stream') },
   { label: 'a 1 MB title', outcome: 'load', make: () => withTitle('t'.repeat(MB)) },
   { label: 'a 10 MB title', outcome: 'load', make: () => withTitle('t'.repeat(10 * MB)) },
-  { label: '1,000 arrangements', outcome: 'load', make: () => arrangements(1000) },
+  { label: '1,000 arrangements', outcome: 'opens', title: 'Arranged', make: () => arrangements(1000) },
   { label: '700,000 notes', outcome: 'load', make: () => notes(700_000) },
-  { label: 'a valid piece at every bound', outcome: 'opens', make: atTheBounds },
+  { label: 'a valid piece at every bound', outcome: 'opens', title: boundsPieceTitle, make: atTheBounds },
+  ...craftedPackages,
 ];

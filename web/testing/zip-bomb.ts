@@ -24,10 +24,49 @@ function literal(w: BitWriter, byte: number): void {
   else w.code(0x190 + byte - 144, 9);
 }
 
-/** Length 258 (symbol 285) at distance 1: 13 bits. */
-function copy(w: BitWriter): void {
+/** Length 258 (symbol 285) at a distance of 1 to 4 (distance codes 0 to 3, no extra bits): 13 bits. */
+function copy(w: BitWriter, distance: number): void {
   w.code(0xc5, 8);
-  w.code(0, 5);
+  w.code(distance - 1, 5);
+}
+
+/** Literal bytes, or `copies` × 258 bytes repeating the last `distance` bytes before them. */
+export type StreamPart = Uint8Array | { copies: number; distance: 1 | 2 | 3 | 4 };
+
+/** A raw DEFLATE stream of one fixed-Huffman block made of the parts, about 159 times smaller than its repeats. */
+export function repeatStream(parts: readonly StreamPart[]): Uint8Array {
+  const bits = parts.reduce((n, p) => n + (p instanceof Uint8Array ? p.length * 9 : p.copies * 13), 3 + 7);
+  const w = new BitWriter(Math.ceil(bits / 8) + 16);
+  w.bits(1, 1); // final block
+  w.bits(1, 2); // fixed Huffman codes
+  let written = 0;
+  for (const part of parts) {
+    if (part instanceof Uint8Array) {
+      for (const b of part) literal(w, b);
+      written += part.length;
+      continue;
+    }
+    if (written < part.distance) throw new Error('a repeat needs as many bytes before it as its distance');
+    let left = part.copies;
+    for (; left > 0 && w.bit % 8 !== 0; left--) copy(w, part.distance);
+    // Eight copies from a byte boundary are 13 whole bytes: the rest repeats them.
+    const blocks = Math.floor(left / 8);
+    if (blocks > 0) {
+      const start = w.bit >>> 3;
+      for (let i = 0; i < 8; i++) copy(w, part.distance);
+      for (let filled = 13; filled < 13 * blocks; ) {
+        const n = Math.min(filled, 13 * blocks - filled);
+        w.bytes.copyWithin(start + filled, start, start + n);
+        filled += n;
+      }
+      w.bit = (start + 13 * blocks) * 8;
+      left -= blocks * 8;
+    }
+    for (; left > 0; left--) copy(w, part.distance);
+    written += part.copies * 258;
+  }
+  w.code(0, 7); // end of block
+  return w.bytes.slice(0, Math.ceil(w.bit / 8));
 }
 
 /**
@@ -36,29 +75,11 @@ function copy(w: BitWriter): void {
  */
 export function bombStream(prefix: Uint8Array, copies: number): Uint8Array {
   if (prefix.length === 0) throw new Error('a bomb needs a byte to copy');
-  const w = new BitWriter(Math.ceil((3 + prefix.length * 9 + copies * 13 + 7) / 8) + 16);
-  w.bits(1, 1); // final block
-  w.bits(1, 2); // fixed Huffman codes
-  for (const b of prefix) literal(w, b);
-  let left = copies;
-  for (; left > 0 && w.bit % 8 !== 0; left--) copy(w);
-  // Eight copies from a byte boundary are 13 whole bytes: the rest repeats them.
-  const blocks = Math.floor(left / 8);
-  if (blocks > 0) {
-    const start = w.bit >>> 3;
-    for (let i = 0; i < 8; i++) copy(w);
-    for (let filled = 13; filled < 13 * blocks; ) {
-      const n = Math.min(filled, 13 * blocks - filled);
-      w.bytes.copyWithin(start + filled, start, start + n);
-      filled += n;
-    }
-    w.bit = (start + 13 * blocks) * 8;
-    left -= blocks * 8;
-  }
-  for (; left > 0; left--) copy(w);
-  w.code(0, 7); // end of block
-  return w.bytes.slice(0, Math.ceil(w.bit / 8));
+  return repeatStream([prefix, { copies, distance: 1 }]);
 }
+
+/** How many bytes a stream of these parts inflates to. */
+export const streamSize = (parts: readonly StreamPart[]) => parts.reduce((n, p) => n + (p instanceof Uint8Array ? p.length : p.copies * 258), 0);
 
 /** How many bytes a bomb stream inflates to. */
 export const bombSize = (prefix: Uint8Array, copies: number) => prefix.length + copies * 258;
