@@ -5,4 +5,4 @@ export type { IssueCode, IssueLevel, ValidationIssue } from './validate';
 export { PackageError, isPackageError, readPackage, canonicalizeDocument, variantList, zipLimits, largestPackageBytes } from './read';
 export type { PackageErrorCode, ReadResult } from './read';
 export { packageBounds } from './bounds';
-export { readPackageOffThread } from './read-off-thread';
+export { readPackageOffThread, cancelPackageRead, readTimeLimitMs } from './read-off-thread';

@@ -1,23 +1,45 @@
 // readPackage in a worker of our own origin, so that no package, however
-// hostile, freezes the page while it is read. The worker is made on first use
-// and kept; requests are answered in order. Where there are no workers (unit
-// tests) the read runs on the calling thread.
+// hostile, freezes the page while it is read. One read at a time: a newer read,
+// or cancelPackageRead, ends the one in progress by terminating its worker, so
+// a package that is still being read never holds up the next one; a read that
+// passes its time limit ends the same way, as a general failure. An idle
+// worker is kept for the next read. Where there are no workers (unit tests)
+// the read runs on the calling thread.
 import { readPackage, type ReadResult } from './read';
 import { ReplyAssembly, type ReadMessage } from './read-reply';
 
-interface Pending {
+/**
+ * The longest a read may take. The largest real pieces (64 dense arrangements,
+ * 10,000 presses with 8) take about 1.3 s in the window on two busy
+ * processors, and any file refused by a bound well under one; the limit
+ * leaves room for a machine several times slower.
+ */
+export const readTimeLimitMs = 15_000;
+
+/** The read was ended by a newer one or by cancelPackageRead; nobody waits for its outcome. */
+export class ReadReplaced extends Error {}
+
+interface Read {
+  id: number;
   resolve(result: ReadResult): void;
   reject(error: unknown): void;
   assembly: ReplyAssembly;
+  timer: ReturnType<typeof setTimeout>;
 }
 
 let worker: Worker | undefined;
 let nextId = 0;
-const pending = new Map<number, Pending>();
+let current: Read | undefined;
 
-function failAll(message: string): void {
-  for (const p of pending.values()) p.reject(new Error(message));
-  pending.clear();
+/** Ends the read in progress, if any, with the error; its worker goes with it. */
+function end(error: unknown): void {
+  const read = current;
+  if (!read) return;
+  current = undefined;
+  clearTimeout(read.timer);
+  worker?.terminate();
+  worker = undefined;
+  read.reject(error);
 }
 
 function readerWorker(): Worker {
@@ -25,43 +47,53 @@ function readerWorker(): Worker {
   const w = new Worker(new URL('./read-worker.ts', import.meta.url), { type: 'module', name: 'package-reader' });
   w.onmessage = (e: MessageEvent<ReadMessage>) => {
     const message = e.data;
-    const p = pending.get(message.id);
-    if (!p) return;
+    const read = current;
+    if (w !== worker || !read || message.id !== read.id) return;
     if ('slice' in message) {
-      p.assembly.add(message.slice);
+      read.assembly.add(message.slice);
       return;
     }
-    pending.delete(message.id);
+    current = undefined;
+    clearTimeout(read.timer);
     try {
-      p.resolve(p.assembly.settle(message));
+      read.resolve(read.assembly.settle(message));
     } catch (error) {
-      p.reject(error);
+      read.reject(error);
     }
   };
   // A worker that failed to start or died (out of memory) answers nothing more:
-  // its reads fail, and the next read starts a new one.
+  // its read fails, and the next read starts a new one.
   w.onerror = (e) => {
     e.preventDefault();
-    w.terminate();
-    if (worker === w) worker = undefined;
-    failAll(`the package reader stopped: ${e.message || 'no reason given'}`);
+    if (w === worker) end(new Error(`the package reader stopped: ${e.message || 'no reason given'}`));
   };
   worker = w;
   return w;
 }
 
-/** readPackage off the page's thread: the same result, refusal or general failure, as a promise. */
+/** Ends the read in progress, if any: its promise rejects with ReadReplaced. */
+export function cancelPackageRead(): void {
+  end(new ReadReplaced('a newer read replaced this one'));
+}
+
+/**
+ * readPackage off the page's thread: the same result, refusal or general
+ * failure, as a promise. Ends any read still in progress.
+ */
 export function readPackageOffThread(bytes: Uint8Array): Promise<ReadResult> {
   if (typeof Worker === 'undefined') return Promise.resolve().then(() => readPackage(bytes));
+  cancelPackageRead();
   const id = ++nextId;
   return new Promise<ReadResult>((resolve, reject) => {
-    pending.set(id, { resolve, reject, assembly: new ReplyAssembly() });
+    const timer = setTimeout(() => {
+      if (current?.id === id) end(new Error(`the package took longer than ${readTimeLimitMs} ms to read`));
+    }, readTimeLimitMs);
+    current = { id, resolve, reject, assembly: new ReplyAssembly(), timer };
     try {
       // Copied, not moved: the caller keeps its bytes.
       readerWorker().postMessage({ id, bytes });
     } catch (e) {
-      pending.delete(id);
-      reject(e);
+      end(e);
     }
   });
 }

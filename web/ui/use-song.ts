@@ -5,7 +5,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import type { SongDocument } from '../package';
-import { isPackageError, largestPackageBytes, readPackageOffThread, variantList, type ReadResult } from '../package';
+import { cancelPackageRead, isPackageError, largestPackageBytes, readPackageOffThread, variantList, type ReadResult } from '../package';
 import { boundedCaption } from './settings';
 import { Cell } from './cell';
 import type { PlaybackPlan } from '../plan';
@@ -103,6 +103,8 @@ export function useSong(): SongControls {
   const load = useCallback(
     async (read: () => Promise<Uint8Array>, fileName?: string) => {
       const mine = ++request.current;
+      // A package still being read is not waited for: its worker goes, and this one opens at once.
+      cancelPackageRead();
       let bytes: Uint8Array;
       try {
         bytes = await read();
