@@ -25,6 +25,7 @@
 #include "shell/plugins/published.hpp"
 #include "shell/task_pool.hpp"
 #include "shell/theme.hpp"
+#include "shell/web_process_watch.hpp"
 #include "shell/window.hpp"
 
 namespace brevino::shell {
@@ -260,6 +261,7 @@ void App::run() {
                           static_cast<GConnectFlags>(0));
     if (im.page_load_hook && w->label() == config::kMainWindowLabel)
       g_signal_connect(w->view(), "load-changed", G_CALLBACK(load_changed_cb), this);
+    watch_web_process(*w, [this](int status) { exit(status); });
     w->show_and_load();
   }
   if (!im.exit_requested) {

@@ -23,6 +23,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/factory.hpp"
@@ -69,6 +70,8 @@ struct Driver {
   std::size_t next = 0;
   bool loaded = false;
   bool failed = false;
+  bool lost = false;             // the main view's web process ended during the script
+  bool awaiting_reload = false;  // the next script waits for the page to load again
   guint timer = 0;
   std::string temp_profile;
   std::vector<std::string> requested;  // --requests: every address the main view loaded
@@ -647,6 +650,12 @@ void run_next_script() {
         if (!value) {
           print_line("{\"error\":" + json_string(error ? error->message : "unknown error") + "}");
           g.failed = true;
+          debug(g.lost ? "script failed, web process lost" : "script failed");
+          // The script went with its web process: the next one runs once the page is back.
+          if (std::exchange(g.lost, false)) {
+            g.awaiting_reload = true;
+            return;
+          }
         } else {
           auto owned = shell::adopt(value);
           std::string text = "null";
@@ -742,7 +751,11 @@ int main(int argc, char** argv) {
     builder->init_script(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
   }
   builder->on_page_load([](shell::App& a, WebKitWebView* view) {
-    if (g.loaded) return;
+    if (g.loaded) {
+      debug(g.awaiting_reload ? "page loaded again, awaited" : "page loaded again");
+      if (std::exchange(g.awaiting_reload, false)) run_next_script();
+      return;
+    }
     g.loaded = true;
     debug("page loaded");
     g.app = &a;
@@ -783,6 +796,12 @@ int main(int argc, char** argv) {
   auto app = std::move(*builder).build(std::move(outcome.context));
   if (!app) app::fatal("error while running brevino: " + app.error().message, __FILE__, __LINE__);
   g.app = app->get();
+  g_signal_connect(g.app->webview("main"), "web-process-terminated",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason, gpointer) {
+                     debug("web process lost");
+                     g.lost = true;
+                   }),
+                   nullptr);
   if (g.opt.clicks) {
     WebKitWebView* main_view = g.app->webview("main");
     WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(main_view);
