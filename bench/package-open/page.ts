@@ -4,7 +4,8 @@
 // choice until its outcome shows, and for half a second after (the new piece's
 // first frames), a chain of zero-delay timers records the longest gap between
 // two of its turns: how long the page could not answer.
-import { boundsPieceTitle, documentTexts, hostilePackages, longPiece, zipTexts } from '../../web/testing/hostile-packages';
+import { craftedPackages, documentTexts, hostilePackages, longPiece, zipTexts } from '../../web/testing/hostile-packages';
+import { realPieces } from '../../web/testing/dense-pieces';
 import { $, until, wait } from '../lib/page';
 import { packageBounds, readPackage } from '../../web/package';
 
@@ -18,6 +19,9 @@ interface Opened {
   stallMs: number;
   /** From the choice until the outcome showed. */
   outcomeMs: number;
+  /** When the choice was made and when the outcome showed, in ms since the epoch (for the memory samples). */
+  from: number;
+  to: number;
 }
 
 /** Runs `during` while a timer chain measures the longest gap between its turns. */
@@ -58,17 +62,42 @@ async function open(label: string, bytes: Uint8Array, expected: string): Promise
   input.files = dt.files;
   await wait(200);
   let outcomeMs = NaN;
+  let from = NaN;
+  let to = NaN;
   const stallMs = await longestStall(async () => {
     const t0 = performance.now();
+    from = Date.now();
     input.dispatchEvent(new Event('change', { bubbles: true }));
     await until(() => shown() === expected, 120_000, 5);
     outcomeMs = performance.now() - t0;
+    to = Date.now();
     await wait(500);
   });
-  return { label, shown: shown(), expected, stallMs: Math.round(stallMs), outcomeMs: Math.round(outcomeMs) };
+  return { label, shown: shown(), expected, stallMs: Math.round(stallMs), outcomeMs: Math.round(outcomeMs), from, to };
 }
 
-const messages = { 'not-zip': 'This is not an .brevpack file', load: 'Could not load the file', opens: boundsPieceTitle } as const;
+/** A hostile file chosen, and a demo chosen right after it: how long until the demo shows. */
+async function demoRightAfter(label: string, bytes: Uint8Array): Promise<{ label: string; demoMs: number; shown: string }> {
+  await showDemo('Ode to Joy');
+  const input = $<HTMLInputElement>('input[type=file]')!;
+  const dt = new DataTransfer();
+  dt.items.add(new File([bytes as Uint8Array<ArrayBuffer>], `${label}.brevpack`));
+  input.files = dt.files;
+  await wait(200);
+  const t0 = performance.now();
+  input.dispatchEvent(new Event('change', { bubbles: true }));
+  const select = $<HTMLSelectElement>('select.chip.demo')!;
+  select.value = 'ode-to-joy';
+  select.dispatchEvent(new Event('change', { bubbles: true }));
+  await until(() => $('h1')?.textContent === 'Ode to Joy', 120_000, 5);
+  const demoMs = Math.round(performance.now() - t0);
+  // The file's refusal must never show over the demo.
+  await wait(1500);
+  return { label, demoMs, shown: shown() };
+}
+
+const messages = { 'not-zip': 'This is not an .brevpack file', load: 'Could not load the file' } as const;
+const expectedOf = (p: { outcome: keyof typeof messages | 'opens'; title?: string }) => (p.outcome === 'opens' ? p.title! : messages[p.outcome]);
 
 export async function run(): Promise<unknown> {
   await until(() => $('select.chip.demo'));
@@ -89,15 +118,23 @@ export async function run(): Promise<unknown> {
     const label = `${count} presses`;
     normal.push(await open(label, zipTexts(documentTexts(longPiece(count, label))), label));
   }
+  const real: Opened[] = [];
+  for (const p of realPieces) {
+    real.push(await open(p.label, p.make(), p.label));
+  }
   const hostile: Opened[] = [];
-  for (const p of hostilePackages) hostile.push(await open(p.label, p.make(), messages[p.outcome]));
-  const all = [...normal, ...hostile];
-  const wrong = all.filter((o) => o.shown !== o.expected).map((o) => o.label);
+  for (const p of hostilePackages) hostile.push(await open(p.label, p.make(), expectedOf(p)));
+  const demoAfter = [];
+  for (const p of craftedPackages) demoAfter.push(await demoRightAfter(p.label, p.make()));
+  const all = [...normal, ...real, ...hostile];
+  const wrong = [...all.filter((o) => o.shown !== o.expected).map((o) => o.label), ...demoAfter.filter((d) => d.shown !== 'Ode to Joy').map((d) => `demo after ${d.label}`)];
   const slowest = all.reduce((a, b) => (b.stallMs > a.stallMs ? b : a));
   return {
     idleStallMs: Math.round(idle),
     normal,
+    real,
     hostile,
+    demoRightAfter: demoAfter,
     longestStall: { label: slowest.label, ms: slowest.stallMs, targetMs: stallTargetMs },
     wrongOutcomes: wrong,
     ok: wrong.length === 0 && slowest.stallMs <= stallTargetMs,

@@ -74,10 +74,16 @@ export interface RealPiece {
 
 const pack = (doc: SongDocument) => zipTexts(documentTexts(doc));
 
-/** Real pieces the reader must open with every arrangement. */
+const piece = (label: string, presses: number, arrangements: number, instrumentOf: (i: number) => Instrument): RealPiece => ({
+  label,
+  arrangements,
+  make: () => pack(arranged(presses, arrangements, instrumentOf, label)),
+});
+
+/** Real pieces the reader must open with every arrangement; each is titled with its label. */
 export const realPieces: readonly RealPiece[] = [
-  { label: 'a dense four-minute piece with 64 arrangements on built-in instruments', arrangements: 64, make: () => pack(arranged(2400, 64, onBuiltins)) },
-  { label: 'a dense four-minute piece with 32 arrangements on its own instrument', arrangements: 32, make: () => pack(arranged(2400, 32, ownInstrument)) },
-  { label: 'a dense four-minute piece with 64 arrangements on its own instrument', arrangements: 64, make: () => pack(arranged(2400, 64, ownInstrument)) },
-  { label: '10,000 presses with 8 arrangements', arrangements: 8, make: () => pack(arranged(10_000, 8, (i) => (i % 2 ? ownInstrument() : onBuiltins(i)))) },
+  piece('a dense four-minute piece with 64 arrangements on built-in instruments', 2400, 64, onBuiltins),
+  piece('a dense four-minute piece with 32 arrangements on its own instrument', 2400, 32, ownInstrument),
+  piece('a dense four-minute piece with 64 arrangements on its own instrument', 2400, 64, ownInstrument),
+  piece('10,000 presses with 8 arrangements', 10_000, 8, (i) => (i % 2 ? ownInstrument() : onBuiltins(i))),
 ];
