@@ -136,6 +136,26 @@ export const craftedPackages: readonly HostilePackage[] = [
   },
 ];
 
+/** A score of as many values as a score may hold, past a list bound that only its parse shows. */
+function scoreAtItsBound(): Uint8Array {
+  const piece = smallPiece('Score at its bound');
+  const rows = Math.floor((packageBounds.maxValues.score - 25 * (packageBounds.maxEvents + 1)) / 1001);
+  const extra = Array.from({ length: rows }, () => new Array<number>(1000).fill(0));
+  const events = new Array(packageBounds.maxEvents + 1).fill(piece.score.events[0]);
+  return zipTexts({ ...documentTexts(piece), 'score.json': JSON.stringify({ ...piece.score, events, extra }) });
+}
+
+/** As many arrangements as fit the contents' limit, each at its value bound and each dropped. */
+function arrangementsAtTheirBound(): Uint8Array {
+  const piece = smallPiece(arrangedTitle);
+  const values = packageBounds.maxValues.score;
+  const one = `{"instrument":null,"score":[${new Array<string>(Math.floor(values / 1000)).fill(`[${'0,'.repeat(998)}0]`).join(',')}]}`;
+  const count = Math.min(packageBounds.maxArrangements, Math.floor((60 * MiB) / one.length));
+  return zipTexts({ ...documentTexts(piece), 'variants.json': `[${new Array<string>(count).fill(one).join(',')}]` }, 1);
+}
+
+const arrangedTitle = 'Arrangements at their bound';
+
 /** The title of the valid piece that fills every bound. */
 export const boundsPieceTitle = 'At the bounds';
 
@@ -170,5 +190,7 @@ export const hostilePackages: readonly HostilePackage[] = [
   { label: '1,000 arrangements', outcome: 'opens', title: 'Arranged', make: () => arrangements(1000) },
   { label: '700,000 notes', outcome: 'load', make: () => notes(700_000) },
   { label: 'a valid piece at every bound', outcome: 'opens', title: boundsPieceTitle, make: atTheBounds },
+  { label: 'a score of a million values, refused after its parse', outcome: 'load', make: scoreAtItsBound },
+  { label: 'arrangements at their value bound, filling the contents', outcome: 'opens', title: arrangedTitle, make: arrangementsAtTheirBound },
   ...craftedPackages,
 ];
