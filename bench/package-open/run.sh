@@ -23,6 +23,7 @@ set -euo pipefail
 # The web process's peak since the last sample, every 10 ms: its peak mark is read and
 # then reset (clear_refs 5), so each line holds the peak of its own interval.
 sample_memory() {
+  set +e  # processes come and go under it
   local web="" p parent line hwm
   for _ in $(seq 1 600); do
     for p in $(pgrep -x WebKitWebProces); do
@@ -53,7 +54,7 @@ wait "$sampler" || true
 node -e '
 const fs = require("fs");
 const result = JSON.parse(process.argv[1]);
-const samples = fs.readFileSync(process.argv[2], "utf8").trim().split("\n").filter(Boolean).map((l) => l.split(" ").map(Number));
+const samples = fs.readFileSync(process.argv[2], "utf8").trim().split("\n").filter(Boolean).map((l) => l.trim().split(/\s+/).map(Number));
 const mb = (kb) => Math.round(kb / 1024);
 for (const list of [result.normal, result.real, result.hostile]) {
   for (const o of list) {

@@ -9,12 +9,14 @@ import { readPackage, type ReadResult } from './read';
 import { ReplyAssembly, type ReadMessage } from './read-reply';
 
 /**
- * The longest a read may take. The largest real pieces (64 dense arrangements,
- * 10,000 presses with 8) take about 1.3 s in the window on two busy
- * processors, and any file refused by a bound well under one; the limit
- * leaves room for a machine several times slower.
+ * The longest a read may take. In the window, on two processors kept busy,
+ * the largest real pieces (a dense four-minute piece with 64 arrangements,
+ * 10,000 presses with 8) took from 11 s to more than 15 s to read; a file
+ * refused by a bound, well under a second. A minute leaves room for a slower
+ * machine, while a read that never ends still ends; the page stays usable
+ * meanwhile, and a newer open ends a read at once.
  */
-export const readTimeLimitMs = 15_000;
+export const readTimeLimitMs = 60_000;
 
 /** The read was ended by a newer one or by cancelPackageRead; nobody waits for its outcome. */
 export class ReadReplaced extends Error {}
