@@ -9,8 +9,9 @@
 // own: a score at its bound holds the longest lists at their bounds with room
 // to spare; an instrument at its bound, ten times the largest built-in one.
 // The texts are counted before they are parsed (count.ts), so what a refused
-// document costs is one pass over the bytes read until its bound, while
-// parsing the largest one accepted stays well within a second.
+// document costs is one pass over the bytes read until its bound; a score at
+// its bound that is refused only after its parse costs about a fifth of a
+// second to read.
 
 export const packageBounds = {
   /** Characters of any text or key of a document: titles, names, ids, labels. */

@@ -9,14 +9,14 @@ import { readPackage, type ReadResult } from './read';
 import { ReplyAssembly, type ReadMessage } from './read-reply';
 
 /**
- * The longest a read may take. In the window, on two processors kept busy,
- * the largest real pieces (a dense four-minute piece with 64 arrangements,
- * 10,000 presses with 8) took from 11 s to more than 15 s to read; a file
- * refused by a bound, well under a second. A minute leaves room for a slower
- * machine, while a read that never ends still ends; the page stays usable
- * meanwhile, and a newer open ends a read at once.
+ * The longest a read may take. In the window, on two processors kept busy by
+ * other work, the largest real pieces (a dense four-minute piece with 64
+ * arrangements, 10,000 presses with 8) took 15 s to 38 s to read; a file
+ * refused by a bound, a second or less. Two minutes leave room beyond that,
+ * while a read that never ends still ends; the page stays usable meanwhile,
+ * and a newer open ends a read at once.
  */
-export const readTimeLimitMs = 60_000;
+export const readTimeLimitMs = 120_000;
 
 /** The read was ended by a newer one or by cancelPackageRead; nobody waits for its outcome. */
 export class ReadReplaced extends Error {}
