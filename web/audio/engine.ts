@@ -50,6 +50,8 @@ export interface EngineTapPoint {
   heardTime(): number;
   /** The position heard at an audio-clock moment while playing; where playing stands while paused. */
   positionAt(audioTime: number): number;
+  /** Audio-clock seconds of the last run's first sound (its first count-in click, else its first note). */
+  playedFrom(): number;
 }
 
 export class PlaybackEngine {
@@ -72,6 +74,8 @@ export class PlaybackEngine {
   private timer: unknown = null;
   private recording: MediaStreamAudioDestinationNode | null = null;
   private starting = false;
+  // Where the last run began on the audio clock: a recording started a little later still begins there.
+  private runFrom = 0;
   private closed = false;
   private samples: EngineReport['samples'] = 'loading';
   // Made once: the timer calls it every period.
@@ -151,6 +155,7 @@ export class PlaybackEngine {
       node: this.output,
       heardTime: () => this.clock.heardTime(),
       positionAt: (t) => (this.playing ? clamp(this.clock.positionAt(t), 0, this.duration) : this.clock.origin),
+      playedFrom: () => this.runFrom,
     };
   }
 
@@ -249,6 +254,7 @@ export class PlaybackEngine {
     if (this.clock.origin >= this.duration) this.clock.hold(this.loop ? this.loop.start : 0);
 
     const n = this.ctx.currentTime + START_DELAY;
+    this.runFrom = n;
     const beats = countIn && finite(countIn.beats) && countIn.beats > 0 ? Math.floor(countIn.beats) : 0;
     const interval = countIn && finite(countIn.interval) && countIn.interval > 0 ? countIn.interval : 0;
     const spacing = interval / this.clock.rate;

@@ -173,6 +173,7 @@ describe('choosing the road', () => {
   const text = async (v: VideoFile) => (v instanceof Blob ? v.text() : new TextDecoder().decode(v.bytes));
   const roads = (over: Partial<RecorderRoads>): RecorderRoads => ({
     choose: async () => choice,
+    sound: () => ({ port: {} as MessagePort, tap: new Promise(() => {}), zero: new Promise(() => {}), release() {} }),
     codec: async () => done('codec'),
     media: () => done('media'),
     webCodecs: () => true,

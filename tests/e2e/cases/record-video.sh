@@ -7,11 +7,12 @@ set -uo pipefail
 fail() { echo "FAIL: $*"; exit 1; }
 # The web view's encoders come from these; without them the file would be WebM.
 container=mp4 vcodec=h264 acodec=aac
-# The take runs on the sound's clock (the web view's audio context) from the start to the
-# pause as the page sees them, give or take the last sound heard out, a frame step and a
-# loaded page's late timers; both streams end together by construction. (A sound server
+# The take runs on the sound's clock (the web view's audio context) from the run's first
+# sound to the pause: the file holds every frame of it, within one frame step; it starts
+# no later than the page showed it records and ends no later than a loaded page's late
+# effects after the pause; both streams end together by construction. (A sound server
 # that buffers more on a busy machine moves that clock away from the wall clock's time.)
-played_slack=0.4 streams_slack=0.1
+played_slack=0.4 streams_slack=0.1 frame_step=0.0334
 
 # One run: settings given at document start, play for $seconds, pause, wait for the toast.
 record() {  # format seconds answer
@@ -46,14 +47,19 @@ seen.disconnect();
 await wait($seconds * 1000);
 play.click();
 const [wall, played] = [(performance.now() - start) / 1000, clock() - clockStart];
+const paused = clock();
 if (!(await until(() => \$('.toast'), 60000))) return { error: 'no toast', played };
-return { played, wall, toast: \$('.toast').textContent, error: \$('.toast').classList.contains('error') };
+// The take's own account, on the same clock: where it started (and the position it showed) and where it ended.
+const detail = (name) => performance.getEntriesByName('brevino:' + name).pop()?.detail ?? null;
+const take = { start: detail('take-start'), end: detail('take-drained'), paused };
+return { played, wall, take, toast: \$('.toast').textContent, error: \$('.toast').classList.contains('error') };
 JS
   "$DRIVER" --script-timeout 100 --init-script "$E2E_DIR/lib/page.js" --init-script "$CASE_TMP/settings.js" \
     --save-answer "$answer" "$CASE_TMP/play.js" 2>/dev/null
 }
 
 json() { python3 -c 'import json,sys; print(json.loads(sys.stdin.read())[sys.argv[1]])' "$1"; }
+json_of() { python3 -c 'import json,sys; print(json.dumps(json.loads(sys.stdin.read())[sys.argv[1]]))' "$1"; }
 
 # Headless Chromium plays the file to its end; prints what its <video> told.
 chromium_plays() {  # file
@@ -103,8 +109,8 @@ PY
   cat "$dir/result.json" 2>/dev/null || echo '{"error":"Chromium told nothing"}'
 }
 
-check_video() {  # file width height played
-  local file=$1 width=$2 height=$3 played=$4
+check_video() {  # file width height played take
+  local file=$1 width=$2 height=$3 played=$4 take=$5 first
   local probe warnings decoding discovered distinct volume browser
   probe="$(ffprobe -v error -count_packets -show_entries stream=codec_type,codec_name,width,height,duration,nb_read_packets:format=format_name -of json "$file")" ||
     fail "ffprobe cannot read $file"
@@ -113,10 +119,12 @@ check_video() {  # file width height played
   discovered="$(gst-discoverer-1.0 -v "$file" 2>&1 | sed -n 's/^ *Frame rate: *//p' | head -n 1)"
   # The picture moves: more than one distinct frame (how many is a benchmark's business).
   distinct="$(ffmpeg -nostdin -v error -i "$file" -map 0:v -fps_mode passthrough -f framemd5 - | grep -v '^#' | cut -d, -f6 | uniq | wc -l)"
+  # The first frames: the piece's start stands still until its first sound.
+  first="$(ffmpeg -nostdin -v error -i "$file" -map 0:v -frames:v 2 -fps_mode passthrough -f framemd5 - | grep -v '^#' | cut -d, -f6 | uniq | wc -l)"
   volume="$(ffmpeg -nostdin -hide_banner -nostats -i "$file" -map 0:a -af volumedetect -f null - 2>&1 | sed -n 's/.*max_volume: \(-*[0-9.]*\) dB.*/\1/p')"
   browser="$(chromium_plays "$file")"
   python3 - "$probe" "$width" "$height" "$played" "$container" "$vcodec" "$acodec" "$played_slack" "$streams_slack" \
-    "$warnings" "$decoding" "$discovered" "$distinct" "${volume:--999}" "$browser" <<'PY'
+    "$warnings" "$decoding" "$discovered" "$distinct" "${volume:--999}" "$browser" "$take" "$frame_step" "$first" <<'PY'
 import json, sys
 probe = json.loads(sys.argv[1])
 width, height, played = int(sys.argv[2]), int(sys.argv[3]), float(sys.argv[4])
@@ -124,6 +132,7 @@ container, vcodec, acodec = sys.argv[5:8]
 played_slack, streams_slack = float(sys.argv[8]), float(sys.argv[9])
 warnings, decoding, discovered, distinct, volume = sys.argv[10], sys.argv[11], sys.argv[12], int(sys.argv[13]), float(sys.argv[14])
 browser = json.loads(sys.argv[15])
+take, frame_step, first = json.loads(sys.argv[16]), float(sys.argv[17]), int(sys.argv[18])
 v = [s for s in probe['streams'] if s['codec_type'] == 'video']
 a = [s for s in probe['streams'] if s['codec_type'] == 'audio']
 problems = []
@@ -135,6 +144,13 @@ else:
     if (v['width'], v['height']) != (width, height): problems.append('size %sx%s' % (v['width'], v['height']))
     vd, ad = float(v['duration']), float(a['duration'])
     if abs(vd - played) > played_slack: problems.append('video %.3f s for %.3f s played' % (vd, played))
+    if not take['start'] or not take['end']: problems.append('the take told no start or end: %s' % take)
+    else:
+        length = take['end']['at'] - take['start']['at']
+        if abs(vd - length) > frame_step: problems.append('video %.3f s for a take of %.3f s' % (vd, length))
+        if take['paused'] - take['start']['at'] < played - frame_step: problems.append('the take began %.3f s after the badge' % (played - take['paused'] + take['start']['at']))
+        if take['start']['position'] != 0: problems.append('the first frame shows %.3f s, not the start' % take['start']['position'])
+        if first != 1: problems.append('the first two frames differ: the take began after the piece moved')
     if abs(ad - vd) > streams_slack: problems.append('audio %.3f s, video %.3f s' % (ad, vd))
     frames = int(v['nb_read_packets'])
     if browser.get('ended') is not True: problems.append('Chromium did not play it to its end: %s' % browser)
@@ -164,7 +180,7 @@ for shape in landscape:1920:1080 portrait:1080:1920; do
   [ "$(json toast <<<"$res")" == "Video saved: $file" ] || fail "$format: the toast"
   [ -s "$file" ] || fail "$format: no file"
   [ -z "$(find "$out" -name '.brevino-*.part')" ] || fail "$format: a temporary file was left"
-  check_video "$file" "$width" "$height" "$(json played <<<"$res")"
+  check_video "$file" "$width" "$height" "$(json played <<<"$res")" "$(json_of take <<<"$res")"
 done
 
 # Cancelled: nothing is written, and the toast says so.
