@@ -12,7 +12,9 @@
 #   screen frame-interval median, recording against not              target <= +2 ms
 #   peak resident memory of all the program's processes above the same playback
 #     without recording (and per process)                             told; memory.sh has the rule
-#   file size per minute; time from pause to the file written, and where it went:
+#   file size per minute (MB, 10^6 bytes)                            target <= 15 MB
+#   key frames per second of video                                  target <= 1
+#   time from pause to the file written, and where it went:
 #     drain (the output latency heard out), the worker (frames still waiting, encoders'
 #     flush, muxer), the file to the page, the dialog, the write (to the shell, disk, fsync)
 #                                                                     target <= 2 s a minute
@@ -87,6 +89,7 @@ run() {  # mode size
     ffprobe -v error -show_entries stream=codec_type,codec_name,width,height,start_time,duration,bit_rate:format=format_name,size \
       -of json "$work/$mode-$size.mp4" >"$work/probe-$mode-$size"
     ffmpeg -nostdin -v error -i "$work/$mode-$size.mp4" -map 0:v -fps_mode passthrough -f framemd5 - >"$work/md5-$mode-$size"
+    ffprobe -v error -select_streams v -show_entries packet=flags -of csv=p=0 "$work/$mode-$size.mp4" | grep -c K >"$work/keys-$mode-$size" || true
   fi
 }
 
@@ -130,6 +133,8 @@ for size in sizes:
             'extraPeakMiBPerProcess': {k: v - base['peaks'].get(k, 0) for k, v in r['peaks'].items() if v - base['peaks'].get(k, 0) > 5},
             'fileMiB': round(size_bytes / 2**20, 1),
             'fileMiBPerMinute': round(size_bytes / 2**20 / float(v['duration']) * 60, 1),
+            'fileMBPerMinute': round(size_bytes / 1e6 / float(v['duration']) * 60, 1),
+            'keyFramesPerSecond': round(int(open(f'{work}/keys-{mode}-{size}').read().strip() or 0) / float(v['duration']), 2),
             'videoMbitPerSecond': round(int(v['bit_rate']) / 1e6, 2),
             'pauseToWrittenMs': page['saveMs'], 'saveSteps': page.get('saveSteps'), 'toast': page['toast'],
         }
@@ -137,6 +142,7 @@ for size in sizes:
             'frames': res['distinctPerPlayedSecond'] >= 29.5, 'drift': res['driftMs'] <= 33,
             'screen': res['screenMedianMs'] - summary[size]['screenMedianMsWithout'] <= 2,
             'save': res['pauseToWrittenMs'] is not None and res['pauseToWrittenMs'] <= 2000 * seconds / 60,
+            'size': res['fileMBPerMinute'] <= 15, 'keys': res['keyFramesPerSecond'] <= 1,
         }
         ok = ok and all(res['ok'].values())
         summary[size][mode] = res

@@ -52,6 +52,8 @@ export interface EngineTapPoint {
   positionAt(audioTime: number): number;
   /** Audio-clock seconds of the last run's first sound (its first count-in click, else its first note). */
   playedFrom(): number;
+  /** Audio-clock seconds where the last run was paused; infinite while it plays. */
+  playedUntil(): number;
 }
 
 export class PlaybackEngine {
@@ -74,8 +76,9 @@ export class PlaybackEngine {
   private timer: unknown = null;
   private recording: MediaStreamAudioDestinationNode | null = null;
   private starting = false;
-  // Where the last run began on the audio clock: a recording started a little later still begins there.
+  // Where the last run began and was paused on the audio clock: a recording started or stopped a little later still keeps to them.
   private runFrom = 0;
+  private runUntil = 0;
   private closed = false;
   private samples: EngineReport['samples'] = 'loading';
   // Made once: the timer calls it every period.
@@ -156,6 +159,7 @@ export class PlaybackEngine {
       heardTime: () => this.clock.heardTime(),
       positionAt: (t) => (this.playing ? clamp(this.clock.positionAt(t), 0, this.duration) : this.clock.origin),
       playedFrom: () => this.runFrom,
+      playedUntil: () => (this.playing ? Infinity : this.runUntil),
     };
   }
 
@@ -269,6 +273,7 @@ export class PlaybackEngine {
 
   pause(): void {
     if (!this.playing) return;
+    this.runUntil = this.ctx.currentTime;
     this.clock.hold(clamp(this.clock.scheduled(), 0, this.duration));
     this.playing = false;
     if (this.timer !== null) this.timers.clearInterval(this.timer);

@@ -12,6 +12,8 @@ export interface AudioTapPoint {
   positionAt?(audioTime: number): number;
   /** Audio-clock seconds of the current run's first sound. */
   playedFrom?(): number;
+  /** Audio-clock seconds where the run was paused; infinite while it plays. */
+  playedUntil?(): number;
 }
 
 export interface AudioBlock {

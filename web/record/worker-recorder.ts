@@ -178,8 +178,9 @@ export async function startWorkerRecording(
       stopped = true;
       mark('take-stop');
       try {
-        // What was sounded by now is heard one output latency later: the take runs until then.
-        end = point.context.currentTime;
+        // The take ends where the run was paused (a busy page stops it later), else at what was
+        // sounded by now; that is heard one output latency later, and the drain waits for it.
+        end = Math.max(zero, Math.min(point.context.currentTime, point.playedUntil?.() ?? Infinity));
         const drainUntil = performance.now() + maxDrainMs;
         while (point.heardTime() < end && point.context.state === 'running' && performance.now() < drainUntil) {
           await new Promise((resolve) => setTimeout(resolve, paceMs));
