@@ -55,13 +55,15 @@ play.click();
 if (!(await until(() => start !== null, 20000))) return { error: 'no recording badge' };
 seen.disconnect();
 await wait($seconds * 1000);
+// The pause comes inside the click, which a loaded page takes a while to handle: it is between these two.
+const pausing = clock();
 play.click();
 const [wall, played] = [(performance.now() - start) / 1000, clock() - clockStart];
 const paused = clock();
 if (!(await until(() => \$('.toast'), 60000))) return { error: 'no toast', played };
 // The take's own account, on the same clock: where it started (and the position it showed) and where it ended.
 const detail = (name) => performance.getEntriesByName('brevino:' + name).pop()?.detail ?? null;
-const take = { start: detail('take-start'), end: detail('take-drained'), paused, firstSound: Math.min(...window.__sounds) };
+const take = { start: detail('take-start'), end: detail('take-drained'), pausing, paused, firstSound: Math.min(...window.__sounds) };
 return { played, wall, take, toast: \$('.toast').textContent, error: \$('.toast').classList.contains('error') };
 JS
   "$DRIVER" --script-timeout 100 --init-script "$E2E_DIR/lib/page.js" --init-script "$CASE_TMP/settings.js" \
@@ -125,10 +127,11 @@ check_video() {  # file width height played take
   probe="$(ffprobe -v error -count_packets -show_entries stream=codec_type,codec_name,width,height,duration,nb_read_packets:format=format_name -of json "$file")" ||
     fail "ffprobe cannot read $file"
   warnings="$(ffprobe -v warning "$file" 2>&1)"
-  decoding="$(ffmpeg -nostdin -v warning -i "$file" -f null - 2>&1)"
+  # One decoding of both streams: its warnings, and the picture's frame digests.
+  decoding="$(ffmpeg -nostdin -y -v warning -i "$file" -map 0:v -fps_mode passthrough -f framemd5 "$CASE_TMP/frames.md5" -map 0:a -f null - 2>&1)"
   discovered="$(gst-discoverer-1.0 -v "$file" 2>&1 | sed -n 's/^ *Frame rate: *//p' | head -n 1)"
   # The picture moves: more than one distinct frame (how many is a benchmark's business).
-  distinct="$(ffmpeg -nostdin -v error -i "$file" -map 0:v -fps_mode passthrough -f framemd5 - | grep -v '^#' | cut -d, -f6 | uniq | wc -l)"
+  distinct="$(grep -v '^#' "$CASE_TMP/frames.md5" | cut -d, -f6 | uniq | wc -l)"
   volume="$(ffmpeg -nostdin -hide_banner -nostats -i "$file" -map 0:a -af volumedetect -f null - 2>&1 | sed -n 's/.*max_volume: \(-*[0-9.]*\) dB.*/\1/p')"
   browser="$(chromium_plays "$file")"
   python3 - "$probe" "$width" "$height" "$played" "$container" "$vcodec" "$acodec" "" "$streams_slack" \
@@ -153,9 +156,10 @@ else:
     vd, ad = float(v['duration']), float(a['duration'])
     if not take['start'] or not take['end']: problems.append('the take told no start or end: %s' % take)
     else:
-        length, heard = take['end']['at'] - take['start']['at'], take['paused'] - take['firstSound']
+        length = take['end']['at'] - take['start']['at']
+        least, most = take['pausing'] - take['firstSound'], take['paused'] - take['firstSound']
         if abs(vd - length) > frame_step: problems.append('video %.3f s for a take of %.3f s' % (vd, length))
-        if abs(vd - heard) > frame_step: problems.append('video %.3f s for %.3f s played from the first sound to the pause' % (vd, heard))
+        if not least - frame_step <= vd <= most + frame_step: problems.append('video %.3f s for %.3f to %.3f s played from the first sound to the pause' % (vd, least, most))
         if abs(take['start']['position']) > 1e-6: problems.append('the first frame shows %.3f s of the piece, not its start' % take['start']['position'])
 if warnings.strip(): problems.append('ffprobe warns: ' + warnings.strip()[:500])
 if decoding.strip(): problems.append('ffmpeg warns while decoding: ' + decoding.strip()[:500])
