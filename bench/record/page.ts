@@ -58,6 +58,8 @@ export async function run({ seconds = 60 } = {}) {
   const saveMs = recording ? shown - paused : null;
   return {
     demo,
+    // Score seconds of the first note: where its sound must begin in a take that starts with the run.
+    firstNote: Math.min(...plan.presses.map((p) => p.start)),
     lastBar,
     loop: $('.practice .toggle')?.textContent ?? '',
     played,

@@ -12,7 +12,11 @@
 #   screen frame-interval median, recording against not              target <= +2 ms
 #   peak resident memory of all the program's processes above the same playback
 #     without recording (and per process)                             told; memory.sh has the rule
-#   file size per minute; time from pause to the file written, and where it went:
+#   file size per minute (MB, 10^6 bytes)                            target <= 15 MB
+#   key frames per second of video                                  target <= 1
+#   the first note's sound against its picture (the first sound above -50 dB after the
+#     file's edit list, less the note's score time: the take starts with the run)  target within 10 ms
+#   time from pause to the file written, and where it went:
 #     drain (the output latency heard out), the worker (frames still waiting, encoders'
 #     flush, muxer), the file to the page, the dialog, the write (to the shell, disk, fsync)
 #                                                                     target <= 2 s a minute
@@ -87,6 +91,10 @@ run() {  # mode size
     ffprobe -v error -show_entries stream=codec_type,codec_name,width,height,start_time,duration,bit_rate:format=format_name,size \
       -of json "$work/$mode-$size.mp4" >"$work/probe-$mode-$size"
     ffmpeg -nostdin -v error -i "$work/$mode-$size.mp4" -map 0:v -fps_mode passthrough -f framemd5 - >"$work/md5-$mode-$size"
+    # The first sound in the file as players give it (after its edit list): where the sound is first above -50 dB.
+    ffmpeg -nostdin -hide_banner -i "$work/$mode-$size.mp4" -map 0:a -af silencedetect=n=-50dB:d=0.001 -f null - 2>&1 |
+      sed -n 's/.*silence_end: \([0-9.]*\).*/\1/p' | head -n 1 >"$work/sound-$mode-$size"
+    ffprobe -v error -select_streams v -show_entries packet=flags -of csv=p=0 "$work/$mode-$size.mp4" | grep -c K >"$work/keys-$mode-$size" || true
   fi
 }
 
@@ -130,6 +138,10 @@ for size in sizes:
             'extraPeakMiBPerProcess': {k: v - base['peaks'].get(k, 0) for k, v in r['peaks'].items() if v - base['peaks'].get(k, 0) > 5},
             'fileMiB': round(size_bytes / 2**20, 1),
             'fileMiBPerMinute': round(size_bytes / 2**20 / float(v['duration']) * 60, 1),
+            'fileMBPerMinute': round(size_bytes / 1e6 / float(v['duration']) * 60, 1),
+            # Its first note's sound against the frame that lights it (the take starts with the run, at score 0).
+            'soundAfterPictureMs': round((float(open(f'{work}/sound-{mode}-{size}').read().strip() or 'nan') - page['firstNote']) * 1000, 1),
+            'keyFramesPerSecond': round(int(open(f'{work}/keys-{mode}-{size}').read().strip() or 0) / float(v['duration']), 2),
             'videoMbitPerSecond': round(int(v['bit_rate']) / 1e6, 2),
             'pauseToWrittenMs': page['saveMs'], 'saveSteps': page.get('saveSteps'), 'toast': page['toast'],
         }
@@ -137,6 +149,7 @@ for size in sizes:
             'frames': res['distinctPerPlayedSecond'] >= 29.5, 'drift': res['driftMs'] <= 33,
             'screen': res['screenMedianMs'] - summary[size]['screenMedianMsWithout'] <= 2,
             'save': res['pauseToWrittenMs'] is not None and res['pauseToWrittenMs'] <= 2000 * seconds / 60,
+            'size': res['fileMBPerMinute'] <= 15, 'keys': res['keyFramesPerSecond'] <= 1, 'sync': abs(res['soundAfterPictureMs']) <= 10,
         }
         ok = ok and all(res['ok'].values())
         summary[size][mode] = res

@@ -50,6 +50,10 @@ export interface EngineTapPoint {
   heardTime(): number;
   /** The position heard at an audio-clock moment while playing; where playing stands while paused. */
   positionAt(audioTime: number): number;
+  /** Audio-clock seconds of the last run's first sound (its first count-in click, else its first note). */
+  playedFrom(): number;
+  /** Audio-clock seconds where the last run was paused; infinite while it plays. */
+  playedUntil(): number;
 }
 
 export class PlaybackEngine {
@@ -72,6 +76,9 @@ export class PlaybackEngine {
   private timer: unknown = null;
   private recording: MediaStreamAudioDestinationNode | null = null;
   private starting = false;
+  // Where the last run began and was paused on the audio clock: a recording started or stopped a little later still keeps to them.
+  private runFrom = 0;
+  private runUntil = 0;
   private closed = false;
   private samples: EngineReport['samples'] = 'loading';
   // Made once: the timer calls it every period.
@@ -151,6 +158,8 @@ export class PlaybackEngine {
       node: this.output,
       heardTime: () => this.clock.heardTime(),
       positionAt: (t) => (this.playing ? clamp(this.clock.positionAt(t), 0, this.duration) : this.clock.origin),
+      playedFrom: () => this.runFrom,
+      playedUntil: () => (this.playing ? Infinity : this.runUntil),
     };
   }
 
@@ -249,6 +258,7 @@ export class PlaybackEngine {
     if (this.clock.origin >= this.duration) this.clock.hold(this.loop ? this.loop.start : 0);
 
     const n = this.ctx.currentTime + START_DELAY;
+    this.runFrom = n;
     const beats = countIn && finite(countIn.beats) && countIn.beats > 0 ? Math.floor(countIn.beats) : 0;
     const interval = countIn && finite(countIn.interval) && countIn.interval > 0 ? countIn.interval : 0;
     const spacing = interval / this.clock.rate;
@@ -263,6 +273,7 @@ export class PlaybackEngine {
 
   pause(): void {
     if (!this.playing) return;
+    this.runUntil = this.ctx.currentTime;
     this.clock.hold(clamp(this.clock.scheduled(), 0, this.duration));
     this.playing = false;
     if (this.timer !== null) this.timers.clearInterval(this.timer);

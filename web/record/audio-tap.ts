@@ -10,6 +10,10 @@ export interface AudioTapPoint {
   heardTime(): number;
   /** The score position heard at an audio-clock moment (where a paused engine stands, once paused). */
   positionAt?(audioTime: number): number;
+  /** Audio-clock seconds of the current run's first sound. */
+  playedFrom?(): number;
+  /** Audio-clock seconds where the run was paused; infinite while it plays. */
+  playedUntil?(): number;
 }
 
 export interface AudioBlock {
@@ -37,6 +41,8 @@ export interface AudioTap {
 }
 
 export const tapChannels = 2;
+/** Seconds of sound the tap holds before anyone listens (the worklet's own figure). */
+export const tapKeptSeconds = 4;
 const processorName = 'brevino-recorder-tap';
 // A context that no longer runs never answers; what arrived is all there is.
 const stopLimitMs = 1000;

@@ -15,6 +15,18 @@ export function trimBlock(b: AudioBlock, from: number, to: number): AudioBlock |
   return { frame: start, data: b.data.map((c) => c.subarray(start - b.frame, end - b.frame)) };
 }
 
+/**
+ * The block with its sound faded in over the `frames` after `from` and out over the `frames`
+ * before `to`, so that a take cut mid-note neither starts nor ends with a click. A block
+ * outside both ramps is given back as it is.
+ */
+export function fadeEnds(b: AudioBlock, from: number, to: number, frames: number): AudioBlock {
+  const length = b.data[0]?.length ?? 0;
+  if (frames <= 0 || (b.frame >= from + frames && b.frame + length <= to - frames)) return b;
+  const gain = (f: number) => Math.min(1, Math.max(0, (f - from) / frames), Math.max(0, (to - f) / frames));
+  return { frame: b.frame, data: b.data.map((c) => c.map((x, i) => x * gain(b.frame + i + 0.5))) };
+}
+
 /** The planes of one block laid end to end, as "f32-planar" audio data holds them. */
 export function planar(data: readonly Float32Array[]): Float32Array<ArrayBuffer> {
   const length = data[0]?.length ?? 0;
@@ -56,13 +68,22 @@ const packetSeconds = (codec: string, sampleRate: number): number => (codec === 
 export class PacketClock {
   private count = 0;
   private readonly step: number;
+  private readonly lead: number;
 
-  constructor(codec: string, sampleRate: number) {
+  /** `priming`: samples the encoder puts before the sound; their packets get times before zero, which the file cuts off. */
+  constructor(codec: string, sampleRate: number, priming = 0) {
     this.step = packetSeconds(codec, sampleRate);
+    this.lead = priming / sampleRate;
   }
 
   /** Seconds: the next packet's start and length. */
   take(): { timestamp: number; duration: number } {
-    return { timestamp: this.count++ * this.step, duration: this.step };
+    return { timestamp: this.count++ * this.step - this.lead, duration: this.step };
   }
 }
+
+/**
+ * Samples an encoder of this codec puts before the first one it was given: AAC encoders
+ * prime with one frame of 1024; Opus tells its pre-skip in its own header, which the file keeps.
+ */
+export const encoderPriming = (codec: string): number => (codec === 'aac' ? 1024 : 0);

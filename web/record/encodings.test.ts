@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { chooseEncoding, videoEncoderConfig } from './encodings';
 import type { EncoderSupport } from './encodings';
-import { recordingTimestamp, videoFileName } from './formats';
+import { recordingTimestamp, takeVideoBitsPerSecond, videoFileName } from './formats';
 import { preferredRecorderType } from './media-recorder';
 
 /** A web view whose encoders take exactly these codec strings. */
@@ -33,11 +33,11 @@ describe('the encoder pair in the order of the type preference', () => {
   it.each([
     ['landscape', 1920, 1080],
     ['portrait', 1080, 1920],
-  ] as const)('%s frames are %i × %i at 8 Mbit/s', async (format, width, height) => {
+  ] as const)('%s frames are %i × %i at the take bit rate', async (format, width, height) => {
     const seen: VideoEncoderConfig[] = [];
     const support: EncoderSupport = { video: async (c) => (seen.push(c), true), audio: async () => true };
     const choice = await chooseEncoding(format, 44100, 2, support);
-    expect(seen[0]).toMatchObject({ width, height, bitrate: 8_000_000, framerate: 30 });
+    expect(seen[0]).toMatchObject({ width, height, bitrate: takeVideoBitsPerSecond, framerate: 30 });
     expect(videoEncoderConfig(choice!, format).avc).toEqual({ format: 'avc' });
   });
 });

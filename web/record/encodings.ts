@@ -1,7 +1,7 @@
 // The encoder pairs behind each container type, and the first pair the web view
 // offers, in the order of the type preference.
 
-import { audioBitsPerSecond, framesPerSecond, videoBitsPerSecond, videoPixels, videoTypePreference } from './formats';
+import { audioBitsPerSecond, framesPerSecond, takeVideoBitsPerSecond, videoPixels, videoTypePreference } from './formats';
 import type { VideoFormat } from './formats';
 
 export type Container = 'mp4' | 'webm';
@@ -46,7 +46,8 @@ export function videoEncoderConfig(choice: EncodingChoice, format: VideoFormat):
     codec: choice.video.codec,
     width,
     height,
-    bitrate: videoBitsPerSecond,
+    bitrate: takeVideoBitsPerSecond,
+    bitrateMode: 'variable',
     framerate: framesPerSecond,
     latencyMode: 'realtime',
   };

@@ -33,6 +33,11 @@ export function videoBlob(video: VideoFile): Blob {
 }
 
 export const videoBitsPerSecond = 8_000_000;
+/**
+ * What a take's own video encoder aims at: the stage is a still picture with small moving
+ * parts, which this keeps sharp (near the drawn frames) at well under 15 MB a minute.
+ */
+export const takeVideoBitsPerSecond = 1_200_000;
 export const audioBitsPerSecond = 128_000;
 export const framesPerSecond = 30;
 

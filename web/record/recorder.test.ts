@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { installFakeCanvasContexts } from '../testing/fake-context';
-import { planar, trimBlock } from './audio-timeline';
+import { PacketClock, fadeEnds, planar, trimBlock } from './audio-timeline';
 import type { ActiveRecording } from './worker-recorder';
 import { startMediaRecording } from './media-recorder';
 import { EncoderProbe, isVideoRecordingSupported, startVideoRecorder } from './recorder';
@@ -34,6 +34,23 @@ describe('cutting tapped audio to the timeline', () => {
     expect(cut?.frame).toBe(want[0]);
     expect([...cut!.data[0]]).toEqual(want);
     expect([...cut!.data[1]]).toEqual(want.map((x) => -x));
+  });
+
+  const ones = (frame: number, length: number) => ({ frame, data: [new Float32Array(length).fill(1), new Float32Array(length).fill(-1)] });
+  it.each([
+    ['at the take start: rises from near silence', 0, 4, 100, [0.125, 0.375, 0.625, 0.875]],
+    ['inside the take: as it was', 10, 4, 100, [1, 1, 1, 1]],
+    ['at the take end: falls to near silence', 96, 4, 100, [0.875, 0.625, 0.375, 0.125]],
+    ['in a take shorter than both ramps: never above either', 2, 2, 6, [0.625, 0.625]],
+  ])('a block %s', (_what, frame, length, to, want) => {
+    const faded = fadeEnds(ones(frame, length), 0, to, 4);
+    expect([...faded.data[0]]).toEqual(want);
+    expect([...faded.data[1]]).toEqual(want.map((x) => -x));
+  });
+
+  it('AAC packets start one priming frame before zero, back to back', () => {
+    const clock = new PacketClock('aac', 48000, 1024);
+    expect([clock.take(), clock.take()].map((p) => p.timestamp * 48000)).toEqual([-1024, 0]);
   });
 
   it('planes lie end to end', () => {
@@ -173,6 +190,7 @@ describe('choosing the road', () => {
   const text = async (v: VideoFile) => (v instanceof Blob ? v.text() : new TextDecoder().decode(v.bytes));
   const roads = (over: Partial<RecorderRoads>): RecorderRoads => ({
     choose: async () => choice,
+    sound: () => ({ port: {} as MessagePort, tap: new Promise(() => {}), zero: new Promise(() => {}), release() {} }),
     codec: async () => done('codec'),
     media: () => done('media'),
     webCodecs: () => true,

@@ -10,6 +10,8 @@ import type { RecordingTarget } from './target';
 import type { AudioTapPoint } from './audio-tap';
 import { audioTapFor, tapChannels } from './audio-tap';
 import { probeInWorker, startWorkerRecording } from './worker-recorder';
+import { catchTakeSound, takeStart } from './take-sound';
+import type { TakeSound } from './take-sound';
 import type { ActiveRecording } from './worker-recorder';
 
 export interface VideoRecorder {
@@ -90,8 +92,9 @@ export function isVideoRecordingSupported(probe: EncoderProbe = encoderProbe): b
 /** What a recording is made with; a test gives its own. */
 export interface RecorderRoads {
   choose(format: VideoFormat, sampleRate: number, channels: number): Promise<EncodingChoice | null>;
-  /** `startedAt`: audio-clock seconds when the recording was asked for. */
-  codec(choice: EncodingChoice, target: RecordingTarget, point: AudioTapPoint, startedAt: number): Promise<ActiveRecording>;
+  /** Starts taking the take's sound from audio-clock seconds `from`, before anything else is ready. */
+  sound(point: AudioTapPoint, from: number): TakeSound;
+  codec(choice: EncodingChoice, target: RecordingTarget, point: AudioTapPoint, sound: TakeSound): Promise<ActiveRecording>;
   media(target: RecordingTarget, audio: MediaStream): ActiveRecording;
   webCodecs(): boolean;
   mediaRecorder(): boolean;
@@ -99,7 +102,8 @@ export interface RecorderRoads {
 
 export const webViewRoads: RecorderRoads = {
   choose: async (format, sampleRate, channels) => (await encoderProbe.choices(sampleRate, channels))[format],
-  codec: startWorkerRecording,
+  sound: (point, from) => catchTakeSound(point, from),
+  codec: (choice, target, point, sound) => startWorkerRecording(choice, target, point, sound),
   media: startMediaRecording,
   webCodecs: webCodecsAvailable,
   mediaRecorder: mediaRecorderAvailable,
@@ -123,17 +127,23 @@ async function startRoad(
   roads: RecorderRoads,
 ): Promise<{ target: RecordingTarget; take: ActiveRecording }> {
   if (point && roads.webCodecs()) {
-    const startedAt = point.context.currentTime;
-    const choice = await roads.choose(format, point.context.sampleRate, tapChannels);
+    // The sound is taken from now on: the probe's answer and the worker may come late.
+    const sound = roads.sound(point, takeStart(point.context.currentTime, point.playedFrom?.()));
+    const choice = await roads.choose(format, point.context.sampleRate, tapChannels).catch((error: unknown) => {
+      sound.release();
+      throw error;
+    });
     if (choice) {
       const target = makeRecordingTarget(format, false);
       try {
-        return { target, take: await roads.codec(choice, target, point, startedAt) };
+        return { target, take: await roads.codec(choice, target, point, sound) };
       } catch (error) {
+        sound.release();
         releaseRecordingTarget(target);
         throw error;
       }
     }
+    sound.release();
   }
   if (roads.mediaRecorder()) {
     const target = makeRecordingTarget(format);

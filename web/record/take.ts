@@ -7,12 +7,14 @@ import { audioEncoderConfig, videoEncoderConfig } from './encodings';
 import type { EncodingChoice } from './encodings';
 import { framesPerSecond } from './formats';
 import type { VideoFormat } from './formats';
-import { AudioTimeline, PacketClock, planar } from './audio-timeline';
+import { AudioTimeline, PacketClock, encoderPriming, fadeEnds, planar } from './audio-timeline';
 import type { AudioBlock } from './audio-tap';
 import { TakeMuxer } from './take-muxer';
 import { avcDescription } from './avc-config';
 
 const keyFrameEvery = 2 * framesPerSecond;
+// The sound fades in and out over this at the take's ends (a cut mid-note would click).
+const fadeSeconds = 0.005;
 // Raw frames waiting for the encoder cost 8 MB each; the next one waits for room.
 export const maxQueuedFrames = 4;
 
@@ -38,7 +40,7 @@ export class Take {
   constructor(private readonly setup: TakeSetup, onFailure: (error: unknown) => void = () => {}) {
     const { choice, format, sampleRate, channels } = setup;
     this.muxer = new TakeMuxer(choice, framesPerSecond, (error) => fail(error));
-    this.audioClock = new PacketClock(choice.audio.mux, sampleRate);
+    this.audioClock = new PacketClock(choice.audio.mux, sampleRate, encoderPriming(choice.audio.mux));
     const fail = (error: unknown) => {
       this.failure ??= error;
       onFailure(this.failure);
@@ -93,7 +95,10 @@ export class Take {
   private encodeAudio(until: number, end = Infinity): void {
     const zero = this.timeline.zero;
     if (zero === null || this.failed || this.audio.state !== 'configured') return;
-    for (const block of this.timeline.release(until, end)) {
+    const fade = Math.round(fadeSeconds * this.setup.sampleRate);
+    // Until the end is known the last few milliseconds stay held: they may need the fade out.
+    const held = end === Infinity ? until - fade : until;
+    for (const block of this.timeline.release(held, end).map((b) => fadeEnds(b, zero, end, fade))) {
       const samples = new AudioData({
         format: 'f32-planar',
         sampleRate: this.setup.sampleRate,

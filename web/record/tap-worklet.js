@@ -1,17 +1,19 @@
 // The recorder's audio tap: runs on the audio thread beside the engine's output.
-// It keeps the last second of what reached it, so a recording that starts now
-// still has the sound being heard now; while a recording listens it hands the
+// It keeps the last seconds of what reached it, so a recording that starts now
+// still has the sound from the start of the run it records (a busy page starts it late); while a recording listens it hands the
 // main thread (or the port it was given, the recording worker's) blocks of samples
 // with the audio-clock frame of each first sample.
 // A plain script served as its own asset: worklets load by address.
 
 const BLOCK = 2048;
+// Seconds kept: more than a loaded page takes from the first sound to the take's start.
+const KEPT = 4;
 
 class BrevinoRecorderTap extends AudioWorkletProcessor {
   constructor(options) {
     super();
     this.channels = options?.processorOptions?.channels ?? 2;
-    this.size = Math.ceil(sampleRate);
+    this.size = Math.ceil(KEPT * sampleRate);
     this.ring = Array.from({ length: this.channels }, () => new Float32Array(this.size));
     // Frames written so far, and the audio-clock frame after the last one.
     this.written = 0;
@@ -41,7 +43,7 @@ class BrevinoRecorderTap extends AudioWorkletProcessor {
     this.fresh();
   }
 
-  /** Hands over the second kept so far, then listens. */
+  /** Hands over what is kept so far, then listens. */
   start(out) {
     this.out = out;
     const n = Math.min(this.written, this.size);

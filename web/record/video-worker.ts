@@ -118,8 +118,11 @@ const failed = (error: unknown) => {
 function start(m: Extract<ToWorker, { type: 'start' }>, failed: (error: unknown) => void): void {
   take = new Take({ format: m.format, choice: m.choice, sampleRate: m.sampleRate, channels: m.channels }, failed);
   recording = new Recording(m.format, take, m.choice.type, m.audio);
-  // The staff's symbols are there from the first frame.
-  recording.after(Promise.all([take.start(), loadMusicFont()]).then(() => post({ type: 'started' })));
+  // The staff's symbols are there from the first frame. A muxer that cannot start ends the
+  // take (told once); the frames waiting then find it closed and do nothing.
+  const ready = Promise.all([take.start(), loadMusicFont()]).then(() => post({ type: 'started' }));
+  ready.catch(failed);
+  recording.after(ready.catch(() => undefined));
 }
 
 async function stop(frames: number): Promise<void> {

@@ -1,10 +1,12 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { startWorkerRecording } from './worker-recorder';
+import { startLimitMs, startWorkerRecording } from './worker-recorder';
+import { catchTakeSound, takeStart } from './take-sound';
 import type { WorkerLike } from './worker-recorder';
 import type { AudioTap, AudioTapPoint } from './audio-tap';
 import type { EncodingChoice } from './encodings';
 import type { RecordingTarget } from './target';
 import type { ToWorker } from './take-messages';
+import type { TakeSound } from './take-sound';
 
 /** A worker that starts and finishes at once and keeps the frames it is sent; 'done' answers the stop that waits for it. */
 function fakeWorker() {
@@ -31,6 +33,7 @@ const tap: AudioTap = {
   },
   async stop() {},
 };
+const sound = (): TakeSound => ({ port: {} as MessagePort, tap: Promise.resolve(tap), zero: Promise.resolve(0), release() {} });
 
 afterEach(() => {
   vi.useRealTimers();
@@ -48,7 +51,7 @@ describe('the end of a take', () => {
       heardTime: () => clock.now - clock.heardLag,
     } as unknown as AudioTapPoint;
     const { worker, frames } = fakeWorker();
-    const take = await startWorkerRecording({} as EncodingChoice, { format: 'landscape' } as RecordingTarget, point, 0, () => worker, async () => tap);
+    const take = await startWorkerRecording({} as EncodingChoice, { format: 'landscape' } as RecordingTarget, point, sound(), () => worker);
     vi.useFakeTimers();
     clock.now = 2;
     await vi.advanceTimersByTimeAsync(20);
@@ -59,5 +62,84 @@ describe('the end of a take', () => {
     await stopped;
     // Frames at 0, 1/30 … 2 s.
     expect(frames).toHaveLength(61);
+  });
+});
+
+describe('the start of a take', () => {
+  const point = (clock: { now: number }) =>
+    ({
+      context: { sampleRate: 48000, state: 'running', get currentTime() { return clock.now; } },
+      node: {},
+      heardTime: () => clock.now,
+      positionAt: (t: number) => t,
+    }) as unknown as AudioTapPoint;
+
+  it('a worker that starts 3 s late still gets every frame from the zero on', async () => {
+    vi.useFakeTimers();
+    const clock = { now: 0 };
+    const frames: number[] = [];
+    const worker: WorkerLike = {
+      onmessage: null,
+      onerror: null,
+      terminate() {},
+      postMessage(m: ToWorker) {
+        const answer = (data: unknown) => worker.onmessage?.({ data } as MessageEvent);
+        if (m.type === 'start') setTimeout(() => answer({ type: 'started' }), 3000);
+        if (m.type === 'frames') frames.push(...m.positions);
+        if (m.type === 'stop') answer({ type: 'done', bytes: new Uint8Array(0), mime: 'video/mp4', phases: { frames: 0, flush: 0, mux: 0 } });
+      },
+    };
+    const started = startWorkerRecording({} as EncodingChoice, { format: 'landscape' } as RecordingTarget, point(clock), sound(), () => worker);
+    for (let ms = 0; ms < 4000; ms += 10) {
+      clock.now = ms / 1000;
+      await vi.advanceTimersByTimeAsync(10);
+    }
+    clock.now = 4;
+    await (await started).stop();
+    expect(frames).toHaveLength(4 * 30 + 1);
+    expect(frames.slice(0, 3)).toEqual([0, 1 / 30, 2 / 30]);
+  });
+
+  it.each([
+    ['tells it cannot start (its muxer refused)', { type: 'failed', message: 'the muxer cannot start' }, 'the muxer cannot start'],
+    ['never answers', null, 'did not start within 20 s'],
+  ])('a worker that %s fails the take within the start limit', async (_what, reply, message) => {
+    vi.useFakeTimers();
+    let terminated = false;
+    const worker: WorkerLike = {
+      onmessage: null,
+      onerror: null,
+      terminate: () => void (terminated = true),
+      postMessage(m: ToWorker) {
+        if (m.type === 'start' && reply) setTimeout(() => worker.onmessage?.({ data: reply } as MessageEvent), 5);
+      },
+    };
+    const started = startWorkerRecording({} as EncodingChoice, { format: 'landscape' } as RecordingTarget, point({ now: 0 }), sound(), () => worker);
+    const settled = expect(started).rejects.toThrow(message);
+    await vi.advanceTimersByTimeAsync(startLimitMs + 10);
+    await settled;
+    expect(terminated).toBe(true);
+  });
+});
+
+describe('where a take starts', () => {
+  it.each([
+    ['the run began just before it was asked for', 10, 9.8, 9.8],
+    ['a busy page asked 3 s after the run began', 10, 7, 7],
+    ['recording switched on long after the run began', 60, 10, 60],
+    ['a run not yet known', 10, undefined, 10],
+    ['a run that begins after the ask (a later run)', 10, 10.5, 10],
+  ])('%s', (_what, asked, playedFrom, want) => {
+    expect(takeStart(asked, playedFrom)).toBe(want);
+  });
+
+  it.each([
+    ['the tap held sound from before the start', 1000, 48000],
+    ['the tap was made after the start: its first sample', 60000, 60000],
+  ])('%s', async (_what, first, want) => {
+    const held: AudioTap = { listen: async (l) => l.first(first), stop: async () => {} };
+    const taken = catchTakeSound({ context: { sampleRate: 48000 } } as AudioTapPoint, 1, async () => held);
+    await expect(taken.zero).resolves.toBe(want);
+    taken.release();
   });
 });

@@ -1,14 +1,15 @@
 // The page's side of a take made in the recording worker: it tells the worker
 // what the stage shows and, for each frame of the 30-a-second grid of the audio
 // clock once it is heard, the position it shows; the tapped sound goes from the
-// audio thread straight to the worker.
+// audio thread straight to the worker, from the take's first moment on.
 
 import type { SongDocument } from '../format';
 import type { EncodingChoice } from './encodings';
 import type { VideoFile, VideoFormat } from './formats';
 import { framesPerSecond } from './formats';
-import { audioTapFor, tapChannels } from './audio-tap';
+import { tapChannels } from './audio-tap';
 import type { AudioTap, AudioTapPoint } from './audio-tap';
+import type { TakeSound } from './take-sound';
 import type { RecordingTarget } from './target';
 import type { FromWorker, TakeScene, ToWorker } from './take-messages';
 import { mark } from './marks';
@@ -37,6 +38,8 @@ const paceMs = 10;
 // The engine's latency estimate never exceeds half a second.
 const maxDrainMs = 600;
 const probeLimitMs = 20000;
+// A worker that loads, readies its encoders and the muxer slower than this on a busy machine is taken as broken.
+export const startLimitMs = 20000;
 
 /** The worker's answers as promises; a failure or a worker that cannot run rejects what is awaited. */
 function answers(worker: WorkerLike) {
@@ -100,17 +103,15 @@ export async function startWorkerRecording(
   choice: EncodingChoice,
   target: RecordingTarget,
   point: AudioTapPoint,
-  startedAt: number = point.context.currentTime,
+  sound: TakeSound,
   make: () => WorkerLike = makeRecordingWorker,
-  tapFor: (point: AudioTapPoint) => Promise<AudioTap> = audioTapFor,
 ): Promise<ActiveRecording> {
   const sampleRate = point.context.sampleRate;
   const worker = make();
   const link = answers(worker);
-  const channel = new MessageChannel();
   worker.postMessage(
-    { type: 'start', format: target.format, choice, sampleRate, channels: tapChannels, audio: channel.port2 },
-    [channel.port2],
+    { type: 'start', format: target.format, choice, sampleRate, channels: tapChannels, audio: sound.port },
+    [sound.port],
   );
   let sentDoc: SongDocument | null = null;
   target.scene = (scene: TakeScene) => {
@@ -118,68 +119,76 @@ export async function startWorkerRecording(
     sentDoc = scene.doc;
     worker.postMessage({ type: 'scene', doc, look: scene.look });
   };
-  const tap = await tapFor(point).catch((error: unknown) => {
-    worker.terminate();
-    throw error;
-  });
+  let zero: number;
+  let tap: AudioTap;
   try {
-    await link.next('started');
+    [tap, zero] = await Promise.all([sound.tap, sound.zero.then((frame) => frame / sampleRate)]);
   } catch (error) {
+    target.scene = undefined;
     worker.terminate();
     throw error;
   }
+  worker.postMessage({ type: 'zero', frame: Math.round(zero * sampleRate) });
+  mark('take-start', { at: zero, position: point.positionAt?.(zero) ?? 0 });
 
-  // The timeline starts when the recording was asked for, or when the tap first takes sound if that is later.
-  let zero: number | null = null;
   let next = 0;
-  // Where the take ends, once stopped: what was sounded by then. The wait for it to be heard
-  // must not add frames past it when its timer comes back late on a busy page.
-  let end = Infinity;
-  const timeOf = (k: number) => (zero ?? 0) + k / framesPerSecond;
-  const pace = () => {
-    if (zero === null) return;
-    const heard = Math.min(point.heardTime(), end);
+  const timeOf = (k: number) => zero + k / framesPerSecond;
+  // Every frame of the grid up to `until`, at the position it shows: a page that comes
+  // back late sends all it missed, which the worker draws from the plan all the same.
+  const pace = (until: number) => {
     const first = next;
     const positions: number[] = [];
     // The step stays outside the optional call, which would skip it for a point without positions.
-    for (; timeOf(next) <= heard; next++) positions.push(point.positionAt?.(timeOf(next)) ?? 0);
+    for (; timeOf(next) <= until; next++) positions.push(point.positionAt?.(timeOf(next)) ?? 0);
     if (positions.length) worker.postMessage({ type: 'frames', first, positions });
   };
-  await tap.listen(
-    {
-      first: (frame) => {
-        zero = Math.max(startedAt, frame / sampleRate);
-        worker.postMessage({ type: 'zero', frame: Math.round(zero * sampleRate) });
-      },
-    },
-    channel.port1,
-  );
-  const timer = setInterval(pace, paceMs);
+  // Frames go to the worker from now on, even before it has started: it draws them once it has.
+  // Once stopped, where the take ends: a drain whose timer comes back late adds no frame past it.
+  let end = Infinity;
+  const timer = setInterval(() => pace(Math.min(point.heardTime(), end)), paceMs);
+  const quit = () => {
+    clearInterval(timer);
+    target.scene = undefined;
+    void tap.stop();
+    worker.terminate();
+  };
+  let limit: ReturnType<typeof setTimeout> | undefined;
+  try {
+    await Promise.race([
+      link.next('started'),
+      new Promise<never>((_, reject) => {
+        limit = setTimeout(() => reject(new Error(`The recording did not start within ${startLimitMs / 1000} s`)), startLimitMs);
+      }),
+    ]);
+  } catch (error) {
+    quit();
+    throw error;
+  } finally {
+    clearTimeout(limit);
+  }
   let stopped = false;
 
   return {
     failure: link.failure.then((error) => {
       if (stopped) return new Promise<never>(() => {});
-      clearInterval(timer);
-      target.scene = undefined;
-      void tap.stop();
-      worker.terminate();
+      quit();
       return error;
     }),
     async stop() {
       stopped = true;
       mark('take-stop');
       try {
-        // What was sounded by now is heard one output latency later: the take runs until then.
-        const sounded = point.context.currentTime;
-        end = sounded;
+        // The take ends where the run was paused (a busy page stops it later), else at what was
+        // sounded by now; that is heard one output latency later, and the drain waits for it.
+        end = Math.max(zero, Math.min(point.context.currentTime, point.playedUntil?.() ?? Infinity));
         const drainUntil = performance.now() + maxDrainMs;
-        while (point.heardTime() < sounded && point.context.state === 'running' && performance.now() < drainUntil) {
+        while (point.heardTime() < end && point.context.state === 'running' && performance.now() < drainUntil) {
           await new Promise((resolve) => setTimeout(resolve, paceMs));
         }
         clearInterval(timer);
-        pace();
-        mark('take-drained');
+        // The frames up to the end, heard out or not: their positions are known.
+        pace(end);
+        mark('take-drained', { at: end, frames: next });
         target.scene = undefined;
         await tap.stop();
         const done = link.next('done');

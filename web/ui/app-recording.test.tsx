@@ -12,6 +12,14 @@ import type { FakeEngine } from '../testing/fake-engine';
 import { App } from './app';
 import { SETTINGS_STORAGE_KEY } from './settings';
 import type { RecordingRoads } from './use-recording';
+import { startVideoRecorder } from '../record/recorder';
+import type { RecorderRoads } from '../record/recorder';
+import { startWorkerRecording } from '../record/worker-recorder';
+import type { WorkerLike } from '../record/worker-recorder';
+import { catchTakeSound } from '../record/take-sound';
+import type { AudioTap, AudioTapPoint } from '../record/audio-tap';
+import type { EncodingChoice } from '../record/encodings';
+import type { ToWorker } from '../record/take-messages';
 
 vi.mock('../platform', async (original) => ({
   ...(await original<typeof import('../platform')>()),
@@ -157,6 +165,66 @@ describe('recording in the App', () => {
     const engines = await mount(r);
     await togglePlay('Pause');
     await waitFor(() => expect(screen.getByRole('status').textContent).toBe('Could not save the video: the encoders refused'));
+    expect(screen.getByRole('status').className).toBe('toast error');
+    expect(engines.last.playing).toBe(true);
+    await togglePlay('Play');
+    expect(saves).toBe(0);
+  });
+
+  it('while the take is finished after the pause the badge says so, and it is gone before the save asks where', async () => {
+    let finish: () => void = () => {};
+    const badges: (string | null)[] = [];
+    const r: RecordingRoads = {
+      supported: () => true,
+      prepare: () => {},
+      start: () => ({
+        stop: () => new Promise((resolve) => (finish = () => resolve(new Blob(['x'], { type: 'video/mp4' })))),
+        failure: new Promise(() => {}),
+      }),
+      save: async () => (badges.push(document.querySelector('.rec')?.textContent ?? null), '/tmp/v.mp4'),
+    };
+    await mount(r);
+    await togglePlay('Pause');
+    await togglePlay('Play');
+    expect(document.querySelector('.rec')?.textContent).toBe('● Finishing the video…');
+    await act(async () => finish());
+    await waitFor(() => expect(screen.getByRole('status').textContent).toBe('Video saved: /tmp/v.mp4'));
+    expect(badges).toEqual([null]);
+    expect(document.querySelector('.rec')).toBeNull();
+  });
+
+  it('a muxer that cannot start in the recording worker ends the take as failed, while playing goes on', async () => {
+    const worker: WorkerLike = {
+      onmessage: null,
+      onerror: null,
+      terminate() {},
+      postMessage(m: ToWorker) {
+        // What the worker tells when its muxer's start rejects.
+        if (m.type === 'start') setTimeout(() => worker.onmessage?.({ data: { type: 'failed', message: 'the muxer cannot start' } } as MessageEvent), 5);
+      },
+    };
+    const tap: AudioTap = { listen: async (l) => l.first(0), stop: async () => {} };
+    const point = { context: { sampleRate: 48000, currentTime: 1 }, node: {}, heardTime: () => 1 } as unknown as AudioTapPoint;
+    const recorderRoads: RecorderRoads = {
+      choose: async () => ({ type: 'video/mp4' }) as EncodingChoice,
+      sound: (p, from) => catchTakeSound(p, from, async () => tap),
+      codec: (choice, target, p, sound) => startWorkerRecording(choice, target, p, sound, () => worker),
+      media: () => {
+        throw new Error('not this road');
+      },
+      webCodecs: () => true,
+      mediaRecorder: () => false,
+    };
+    let saves = 0;
+    const r: RecordingRoads = {
+      supported: () => true,
+      prepare: () => {},
+      start: (format, audio) => startVideoRecorder(format, audio, point, recorderRoads),
+      save: async () => (saves++, '/tmp/v.mp4'),
+    };
+    const engines = await mount(r);
+    await togglePlay('Pause');
+    await waitFor(() => expect(screen.getByRole('status').textContent).toBe('Could not save the video: the muxer cannot start'));
     expect(screen.getByRole('status').className).toBe('toast error');
     expect(engines.last.playing).toBe(true);
     await togglePlay('Play');

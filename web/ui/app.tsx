@@ -47,7 +47,7 @@ export function App({ createEngine, recording }: AppProps = {}) {
   const zoom = useZoomChoice(shown, settings, update, playing);
   const loop = useLoop(plan, transport);
   const { toast, showToast, dismissToast } = useToast();
-  const canRecord = useVideoRecording(playing, settings, transport.engine, (outcome) => {
+  const { canRecord, finishing } = useVideoRecording(playing, settings, transport.engine, (outcome) => {
     const { text, error } = saveToast(t, outcome);
     showToast(text, error);
   }, recording);
@@ -94,7 +94,7 @@ export function App({ createEngine, recording }: AppProps = {}) {
         recordStaff={settings.staff}
         zoom={zoom}
         empty={!song.song && song.loadError === null}
-        recording={playing && settings.record && canRecord}
+        recording={finishing ? 'finishing' : playing && settings.record && canRecord}
         language={language}
       />
       {plan && <PlayerFooter plan={plan} transport={transport} loop={loop} settings={settings} update={update} />}

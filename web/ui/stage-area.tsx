@@ -44,7 +44,8 @@ export interface StageAreaProps {
   zoom: ZoomChoice;
   /** No song and no error: the empty text shows. */
   empty: boolean;
-  recording: boolean;
+  /** The recording badge: while recording, or while a take is being finished after the pause. */
+  recording: boolean | 'finishing';
   language: string;
 }
 

@@ -62,8 +62,8 @@ export function Countdown({ value }: { value: number | null }) {
   return value === null ? null : <div className="countdown">{value}</div>;
 }
 
-/** Shown while a video is being recorded. */
-export function RecordingBadge({ show }: { show: boolean }) {
+/** Shown while a video is being recorded, and while its take is finished after the pause. */
+export function RecordingBadge({ show }: { show: boolean | 'finishing' }) {
   const { t } = useTranslation();
-  return show ? <div className="rec">{`● ${t('recording')}`}</div> : null;
+  return show ? <div className="rec">{`● ${t(show === 'finishing' ? 'recordFinishing' : 'recording')}`}</div> : null;
 }

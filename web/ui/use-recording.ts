@@ -28,28 +28,39 @@ export const webViewRecording: RecordingRoads = {
   save: (video) => saveVideo(video, inShell ? invoke : null),
 };
 
-export async function stopAndSave(recorder: VideoRecorder, save: RecordingRoads['save']): Promise<SaveOutcome> {
+/** `finished` is told once the take's file is whole, before the save asks where it goes. */
+export async function stopAndSave(recorder: VideoRecorder, save: RecordingRoads['save'], finished: () => void = () => {}): Promise<SaveOutcome> {
   try {
-    const where = await save(await recorder.stop());
+    const video = await recorder.stop().finally(finished);
+    const where = await save(video);
     return where === null ? { kind: 'cancelled' } : { kind: 'saved', where };
   } catch (error) {
     return { kind: 'failed', error };
   }
 }
 
-/** Follows playing with the recorder; tells whether this web view can record. */
+export interface RecordingState {
+  /** Whether this web view can record. */
+  canRecord: boolean;
+  /** A take is being finished after the pause: its file is not yet whole. */
+  finishing: boolean;
+}
+
+/** Follows playing with the recorder; tells whether this web view can record and whether a take is being finished. */
 export function useVideoRecording(
   playing: boolean,
   { record, recordFormat }: Pick<Settings, 'record' | 'recordFormat'>,
   engine: TransportEngine | null,
   onOutcome: (outcome: SaveOutcome) => void,
   roads: RecordingRoads = webViewRecording,
-): boolean {
+): RecordingState {
   const recorder = useRef<VideoRecorder | null>(null);
   // Read when the effect runs: a new engine or handler alone starts or stops nothing.
   const latest = useRef({ engine, onOutcome, roads });
   latest.current = { engine, onOutcome, roads };
   const [, supportChanged] = useReducer((n: number) => n + 1, 0);
+  // Takes still being finished; more than one when a new take was stopped before the last was whole.
+  const [finishing, setFinishing] = useReducer((n: number, step: number) => n + step, 0);
 
   useEffect(() => roads.onSupportChange?.(supportChanged), [roads]);
 
@@ -75,8 +86,9 @@ export function useVideoRecording(
     } else if (!playing && recorder.current) {
       const running = recorder.current;
       recorder.current = null;
-      void stopAndSave(running, r.save).then(report);
+      setFinishing(1);
+      void stopAndSave(running, r.save, () => setFinishing(-1)).then(report);
     }
   }, [playing, record, recordFormat]);
-  return roads.supported();
+  return { canRecord: roads.supported(), finishing: finishing > 0 };
 }

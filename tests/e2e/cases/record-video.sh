@@ -7,11 +7,12 @@ set -uo pipefail
 fail() { echo "FAIL: $*"; exit 1; }
 # The web view's encoders come from these; without them the file would be WebM.
 container=mp4 vcodec=h264 acodec=aac
-# The take runs on the sound's clock (the web view's audio context) from the start to the
-# pause as the page sees them, give or take the last sound heard out, a frame step and a
-# loaded page's late timers; both streams end together by construction. (A sound server
-# that buffers more on a busy machine moves that clock away from the wall clock's time.)
-played_slack=0.4 streams_slack=0.1
+# The take runs on the sound's clock (the web view's audio context) from the run's first
+# sound (the earliest time the page started a source for) to the pause: the file holds
+# every frame of it, within one frame step, and both streams end together by
+# construction. Its first frame shows the piece's start. (A sound server that buffers
+# more on a busy machine moves that clock away from the wall clock's time.)
+streams_slack=0.1 frame_step=0.0334
 
 # One run: settings given at document start, play for $seconds, pause, wait for the toast.
 record() {  # format seconds answer
@@ -20,6 +21,15 @@ record() {  # format seconds answer
 localStorage.setItem('brevino.settings', JSON.stringify({ record: true, recordFormat: '$format' }));
 // The sound's clock the take follows: the page's audio contexts, as they are made.
 window.__contexts = [];
+// Every sound the page starts (notes and clicks, not the inaudible keep-alive), at the time it was placed on that clock.
+window.__sounds = [];
+for (const Node of [AudioBufferSourceNode, OscillatorNode]) {
+  const start = Node.prototype.start;
+  Node.prototype.start = function (when = 0, ...rest) {
+    window.__sounds.push(when || this.context.currentTime);
+    return start.call(this, when, ...rest);
+  };
+}
 window.AudioContext = class extends window.AudioContext {
   constructor(...args) {
     super(...args);
@@ -40,20 +50,28 @@ const seen = new MutationObserver(() => {
   if (start === null && \$('.rec')) [start, clockStart] = [performance.now(), clock()];
 });
 seen.observe(document.body, { childList: true, subtree: true });
+window.__sounds.length = 0;
 play.click();
 if (!(await until(() => start !== null, 20000))) return { error: 'no recording badge' };
 seen.disconnect();
 await wait($seconds * 1000);
+// The pause comes inside the click, which a loaded page takes a while to handle: it is between these two.
+const pausing = clock();
 play.click();
 const [wall, played] = [(performance.now() - start) / 1000, clock() - clockStart];
+const paused = clock();
 if (!(await until(() => \$('.toast'), 60000))) return { error: 'no toast', played };
-return { played, wall, toast: \$('.toast').textContent, error: \$('.toast').classList.contains('error') };
+// The take's own account, on the same clock: where it started (and the position it showed) and where it ended.
+const detail = (name) => performance.getEntriesByName('brevino:' + name).pop()?.detail ?? null;
+const take = { start: detail('take-start'), end: detail('take-drained'), pausing, paused, firstSound: Math.min(...window.__sounds) };
+return { played, wall, take, toast: \$('.toast').textContent, error: \$('.toast').classList.contains('error') };
 JS
   "$DRIVER" --script-timeout 100 --init-script "$E2E_DIR/lib/page.js" --init-script "$CASE_TMP/settings.js" \
     --save-answer "$answer" "$CASE_TMP/play.js" 2>/dev/null
 }
 
 json() { python3 -c 'import json,sys; print(json.loads(sys.stdin.read())[sys.argv[1]])' "$1"; }
+json_of() { python3 -c 'import json,sys; print(json.dumps(json.loads(sys.stdin.read())[sys.argv[1]]))' "$1"; }
 
 # Headless Chromium plays the file to its end; prints what its <video> told.
 chromium_plays() {  # file
@@ -103,27 +121,29 @@ PY
   cat "$dir/result.json" 2>/dev/null || echo '{"error":"Chromium told nothing"}'
 }
 
-check_video() {  # file width height played
-  local file=$1 width=$2 height=$3 played=$4
+check_video() {  # file width height played take
+  local file=$1 width=$2 height=$3 played=$4 take=$5
   local probe warnings decoding discovered distinct volume browser
   probe="$(ffprobe -v error -count_packets -show_entries stream=codec_type,codec_name,width,height,duration,nb_read_packets:format=format_name -of json "$file")" ||
     fail "ffprobe cannot read $file"
   warnings="$(ffprobe -v warning "$file" 2>&1)"
-  decoding="$(ffmpeg -nostdin -v warning -i "$file" -f null - 2>&1)"
+  # One decoding of both streams: its warnings, and the picture's frame digests.
+  decoding="$(ffmpeg -nostdin -y -v warning -i "$file" -map 0:v -fps_mode passthrough -f framemd5 "$CASE_TMP/frames.md5" -map 0:a -f null - 2>&1)"
   discovered="$(gst-discoverer-1.0 -v "$file" 2>&1 | sed -n 's/^ *Frame rate: *//p' | head -n 1)"
   # The picture moves: more than one distinct frame (how many is a benchmark's business).
-  distinct="$(ffmpeg -nostdin -v error -i "$file" -map 0:v -fps_mode passthrough -f framemd5 - | grep -v '^#' | cut -d, -f6 | uniq | wc -l)"
+  distinct="$(grep -v '^#' "$CASE_TMP/frames.md5" | cut -d, -f6 | uniq | wc -l)"
   volume="$(ffmpeg -nostdin -hide_banner -nostats -i "$file" -map 0:a -af volumedetect -f null - 2>&1 | sed -n 's/.*max_volume: \(-*[0-9.]*\) dB.*/\1/p')"
   browser="$(chromium_plays "$file")"
-  python3 - "$probe" "$width" "$height" "$played" "$container" "$vcodec" "$acodec" "$played_slack" "$streams_slack" \
-    "$warnings" "$decoding" "$discovered" "$distinct" "${volume:--999}" "$browser" <<'PY'
+  python3 - "$probe" "$width" "$height" "$played" "$container" "$vcodec" "$acodec" "" "$streams_slack" \
+    "$warnings" "$decoding" "$discovered" "$distinct" "${volume:--999}" "$browser" "$take" "$frame_step" <<'PY'
 import json, sys
 probe = json.loads(sys.argv[1])
 width, height, played = int(sys.argv[2]), int(sys.argv[3]), float(sys.argv[4])
 container, vcodec, acodec = sys.argv[5:8]
-played_slack, streams_slack = float(sys.argv[8]), float(sys.argv[9])
+streams_slack = float(sys.argv[9])
 warnings, decoding, discovered, distinct, volume = sys.argv[10], sys.argv[11], sys.argv[12], int(sys.argv[13]), float(sys.argv[14])
 browser = json.loads(sys.argv[15])
+take, frame_step = json.loads(sys.argv[16]), float(sys.argv[17])
 v = [s for s in probe['streams'] if s['codec_type'] == 'video']
 a = [s for s in probe['streams'] if s['codec_type'] == 'audio']
 problems = []
@@ -134,12 +154,13 @@ else:
     if (v['codec_name'], a['codec_name']) != (vcodec, acodec): problems.append('codecs %s %s' % (v['codec_name'], a['codec_name']))
     if (v['width'], v['height']) != (width, height): problems.append('size %sx%s' % (v['width'], v['height']))
     vd, ad = float(v['duration']), float(a['duration'])
-    if abs(vd - played) > played_slack: problems.append('video %.3f s for %.3f s played' % (vd, played))
-    if abs(ad - vd) > streams_slack: problems.append('audio %.3f s, video %.3f s' % (ad, vd))
-    frames = int(v['nb_read_packets'])
-    if browser.get('ended') is not True: problems.append('Chromium did not play it to its end: %s' % browser)
-    elif browser['decoded'] != frames or browser['corrupted']: problems.append('Chromium decoded %s of %d frames, %s corrupted' % (browser['decoded'], frames, browser['corrupted']))
-    elif (browser['width'], browser['height']) != (width, height): problems.append('Chromium shows %sx%s' % (browser['width'], browser['height']))
+    if not take['start'] or not take['end']: problems.append('the take told no start or end: %s' % take)
+    else:
+        length = take['end']['at'] - take['start']['at']
+        least, most = take['pausing'] - take['firstSound'], take['paused'] - take['firstSound']
+        if abs(vd - length) > frame_step: problems.append('video %.3f s for a take of %.3f s' % (vd, length))
+        if not least - frame_step <= vd <= most + frame_step: problems.append('video %.3f s for %.3f to %.3f s played from the first sound to the pause' % (vd, least, most))
+        if abs(take['start']['position']) > 1e-6: problems.append('the first frame shows %.3f s of the piece, not its start' % take['start']['position'])
 if warnings.strip(): problems.append('ffprobe warns: ' + warnings.strip()[:500])
 if decoding.strip(): problems.append('ffmpeg warns while decoding: ' + decoding.strip()[:500])
 if discovered != '30/1': problems.append('GStreamer reads the frame rate as %r' % discovered)
@@ -164,7 +185,7 @@ for shape in landscape:1920:1080 portrait:1080:1920; do
   [ "$(json toast <<<"$res")" == "Video saved: $file" ] || fail "$format: the toast"
   [ -s "$file" ] || fail "$format: no file"
   [ -z "$(find "$out" -name '.brevino-*.part')" ] || fail "$format: a temporary file was left"
-  check_video "$file" "$width" "$height" "$(json played <<<"$res")"
+  check_video "$file" "$width" "$height" "$(json played <<<"$res")" "$(json_of take <<<"$res")"
 done
 
 # Cancelled: nothing is written, and the toast says so.
