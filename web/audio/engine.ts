@@ -320,13 +320,16 @@ export class PlaybackEngine {
     // Paused, loaded or closed meanwhile, or the context closed under the page: nothing to place.
     if (number !== this.startNumber || this.closed || this.ctx.state === 'closed') return false;
     this.pending = null;
-    this.place(countIn);
-    return running && this.running();
+    const live = running && this.running();
+    this.place(countIn, live);
+    return live;
   }
 
-  private place(countIn?: EngineCountIn | null): void {
+  /** Places the music; the lead is for a running output only (an offline render has none). */
+  private place(countIn: EngineCountIn | null | undefined, live: boolean): void {
     if (this.clock.origin >= this.duration) this.clock.hold(this.loop ? this.loop.start : 0);
-    const n = Math.max(this.ctx.currentTime, this.feedFrom + FEED_LEAD, CLOCK_SETTLED) + START_DELAY;
+    const now = this.ctx.currentTime;
+    const n = (live ? Math.max(now, this.feedFrom + FEED_LEAD, CLOCK_SETTLED) : now) + START_DELAY;
     const beats = countIn && finite(countIn.beats) && countIn.beats > 0 ? Math.floor(countIn.beats) : 0;
     const interval = countIn && finite(countIn.interval) && countIn.interval > 0 ? countIn.interval : 0;
     const spacing = interval / this.clock.rate;
