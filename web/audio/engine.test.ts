@@ -522,8 +522,8 @@ describe('the output', () => {
   });
 
   it.each([
-    ['a plain start', null, [[0.05 + 0.05, true]]],
-    ['a count-in', { beats: 2, interval: 0.5, barBeats: 2 }, [[0.1, true], [0.6, false]]],
+    ['a plain start', null, [[FEED_LEAD + 0.05, true]]],
+    ['a count-in', { beats: 2, interval: 0.5, barBeats: 2 }, [[FEED_LEAD + 0.05, true], [FEED_LEAD + 0.55, false]]],
   ] as const)('after a rest, %s wakes the output and its first sound follows the feed by the lead and the start delay', async (_name, countIn, expected) => {
     const { ctx, clock, engine, run } = await rig();
     engine.metronome = true;

@@ -65,7 +65,7 @@ export const WAKE_LIMIT_MS = 600;
  */
 export const CLOCK_SETTLED = 1;
 /** Audio-clock seconds the feed runs before the start delay begins. */
-export const FEED_LEAD = 0.05;
+export const FEED_LEAD = 0.02;
 /** Far below hearing (and below the last bit of 24-bit sound): it only keeps the output from being exact silence. */
 export const FEED_LEVEL = 2 ** -24;
 /**

@@ -22,6 +22,7 @@ def main() -> int:
     parser.add_argument("--rate", type=int, default=48000)
     parser.add_argument("--threshold", type=float, default=-50.0)
     parser.add_argument("--quiet", type=float, default=0.3)
+    parser.add_argument("--settle", type=float, default=0.3)
     args = parser.parse_args()
     floor = 10 ** (args.threshold / 20) * 32768
     # A null sink with no stream renders nothing, and its monitor would skip that time:
@@ -33,12 +34,14 @@ def main() -> int:
         ["parec", "-d", f"{args.sink}.monitor", "--format=s16le", f"--rate={args.rate}", "--channels=1",
          "--latency-msec=5", "--raw"], stdout=subprocess.PIPE)
     quiet_needed = int(args.quiet * args.rate)
-    state = {"below": quiet_needed, "total": 0, "origin": float("inf"), "onsets": []}
+    settle = int(args.settle * args.rate)
+    # Each onset as [sample index, earliest moment so far].
+    state = {"below": quiet_needed, "total": 0, "onsets": []}
 
     def finish(*_):
         rec.terminate()
         zeros.terminate()
-        print(json.dumps({"onsets": [round(state["origin"] + i / args.rate, 4) for i in state["onsets"]]}), flush=True)
+        print(json.dumps({"onsets": [round(at, 4) for _, at in state["onsets"]]}), flush=True)
         sys.exit(0)
 
     signal.signal(signal.SIGTERM, finish)
@@ -53,12 +56,14 @@ def main() -> int:
         for i, s in enumerate(samples):
             if abs(s) > floor:
                 if state["below"] >= quiet_needed:
-                    state["onsets"].append(state["total"] + i)
+                    state["onsets"].append([state["total"] + i, float("inf")])
                 state["below"] = 0
             else:
                 state["below"] += 1
         state["total"] += len(samples)
-        state["origin"] = min(state["origin"], arrived - state["total"] / args.rate)
+        for onset in state["onsets"]:
+            if state["total"] - onset[0] <= settle or onset[1] == float("inf"):
+                onset[1] = min(onset[1], arrived - (state["total"] - onset[0]) / args.rate)
 
 
 if __name__ == "__main__":
