@@ -513,6 +513,16 @@ describe('the output', () => {
     expect(clock.nowMs - from).toBe(REST_AFTER_MS);
   });
 
+  it('a press at the moment the output rests plays on a running context', async () => {
+    const { ctx, clock, engine } = await rig();
+    engine.load([press(0, 5)], [], 5);
+    clock.advance(REST_AFTER_MS);
+    expect(await engine.play()).toBe(true);
+    await flush();
+    expect([ctx.state, engine.isPlaying()]).toEqual(['running', true]);
+    expect(feedAt(ctx, ctx.currentTime)).toHaveLength(1);
+  });
+
   it('does not rest while playing, however long', async () => {
     const { ctx, engine, run } = await rig();
     engine.load([press(0, 60)], [], 60);

@@ -111,6 +111,8 @@ export class PlaybackEngine {
   private feed: ConstantSourceNode | null = null;
   private feedFrom = 0;
   private restTimer: unknown = null;
+  /** The rest's suspend, until it settles: a wake meanwhile waits for it, then resumes. */
+  private suspending: Promise<void> | null = null;
   private closed = false;
   private samples: EngineReport['samples'] = 'loading';
   // Made once: the timer calls it every period.
@@ -184,7 +186,14 @@ export class PlaybackEngine {
     this.restTimer = null;
     if (this.playing || this.pending || this.closed) return;
     this.feedOff();
-    if (this.running()) void Promise.resolve().then(() => this.ctx.suspend()).catch(() => undefined);
+    if (!this.running()) return;
+    const suspending: Promise<void> = Promise.resolve()
+      .then(() => this.ctx.suspend())
+      .catch(() => undefined)
+      .finally(() => {
+        if (this.suspending === suspending) this.suspending = null;
+      });
+    this.suspending = suspending;
   }
 
   /** Whether the clicks of the metronome sound with the music. */
@@ -262,6 +271,9 @@ export class PlaybackEngine {
     if (this.closed || this.ctx.state === 'closed') return false;
     // A wake is a start coming: the output stays awake for it, and the feed flows from now.
     this.armRest();
+    // A context still being put to rest would be suspended under the start: resumed after.
+    if (this.suspending) await this.suspending;
+    if (this.closed || (this.ctx.state as AudioContextState) === 'closed') return false;
     this.feedOn();
     if (this.running()) return true;
     let timer: unknown = null;
