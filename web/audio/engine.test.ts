@@ -1,9 +1,9 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import type { FakeContext, FakeGain, FakeNode, FakeParam, FakeSource } from '../testing/fake-audio';
+import { FakeClock, FakeContext, type FakeGain, type FakeSource } from '../testing/fake-audio';
 import { T0, clicks, flush, loaded, press, rig, synthVoices, voices } from '../testing/engine-rig';
 import type { Sampler } from './sampler';
 import type { EngineBeat, EnginePress } from './engine-scheduler';
-import type { PlaybackEngine } from './engine';
+import { FEED_LEAD, PlaybackEngine, REST_AFTER_MS, WAKE_LIMIT_MS } from './engine';
 
 const eps = 1e-9;
 
@@ -471,14 +471,172 @@ describe('heard time', () => {
 });
 
 describe('the output', () => {
-  it('is never exact silence: an inaudible constant runs into the destination for the engine\'s life, past the recording tap', async () => {
-    const { ctx } = await rig();
-    const keep = ctx.nodes.filter((n) => n.kind === 'constant') as (FakeNode & { offset: FakeParam; startTime: number | null })[];
+  /** The feed flowing at audio-clock time t, if any. */
+  const feedAt = (ctx: FakeContext, t: number) => ctx.constants().filter((c) => c.flowsAt(t));
+
+  it('is fed an inaudible constant from the wake, straight into the destination, past the recording tap', async () => {
+    const { ctx, engine } = await rig();
+    engine.load([press(0, 1)], [], 2);
+    await engine.play();
+    const keep = feedAt(ctx, ctx.currentTime);
     expect(keep).toHaveLength(1);
     expect(keep[0].outputs).toEqual([ctx.destination]);
-    expect(keep[0].startTime).not.toBeNull();
     expect(keep[0].offset.value).toBeGreaterThan(0);
     expect(20 * Math.log10(keep[0].offset.value)).toBeLessThan(-140);
+  });
+
+  it.each<[string, (e: PlaybackEngine, run: (s: number) => void) => Promise<unknown>]>([
+    ['made and never played', async () => {}],
+    ['after a pause', async (e, run) => {
+      await e.play();
+      run(2);
+      e.pause();
+    }],
+    ['after the end of the piece', async (e, run) => {
+      await e.play();
+      // Idle from the pass that ends it.
+      while (e.isPlaying()) run(0.025);
+    }],
+    ['after a wake with no play', async (e) => e.wake()],
+  ])('rests when idle for the rest time: %s, suspended and fed nothing', async (_name, before) => {
+    const { ctx, clock, engine, run } = await rig();
+    engine.load([press(0, 1)], [], 2);
+    await before(engine, run);
+    const from = clock.nowMs;
+    clock.advance(REST_AFTER_MS - 1);
+    await flush();
+    expect([ctx.state, ctx.suspendCalls]).toEqual(['running', 0]);
+    clock.advance(1);
+    await flush();
+    expect([ctx.state, ctx.suspendCalls]).toEqual(['suspended', 1]);
+    expect(feedAt(ctx, ctx.currentTime)).toEqual([]);
+    expect(clock.nowMs - from).toBe(REST_AFTER_MS);
+  });
+
+  it('a press at the moment the output rests plays on a running context', async () => {
+    const { ctx, clock, engine } = await rig();
+    engine.load([press(0, 5)], [], 5);
+    clock.advance(REST_AFTER_MS);
+    expect(await engine.play()).toBe(true);
+    await flush();
+    expect([ctx.state, engine.isPlaying()]).toEqual(['running', true]);
+    expect(feedAt(ctx, ctx.currentTime)).toHaveLength(1);
+  });
+
+  it('does not rest while playing, however long', async () => {
+    const { ctx, engine, run } = await rig();
+    engine.load([press(0, 60)], [], 60);
+    await engine.play();
+    run(REST_AFTER_MS / 1000 * 3);
+    expect([ctx.state, ctx.suspendCalls, engine.isPlaying()]).toEqual(['running', 0, true]);
+  });
+
+  it.each([
+    ['a plain start', null, [[FEED_LEAD + 0.05, true]]],
+    ['a count-in', { beats: 2, interval: 0.5, barBeats: 2 }, [[FEED_LEAD + 0.05, true], [FEED_LEAD + 0.55, false]]],
+  ] as const)('after a rest, %s wakes the output and its first sound follows the feed by the lead and the start delay', async (_name, countIn, expected) => {
+    const { ctx, clock, engine, run } = await rig();
+    engine.metronome = true;
+    engine.load([press(0, 1)], [], 2, [{ time: 0, accent: true }]);
+    clock.advance(REST_AFTER_MS);
+    await flush();
+    expect(ctx.state).toBe('suspended');
+    const rested = ctx.currentTime;
+    expect(await engine.play(countIn)).toBe(true);
+    expect(ctx.state).toBe('running');
+    run(1.5);
+    const first = Math.min(...clicks(ctx).map(([t]) => t), ...voices(ctx).map((v) => v.start));
+    expect(first - rested).toBeCloseTo(FEED_LEAD + 0.05, 9);
+    expect(clicks(ctx).slice(0, expected.length).map(([t, a]) => [t - rested, a])).toEqual(expected.map(([t, a]) => [expect.closeTo(t, 9), a]));
+    // The feed flows from the wake through the first sound.
+    expect(feedAt(ctx, rested)).toHaveLength(1);
+    expect(feedAt(ctx, first)).toHaveLength(1);
+  });
+});
+
+describe('the start path', () => {
+  it.each<[string, (ctx: FakeContext) => void, (ctx: FakeContext, advance: (ms: number) => Promise<void>) => Promise<void>, boolean, boolean]>([
+    // name, the context before play, what happens during the start, play's answer, playing after
+    ['a context that never starts: the wake gives up at its limit and play answers false', (ctx) => {
+      ctx.state = 'suspended';
+      ctx.resumeMode = 'hang';
+    }, async (_ctx, advance) => advance(WAKE_LIMIT_MS), false, true],
+    ['a context that starts late, within the wake: play answers true and places from then', (ctx) => {
+      ctx.state = 'suspended';
+      ctx.resumeMode = 'later';
+    }, async (ctx, advance) => {
+      await advance(300);
+      ctx.currentTime += 0.01;
+      ctx.startsNow();
+    }, true, true],
+    ['a context closed under the page during the wake: nothing is placed and play answers false', (ctx) => {
+      ctx.state = 'suspended';
+      ctx.resumeMode = 'hang';
+    }, async (ctx, advance) => {
+      await advance(100);
+      void ctx.close();
+      await advance(WAKE_LIMIT_MS);
+    }, false, false],
+  ])('%s', async (_name, before, during, answer, playing) => {
+    const { ctx, clock, engine } = await rig();
+    before(ctx);
+    engine.load([press(0, 1)], [], 2);
+    const advance = async (ms: number) => {
+      clock.advance(ms);
+      await flush();
+    };
+    let answered: boolean | null = null;
+    void engine.play({ beats: 1, interval: 0.5, barBeats: 1 }).then((a) => { answered = a; });
+    await during(ctx, advance);
+    await flush();
+    expect(answered).toBe(answer);
+    expect(engine.isPlaying()).toBe(playing);
+    if (!playing) expect([clicks(ctx), voices(ctx)]).toEqual([[], []]);
+  });
+
+  it('a start that outlives its limit, ended by pause, places nothing; the next play plays and stays playing', async () => {
+    const { ctx, clock, engine, run } = await rig({ state: 'suspended' });
+    ctx.resumeMode = 'later';
+    engine.load([press(0, 10)], [], 10);
+    const first = engine.play();
+    await flush();
+    clock.advance(300);
+    // The transport gives up on it and stops it.
+    engine.pause();
+    ctx.resumeMode = 'run';
+    expect(await engine.play()).toBe(true);
+    expect(engine.isPlaying()).toBe(true);
+    // The stuck wake settles at last: it is stale, and leaves the newer start playing.
+    ctx.startsNow();
+    expect(await first).toBe(false);
+    run(1);
+    expect(engine.isPlaying()).toBe(true);
+    expect(voices(ctx)).toHaveLength(1);
+    expect(clock.intervals()).toBe(1);
+  });
+
+  it('a play while a start is waking joins it: one start, the same answer', async () => {
+    const { ctx, clock, engine } = await rig({ state: 'suspended' });
+    ctx.resumeMode = 'later';
+    engine.load([press(0, 1)], [], 2);
+    const a = engine.play();
+    const b = engine.play();
+    await flush();
+    ctx.startsNow();
+    expect(await Promise.all([a, b])).toEqual([true, true]);
+    expect(ctx.resumeCalls).toBe(1);
+    expect(clock.intervals()).toBe(1);
+  });
+
+  it('a context still in its first second places nothing before its clock has passed it', async () => {
+    const ctx = new FakeContext();
+    const clock = new FakeClock();
+    const engine = new PlaybackEngine(ctx.asAudio(), clock, async () => loaded);
+    engine.load([press(0, 1)], [], 2);
+    ctx.currentTime = 0.08;
+    await engine.play({ beats: 1, interval: 0.5, barBeats: 1 });
+    expect(clicks(ctx).map(([t]) => t)).toEqual([expect.closeTo(1.05, 9)]);
+    expect(engine.position()).toBe(0);
   });
 });
 

@@ -2,6 +2,32 @@
 // 0.15 s ahead, and the drawn position follows what is actually heard.
 // The position clock, the scheduler and the voices do the work; the engine
 // ties them to the transport's calls and the timer.
+//
+// The one start path, from a press to the first sound, and where the output rests:
+//
+//   resting --wake--> waking --runs--> playing (placed after the lead) --pause--> idle
+//      ^                 |                                                          |
+//      |                 +--does not run in WAKE_LIMIT_MS: play answers false       |
+//      +-------------------------- REST_AFTER_MS without a start ------------------+
+//
+// - idle: the context runs, nothing plays. After REST_AFTER_MS without a start the
+//   output rests: the inaudible feed stops and the context is suspended, so the sound
+//   server corks the stream and neither process renders anything.
+// - waking: resume() is asked, at most WAKE_LIMIT_MS (the caller may give more to a
+//   context that is still starting). The feed starts with it: WebKit's output loses the
+//   first tens of milliseconds of what follows exact silence, so a constant far below
+//   hearing (FEED_LEVEL) flows from the wake until the output rests again.
+// - the lead, a rule of placing and no wait: the first sound (a count-in click or the
+//   music) goes START_DELAY after the later of the clock now, FEED_LEAD seconds of feed,
+//   and CLOCK_SETTLED (a new context's clock stalls and then catches up in a burst in its
+//   first second, and what sat in the burst is lost). Until then the position holds, as
+//   in a count-in. On a running output that has fed a while, that is the clock + START_DELAY.
+// - playing: the scheduler's timer runs; pause (or the end) leads to idle.
+// Every start has its own number: pause, load and close end a start still waking, and a
+// start whose number is no longer current places nothing. A play while a start is under
+// way joins it: one start, one timer. No step waits longer than its wake.
+// A context that does not run within its wake is the transport's to replace: it makes a
+// new engine at the same place and waits for that one's wake, within the press's limit.
 import { Sampler } from './sampler';
 import { expressionAt, type CurvePoint } from './tempo';
 import { PositionClock, clamp, finite, systemClock, type EngineClock } from './engine-clock';
@@ -30,18 +56,24 @@ export const START_DELAY = 0.05;
 export const END_TAIL = 0.2;
 export const CURVE_FALLBACK = 0.67;
 export const CURVE_TIME_CONSTANT = 0.03;
-const WAKE_LIMIT_MS = 600;
+export const WAKE_LIMIT_MS = 600;
 /**
  * A context's first moments of output are not to be trusted in WebKit: on a busy machine
  * its clock stalls and then catches up in a burst larger than the sound server holds, and
  * what was placed there is lost (a first count-in click went missing). Nothing is placed
- * before the clock has passed this, waiting at most SETTLE_WAIT_MS.
+ * before the clock has passed this.
  */
 export const CLOCK_SETTLED = 1;
-const SETTLE_WAIT_MS = 2000;
-const SETTLE_POLL_MS = 25;
+/** Audio-clock seconds the feed runs before the start delay begins. */
+export const FEED_LEAD = 0.02;
 /** Far below hearing (and below the last bit of 24-bit sound): it only keeps the output from being exact silence. */
-export const KEEP_ALIVE_LEVEL = 2 ** -24;
+export const FEED_LEVEL = 2 ** -24;
+/**
+ * Idle this long (no start, nothing sounding), the output rests. Long enough that
+ * stepping back a bar and playing again, as practice goes, finds the output running;
+ * short enough that a page left open costs next to nothing from a few seconds on.
+ */
+export const REST_AFTER_MS = 5000;
 
 /** The engine's sound as a recorder reads it: the context, the output node, the audio-clock seconds heard now. */
 export interface EngineTapPoint {
@@ -75,10 +107,19 @@ export class PlaybackEngine {
   private playing = false;
   private timer: unknown = null;
   private recording: MediaStreamAudioDestinationNode | null = null;
-  private starting = false;
   // Where the last run began and was paused on the audio clock: a recording started or stopped a little later still keeps to them.
   private runFrom = 0;
   private runUntil = 0;
+  /** The number of the latest start; a start whose number has moved on places nothing. */
+  private startNumber = 0;
+  /** The start under way (waking), which a play meanwhile joins. */
+  private pending: Promise<boolean> | null = null;
+  /** The inaudible feed while the output is awake, and the clock time it began. */
+  private feed: ConstantSourceNode | null = null;
+  private feedFrom = 0;
+  private restTimer: unknown = null;
+  /** The rest's suspend, until it settles: a wake meanwhile waits for it, then resumes. */
+  private suspending: Promise<void> | null = null;
   private closed = false;
   private samples: EngineReport['samples'] = 'loading';
   // Made once: the timer calls it every period.
@@ -92,7 +133,6 @@ export class PlaybackEngine {
     this.output = this.ctx.createDynamicsCompressor();
     this.expression.connect(this.output);
     this.output.connect(this.ctx.destination);
-    this.keepOutputRunning();
     this.clock = new PositionClock(this.ctx, clock);
     this.voices = new Voices(this.ctx, this.expression, this.output, clock);
     this.scheduler = new Scheduler(this.clock, this.voices);
@@ -112,25 +152,55 @@ export class PlaybackEngine {
           return false;
         },
       );
+    // Decoding the samples needs no running output: a page opened and not played rests.
+    this.armRest();
   }
 
-  /**
-   * WebKit's sound output loses the first few tens of milliseconds of what follows a
-   * stretch of exact silence, more the longer it has run that way: a count-in's first
-   * click, 50 ms after play and 60 ms long, came out faint or not at all. An inaudible
-   * constant, straight into the destination (past the recording tap), keeps it from
-   * ever being exactly silent.
-   */
-  private keepOutputRunning(): void {
-    if (typeof this.ctx.createConstantSource !== 'function') return;
+  /** Starts the inaudible feed, straight into the destination (past the recording tap), unless it runs. */
+  private feedOn(): void {
+    if (this.feed || this.closed || typeof this.ctx.createConstantSource !== 'function') return;
     try {
-      const keep = this.ctx.createConstantSource();
-      keep.offset.value = KEEP_ALIVE_LEVEL;
-      keep.connect(this.ctx.destination);
-      keep.start();
+      const feed = this.ctx.createConstantSource();
+      feed.offset.value = FEED_LEVEL;
+      feed.connect(this.ctx.destination);
+      feed.start();
+      this.feed = feed;
+      this.feedFrom = this.ctx.currentTime;
     } catch {
       // A context that cannot make it plays as before, only with that loss after silence.
     }
+  }
+
+  private feedOff(): void {
+    const feed = this.feed;
+    this.feed = null;
+    if (!feed) return;
+    try {
+      feed.stop();
+      feed.disconnect();
+    } catch {
+      // a closed context has stopped it already
+    }
+  }
+
+  /** (Re)starts the idle count; when it runs out with no start under way, the output rests. */
+  private armRest(): void {
+    if (this.restTimer !== null) this.timers.clearTimeout(this.restTimer);
+    this.restTimer = this.closed ? null : this.timers.setTimeout(() => this.rest(), REST_AFTER_MS);
+  }
+
+  private rest(): void {
+    this.restTimer = null;
+    if (this.playing || this.pending || this.closed) return;
+    this.feedOff();
+    if (!this.running()) return;
+    const suspending: Promise<void> = Promise.resolve()
+      .then(() => this.ctx.suspend())
+      .catch(() => undefined)
+      .finally(() => {
+        if (this.suspending === suspending) this.suspending = null;
+      });
+    this.suspending = suspending;
   }
 
   /** Whether the clicks of the metronome sound with the music. */
@@ -207,8 +277,14 @@ export class PlaybackEngine {
   }
 
   async wake(limit = WAKE_LIMIT_MS): Promise<boolean> {
+    if (this.closed || this.ctx.state === 'closed') return false;
+    // A wake is a start coming: the output stays awake for it, and the feed flows from now.
+    this.armRest();
+    // A context still being put to rest would be suspended under the start: resumed after.
+    if (this.suspending) await this.suspending;
+    if (this.closed || (this.ctx.state as AudioContextState) === 'closed') return false;
+    this.feedOn();
     if (this.running()) return true;
-    if (this.ctx.state === 'closed') return false;
     let timer: unknown = null;
     const resumed = Promise.resolve()
       .then(() => this.ctx.resume())
@@ -222,14 +298,6 @@ export class PlaybackEngine {
     return this.running();
   }
 
-  /** Waits, within its bound, until the running context's clock has passed its first moments. */
-  private async settled(): Promise<void> {
-    const end = this.timers.now() + SETTLE_WAIT_MS;
-    while (this.ctx.currentTime < CLOCK_SETTLED && this.timers.now() < end && this.running()) {
-      await new Promise<void>((resolve) => this.timers.setTimeout(resolve, SETTLE_POLL_MS));
-    }
-  }
-
   // Read afresh: resume() changes the state behind the compiler's back.
   private running(): boolean {
     return (this.ctx.state as AudioContextState) === 'running';
@@ -238,6 +306,9 @@ export class PlaybackEngine {
   async close(): Promise<void> {
     this.pause();
     this.closed = true;
+    this.feedOff();
+    if (this.restTimer !== null) this.timers.clearTimeout(this.restTimer);
+    this.restTimer = null;
     this.voices.clear();
     try {
       await this.ctx.close();
@@ -246,18 +317,40 @@ export class PlaybackEngine {
     }
   }
 
-  async play(countIn?: EngineCountIn | null): Promise<void> {
-    if (this.playing || this.starting || this.closed) return;
-    this.starting = true;
-    try {
-      if (await this.wake()) await this.settled();
-    } finally {
-      this.starting = false;
-    }
-    if (this.playing || this.closed) return;
-    if (this.clock.origin >= this.duration) this.clock.hold(this.loop ? this.loop.start : 0);
+  /**
+   * Starts playing (see the start path above). Answers whether the context ran when the
+   * music was placed; false also for a start ended before it placed anything.
+   */
+  play(countIn?: EngineCountIn | null): Promise<boolean> {
+    if (this.closed) return Promise.resolve(false);
+    if (this.playing) return Promise.resolve(this.running());
+    if (this.pending) return this.pending;
+    const number = ++this.startNumber;
+    const start = this.begin(number, countIn).finally(() => {
+      if (this.pending === start) this.pending = null;
+      // A start that placed nothing leaves the output to rest as after a pause.
+      if (!this.playing) this.armRest();
+    });
+    this.pending = start;
+    return start;
+  }
 
-    const n = this.ctx.currentTime + START_DELAY;
+  private async begin(number: number, countIn?: EngineCountIn | null): Promise<boolean> {
+    // play goes on whatever the wake answers: the caller replaces a context that cannot wake.
+    const running = await this.wake();
+    // Paused, loaded or closed meanwhile, or the context closed under the page: nothing to place.
+    if (number !== this.startNumber || this.closed || this.ctx.state === 'closed') return false;
+    this.pending = null;
+    const live = running && this.running();
+    this.place(countIn, live);
+    return live;
+  }
+
+  /** Places the music; the lead is for a running output only (an offline render has none). */
+  private place(countIn: EngineCountIn | null | undefined, live: boolean): void {
+    if (this.clock.origin >= this.duration) this.clock.hold(this.loop ? this.loop.start : 0);
+    const now = this.ctx.currentTime;
+    const n = (live ? Math.max(now, this.feedFrom + FEED_LEAD, CLOCK_SETTLED) : now) + START_DELAY;
     this.runFrom = n;
     const beats = countIn && finite(countIn.beats) && countIn.beats > 0 ? Math.floor(countIn.beats) : 0;
     const interval = countIn && finite(countIn.interval) && countIn.interval > 0 ? countIn.interval : 0;
@@ -267,11 +360,22 @@ export class PlaybackEngine {
     this.clock.start(n + beats * spacing);
     this.scheduler.restart(this.clock.origin);
     this.playing = true;
+    if (this.restTimer !== null) this.timers.clearTimeout(this.restTimer);
+    this.restTimer = null;
     this.tick();
     if (this.playing) this.timer = this.timers.setInterval(this.pass, PERIOD_MS);
   }
 
+  /** Stops playing, and ends a start still waking; the output rests after a while. */
   pause(): void {
+    this.startNumber++;
+    this.pending = null;
+    this.halt();
+    this.armRest();
+  }
+
+  /** Stops the music where it is scheduled; a start under way goes on. */
+  private halt(): void {
     if (!this.playing) return;
     this.runUntil = this.ctx.currentTime;
     this.clock.hold(clamp(this.clock.scheduled(), 0, this.duration));
@@ -284,7 +388,7 @@ export class PlaybackEngine {
   seek(seconds: number): void {
     if (typeof seconds !== 'number' || Number.isNaN(seconds)) return;
     const wasPlaying = this.playing;
-    this.pause();
+    this.halt();
     this.clock.hold(clamp(seconds, 0, this.duration));
     if (wasPlaying) void this.play();
   }
@@ -293,7 +397,7 @@ export class PlaybackEngine {
     // A rate that is not a positive number would stop the clock or run it backwards.
     if (factor === this.clock.rate || !finite(factor) || factor <= 0) return;
     const wasPlaying = this.playing;
-    this.pause();
+    this.halt();
     this.clock.rate = factor;
     this.keepStock();
     if (wasPlaying) void this.play();
@@ -316,7 +420,7 @@ export class PlaybackEngine {
    * so that one pass (`tick`) can be measured on its own. `pause` ends it.
    */
   cue(position: number, placed = -Infinity): void {
-    if (this.timer !== null || this.starting || this.closed) return;
+    if (this.timer !== null || this.pending || this.closed) return;
     this.clock.hold(position);
     this.clock.start(this.ctx.currentTime);
     this.scheduler.restart(position);

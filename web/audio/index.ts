@@ -7,7 +7,7 @@ export type { SampleZone, VoiceHandle, VoiceOptions, VoiceNodes } from './sample
 export { SynthVoice } from './synth';
 export { playClick, makeClickNodes, dropClickNodes } from './click';
 export type { ClickNodes } from './click';
-export { PlaybackEngine } from './engine';
+export { PlaybackEngine, FEED_LEAD, FEED_LEVEL, REST_AFTER_MS, WAKE_LIMIT_MS } from './engine';
 export { systemClock } from './engine-clock';
 export { NodeStock, STOCK_BATCH, STOCK_LIMIT } from './stock';
 export type { StockClock } from './stock';

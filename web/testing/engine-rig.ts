@@ -1,7 +1,7 @@
 // A playback engine on a fake context and a fake page clock, and readers of
 // what it has sounded: the voices and clicks the context recorded.
 import { FakeBuffer, FakeClock, FakeContext, type FakeGain, type FakeOptions, type FakeSource } from './fake-audio';
-import { PlaybackEngine, Sampler, zones, type EnginePress, type SampleLoader } from '../audio';
+import { FEED_LEAD, PlaybackEngine, Sampler, zones, type EnginePress, type SampleLoader } from '../audio';
 
 /** The audio clock when a rig starts. */
 export const T0 = 1;
@@ -17,10 +17,13 @@ export interface RigOptions extends FakeOptions {
 
 export async function rig(options: RigOptions = {}) {
   const ctx = new FakeContext(options);
-  ctx.currentTime = T0;
   const clock = new FakeClock();
   clock.nowMs = T0 * 1000;
   const engine = new PlaybackEngine(ctx.asAudio(), clock, options.loader ?? (async () => loaded));
+  // The output has been awake and fed for the lead when a test begins, as after a first wake.
+  ctx.currentTime = T0 - FEED_LEAD;
+  if (ctx.state === 'running') await engine.wake();
+  ctx.currentTime = T0;
   if (options.settle !== false) await engine.ready;
   /** Moves both clocks on by seconds, running every scheduler pass on the way. */
   const run = (seconds: number) => {

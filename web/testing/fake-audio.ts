@@ -203,9 +203,19 @@ export class FakeConstant extends FakeNode {
     super(ctx, 'constant');
     this.offset = new FakeParam(ctx, 1);
   }
+  stopTime: number | null = null;
   start(when = 0): void {
     checkTime(when);
     this.startTime = Math.max(when, this.ctx.currentTime);
+  }
+  stop(when = 0): void {
+    checkTime(when);
+    if (this.startTime === null) throw new DOMException('stop before start', 'InvalidStateError');
+    this.stopTime = Math.max(when, this.ctx.currentTime);
+  }
+  /** Whether it feeds anything at audio-clock time t. */
+  flowsAt(t: number): boolean {
+    return this.startTime !== null && this.startTime <= t && (this.stopTime === null || t < this.stopTime) && !this.disconnected;
   }
 }
 
@@ -234,9 +244,14 @@ export class FakeContext {
   readonly nodes: FakeNode[] = [];
   /** When set, getOutputTimestamp answers with it. */
   timestamp: { contextTime?: number; performanceTime?: number } | null = null;
-  /** What resume() does: 'run' resolves and runs, 'hang' never settles, 'reject' refuses. */
-  resumeMode: 'run' | 'hang' | 'reject' = 'run';
+  /**
+   * What resume() does: 'run' resolves and runs, 'hang' never settles, 'reject' refuses,
+   * 'later' waits until the test calls startsNow().
+   */
+  resumeMode: 'run' | 'hang' | 'reject' | 'later' = 'run';
+  private waiting: (() => void)[] = [];
   resumeCalls = 0;
+  suspendCalls = 0;
   /** Like some browsers, refuse to make nodes once closed. */
   throwWhenClosed = true;
 
@@ -296,8 +311,24 @@ export class FakeContext {
     this.resumeCalls++;
     if (this.resumeMode === 'hang') return new Promise(() => {});
     if (this.resumeMode === 'reject') return Promise.reject(new Error('not allowed'));
+    if (this.resumeMode === 'later') return new Promise((resolve) => this.waiting.push(resolve));
     if (this.state !== 'closed') this.state = 'running';
     return Promise.resolve();
+  }
+  /** A context that started late: it runs from now, and the resumes waiting for it settle. */
+  startsNow(): void {
+    if (this.state !== 'closed') this.state = 'running';
+    for (const resolve of this.waiting.splice(0)) resolve();
+  }
+  suspend(): Promise<void> {
+    this.suspendCalls++;
+    if (this.state === 'closed') return Promise.reject(new DOMException('closed', 'InvalidStateError'));
+    this.state = 'suspended';
+    return Promise.resolve();
+  }
+  /** The constant sources made so far (the engine's inaudible feed). */
+  constants(): FakeConstant[] {
+    return this.nodes.filter((n): n is FakeConstant => n instanceof FakeConstant);
   }
   close(): Promise<void> {
     if (this.state === 'closed') return Promise.reject(new DOMException('closed', 'InvalidStateError'));

@@ -13,6 +13,12 @@ export class FakeEngine implements TransportEngine {
   playAnswer: boolean | undefined = undefined;
   /** While set, wake waits for it. */
   wakeGate: Promise<void> | null = null;
+  /**
+   * While set, the next play waits for it, as the engine's own wake inside play can; a
+   * pause meanwhile ends that start, which then plays nothing and answers false.
+   */
+  playGate: Promise<void> | null = null;
+  private startNumber = 0;
   /** When set, the context runs from this moment (Date.now()) on: a wake waits for it within its bound. */
   runsFrom: number | null = null;
   playing = false;
@@ -39,11 +45,19 @@ export class FakeEngine implements TransportEngine {
   async play(countIn?: EngineCountIn | null): Promise<boolean | void> {
     this.plays.push(countIn);
     if (this.playing || this.closed) return this.playAnswer;
+    const number = ++this.startNumber;
+    const held = this.playGate;
+    this.playGate = null;
+    if (held) {
+      await held;
+      if (number !== this.startNumber || this.closed) return false;
+    }
     if (this.pos >= this.duration) this.pos = 0;
     this.playing = true;
     return this.playAnswer;
   }
   pause(): void {
+    this.startNumber++;
     this.playing = false;
   }
   seek(seconds: number): void {

@@ -274,6 +274,37 @@ describe('a start that never finishes', () => {
   });
 });
 
+describe('a start that outlives its limit, then a press that plays', () => {
+  it.each<[string, (e: FakeEngine, held: Promise<void>) => void]>([
+    ['its play still waking in the engine', (e, held) => void (e.playGate = held)],
+    ['its wake of the engine\'s context', (e, held) => void (e.wakeGate = held)],
+  ])('%s: when the stale start returns at last, the newer start goes on playing', async (_name, hold) => {
+    vi.useFakeTimers();
+    const s = setup();
+    const e = s.engines.last;
+    const held = gate();
+    hold(e, held.promise);
+    act(() => s.t.togglePlay());
+    await act(async () => {
+      await vi.advanceTimersByTimeAsync(startLimitMs);
+    });
+    expect(s.t).toMatchObject({ playing: false, audioFailed: true });
+    // The wake the stuck start waits for is no more in the way of the next one.
+    e.wakeGate = null;
+    act(() => s.t.togglePlay());
+    await flush();
+    expect(s.t).toMatchObject({ playing: true, audioFailed: false });
+    expect(s.engines.last.playing).toBe(true);
+    held.open();
+    await act(async () => {
+      await vi.advanceTimersByTimeAsync(startLimitMs);
+    });
+    expect(s.t).toMatchObject({ playing: true, audioFailed: false });
+    expect(s.engines.made).toHaveLength(1);
+    expect(s.engines.last.playing).toBe(true);
+  });
+});
+
 describe('a context slow to start', () => {
   it.each<[string, (e: FakeEngine, n: number) => void, number]>([
     ['the page\'s first context, still starting, is waited for and not replaced', (e, n) => {

@@ -6,7 +6,7 @@ import type { MutableRefObject } from 'react';
 import type { Hand } from '../package';
 import type { PlaybackPlan } from '../plan';
 import { barBackTarget, barForwardTarget } from '../plan';
-import { PlaybackEngine } from '../audio';
+import { PlaybackEngine, WAKE_LIMIT_MS } from '../audio';
 import type { EngineCountIn, EnginePress, EngineBeat, EngineReed, LoopRange as EngineLoop } from '../audio';
 import type { CurvePoint, EngineReport, EngineTapPoint } from '../audio';
 import type { Settings } from './settings';
@@ -64,15 +64,19 @@ export const rateStep = 0.25;
 export const rateSteps: readonly number[] = [25, 50, 75, 100, 125, 150, 175, 200];
 export const reportsPerSecond = 12;
 export const countdownTickMs = 1000;
-/** A start not finished by then (an engine that never gets ready, a context that hangs) ends as paused. */
+/**
+ * A press's whole budget. Every step of a start (the engine's start path, in the
+ * engine's module comment) waits at most what is left of it, so a start ends by itself
+ * within it; the timer at the limit only ends one whose promises never settle.
+ */
 export const startLimitMs = 8000;
 /**
  * How long a press waits for a context to run, the page's first one still starting or a
- * new engine's. On a loaded two-processor machine the first ran within 0.9 s; one not
- * running after this wait is replaced, leaving the new engine's context time to start
- * within the start's limit (`startLimitMs`).
+ * new engine's; more than the engine's own wake, which is for a context already running
+ * once. On a loaded two-processor machine the first ran within 0.9 s; one not running
+ * after this wait is replaced, and the new engine's context gets what is left of the budget.
  */
-export const contextWakeMs = 3000;
+export const contextWakeMs = Math.max(WAKE_LIMIT_MS, 3000);
 
 /** Minutes, a colon and two-digit seconds of the whole seconds; negative reads 0:00. */
 export function formatTime(seconds: number): string {
@@ -194,11 +198,15 @@ function useEngine(latest: LatestRef, ended: () => void, { silent, metronome }: 
   }, [getEngine, engine, metronome]);
 
   // A context that cannot wake, or a changed output device, needs a new engine at the same place.
-  // Also tells whether the engine's context runs.
-  const acquire = useCallback(async (): Promise<{ engine: TransportEngine; running: boolean }> => {
+  // Also tells whether the engine's context runs. Every wait takes at most what is left
+  // until the deadline; a start gone stale meanwhile replaces nothing, since a newer
+  // start may be playing on the engine it has.
+  const acquire = useCallback(async (deadline = Infinity, stale: () => boolean = () => false): Promise<{ engine: TransportEngine; running: boolean }> => {
+    const left = () => Math.max(0, Math.min(contextWakeMs, deadline - latest.current.now()));
     const old = getEngine();
     // A wake that fails is a context that cannot wake: the answer is a new engine, not a message.
-    if (!deviceChanged.current && (await old.wake(contextWakeMs).catch(() => false))) return { engine: old, running: true };
+    if (!deviceChanged.current && (await old.wake(left()).catch(() => false))) return { engine: old, running: true };
+    if (stale()) return { engine: old, running: false };
     deviceChanged.current = false;
     const at = old.position();
     void old.close().catch((error: unknown) => console.warn('the old engine did not close', error));
@@ -215,7 +223,7 @@ function useEngine(latest: LatestRef, ended: () => void, { silent, metronome }: 
       if (range) e.setLoop(range);
     }
     await e.ready;
-    return { engine: e, running: await e.wake(contextWakeMs).catch(() => false) };
+    return { engine: e, running: !stale() && (await e.wake(left()).catch(() => false)) };
   }, [latest, getEngine, install]);
 
   const acquireEngine = useCallback(async (): Promise<TransportEngine> => (await acquire()).engine, [acquire]);
@@ -283,17 +291,23 @@ export function useTransport({ plan, settings, createEngine = defaultEngineFacto
   // The effects of a start finishing are applied as any others; perform is defined below and needs start.
   const performLater = useRef<(effects: RunEffect[]) => void>(() => {});
 
+  // The start that last asked an engine to play: only that one may undo the play.
+  const playOwner = useRef<number | null>(null);
+
   const start = useCallback(async (gen: number) => {
     const limit = setTimeout(() => performLater.current(step({ kind: 'startTimedOut', generation: gen })), startLimitMs);
+    const stale = () => !isCurrent(runRef.current, gen);
     try {
-      const { engine: e, running } = await acquire();
-      if (!isCurrent(runRef.current, gen)) return;
+      const { engine: e, running } = await acquire(latest.current.now() + startLimitMs, stale);
+      if (stale()) return;
       const { plan: p, settings: s } = latest.current;
       // A context that is not running is not asked to play: it would only wait again.
+      if (running) playOwner.current = gen;
       const played = running && (await e.play(s.countIn && p ? p.countIn(e.position()) : null)) !== false;
-      // Stopped, or given another song, while the engine was starting.
-      if (!isCurrent(runRef.current, gen) || e !== engineRef.current) {
-        e.pause();
+      // Stopped, or given another song, while the engine was starting: undo this start's
+      // own play, never one that a newer start made on the same engine since.
+      if (stale() || e !== engineRef.current) {
+        if (playOwner.current === gen) e.pause();
         return;
       }
       if (!played) console.warn('the audio did not start; playback stays paused until the next press');
@@ -303,6 +317,7 @@ export function useTransport({ plan, settings, createEngine = defaultEngineFacto
       console.error('playback could not start', error);
     } finally {
       clearTimeout(limit);
+      if (playOwner.current === gen) playOwner.current = null;
       step({ kind: 'startEnded', generation: gen });
     }
   }, [acquire, runRef, engineRef, step]);

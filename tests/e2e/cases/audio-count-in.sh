@@ -1,6 +1,7 @@
 # Every click of a count-in sounds, from the first: twenty starts of the count-in with
-# both hands muted and the metronome off, each after a pause, recorded from the run's
-# null sink. The one-bar count-in of the 4/4 demo is four clicks; each start must give
+# both hands muted and the metronome off, each after a pause, the last three once the
+# output has rested (its context suspended while idle), recorded from the run's null
+# sink. The one-bar count-in of the 4/4 demo is four clicks; each start must give
 # four, none of them much fainter than a plain click. (After a stretch of exact silence
 # the web view's output once lost the start of the next sound: the first click came
 # out faint, or not at all, in more than half of the starts.)
@@ -10,6 +11,7 @@ trap sink_stop EXIT
 profile="$CASE_TMP/profile"
 mkdir -p "$profile"
 starts=20
+rested=3
 
 cat >"$CASE_TMP/store.js" <<'JS'
 const stored = JSON.parse(localStorage.getItem('brevino.settings') || '{}');
@@ -22,9 +24,13 @@ if (!(await until(() => \$('h1').textContent === 'Ode to Joy' && \$('footer.tran
 const play = () => \$('[data-action="play"]');
 const playing = () => play().getAttribute('aria-label') === 'Pause';
 const toStart = () => document.querySelector('footer.transport button[aria-label="To the start"]');
+const context = () => window.__audioContextsMade.at(-1);
 for (let i = 0; i < $starts; i++) {
   toStart().click();
   if (!(await until(() => Number(\$('.seek').value) === 0, 10000, 10))) return { start: i, stuck: 'at the start' };
+  if (i >= $starts - $rested && !(await until(() => context().state === 'suspended', 30000, 10))) {
+    return { start: i, stuck: 'the output did not rest', log: window.__audioContexts };
+  }
   play().click();
   if (!(await until(playing, 20000, 10))) return { start: i, stuck: 'not playing' };
   // The position holds through the count-in; once the music moves, it is over.
@@ -40,7 +46,7 @@ JS
 out="$("$DRIVER" --profile "$profile" "$CASE_TMP/store.js" 2>"$CASE_TMP/driver.log")"
 [ "$out" = true ] || { echo "storing the settings: $out"; exit 1; }
 sink_record "$CASE_TMP/sink.raw"
-page="$("$DRIVER" --profile "$profile" --init-script "$E2E_DIR/lib/page.js" --script-timeout 280 "$CASE_TMP/starts.js" 2>>"$CASE_TMP/driver.log")"
+page="$("$DRIVER" --profile "$profile" --init-script "$E2E_DIR/lib/page.js" --init-script "$E2E_DIR/lib/audio-contexts.js" --script-timeout 280 "$CASE_TMP/starts.js" 2>>"$CASE_TMP/driver.log")"
 sink_stop
 [ "$page" = true ] || { echo "page: $page"; exit 1; }
 clicks="$(node "$E2E_DIR/audio/click-onsets.mjs" "$CASE_TMP/sink.raw")"
