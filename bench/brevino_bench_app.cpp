@@ -1,4 +1,4 @@
-// Benchmark harness for the product: the application started exactly as app/run.cpp
+// Benchmark harness for the product: the application started exactly as startup/run.cpp
 // does (the same factory), plus a document-start script that reports the first
 // animation frame. Modes:
 //   brevino-bench-app                 prints "first-frame" at the page's first animation
@@ -12,12 +12,12 @@
 #include <sstream>
 #include <string>
 
-#include "app/factory.hpp"
 #include "app/quit.hpp"
 #include "bench_frame.hpp"
 #include "shell/builder.hpp"
 #include "shell/gobject_ptr.hpp"
 #include "shell/link.hpp"
+#include "startup/factory.hpp"
 
 using namespace brevino;
 
