@@ -26,7 +26,8 @@ struct KeyringItem {
   std::string secret;
 };
 
-// The keyring's steps, each asynchronous: `done` is called once, on the main loop.
+// The keyring's steps: `done` is called once, on the main thread, at once (a keyring that
+// cannot be reached) or from the main loop.
 class KeyringStore {
  public:
   virtual ~KeyringStore() = default;
