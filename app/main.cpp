@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <csignal>
 
-#include "app/run.hpp"
+#include "startup/run.hpp"
 
 namespace {
 

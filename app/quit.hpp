@@ -1,4 +1,5 @@
-// The application command `quit`, installed as the application invoke handler.
+// The application command `quit`. The application's invoke handler (startup/factory.cpp)
+// tries it first, then the credential commands.
 #pragma once
 
 #include "shell/plugin.hpp"
@@ -10,7 +11,8 @@ namespace brevino::app {
 // "Command <name> not found"). Without an application handle: answers an error.
 bool quit(shell::Invocation& invocation);
 
-// The call slot the builder gets: forwards every application command to `quit`.
+// Forwards an application command to `quit` alone: the call slot of a harness that
+// installs an invoke handler of its own (the benchmark's).
 bool quit_handler_shim(shell::Invocation& invocation);
 
 }  // namespace brevino::app

@@ -1,23 +1,27 @@
-// Benchmark harness for the product: the application started exactly as app/run.cpp
+// Benchmark harness for the product: the application started exactly as startup/run.cpp
 // does (the same factory), plus a document-start script that reports the first
 // animation frame. Modes:
 //   brevino-bench-app                 prints "first-frame" at the page's first animation
 //                                     frame, then exits 0
 //   brevino-bench-app --ipc MB,...    measures the raw-body IPC transport: the page sends
 //                                     buffers of the given sizes (MiB) to an application
-//                                     command that reads every byte, and prints MB/s
+//                                     command that reads every byte, and prints MB/s; then
+//                                     the same bytes as base64 text in JSON arguments, at
+//                                     the largest size an IPC message may have, beside a
+//                                     raw body of that size
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <string>
 
-#include "app/factory.hpp"
 #include "app/quit.hpp"
 #include "bench_frame.hpp"
 #include "shell/builder.hpp"
 #include "shell/gobject_ptr.hpp"
+#include "shell/ipc_message.hpp"
 #include "shell/link.hpp"
+#include "startup/factory.hpp"
 
 using namespace brevino;
 
@@ -73,15 +77,30 @@ for (const mib of sizes) {
   runs.sort((a, b) => a - b);
   out.push({ mib, bestMs: +runs[0].toFixed(1), medianMs: +runs[1].toFixed(1), mbPerS: +(mib * 1.048576 / (runs[1] / 1000)).toFixed(0) });
 }
-// For comparison: the same bytes as base64 text inside JSON arguments (10 MiB).
+// For comparison: the same bytes as base64 text inside JSON arguments. Messages are
+// bounded, so this is the largest that fits (base64 is 4/3 of the bytes, with room for
+// the envelope), beside a raw body of the same size; each the median of five.
 {
-  const mib = 10, bytes = new Uint8Array(mib * 1048576);
-  const t0 = performance.now();
-  let s = '';
-  for (let i = 0; i < bytes.length; i += 32768) s += String.fromCharCode.apply(null, bytes.subarray(i, i + 32768));
-  await ipc.invoke('bench_sink_json', { data: btoa(s) });
-  const ms = performance.now() - t0;
-  out.push({ mib, json: 'base64', ms: +ms.toFixed(1), mbPerS: +(mib * 1.048576 / (ms / 1000)).toFixed(0) });
+  const bytes = new Uint8Array(Math.floor((MESSAGE_BOUND - 4096) * 3 / 4));
+  for (let i = 0; i < bytes.length; i++) bytes[i] = i & 255;
+  const mib = +(bytes.length / 1048576).toFixed(3);
+  const median = async (send) => {
+    const runs = [];
+    for (let r = 0; r < 5; r++) {
+      const t0 = performance.now();
+      await send();
+      runs.push(performance.now() - t0);
+    }
+    return runs.sort((a, b) => a - b)[2];
+  };
+  const json = await median(async () => {
+    let s = '';
+    for (let i = 0; i < bytes.length; i += 32768) s += String.fromCharCode.apply(null, bytes.subarray(i, i + 32768));
+    await ipc.invoke('bench_sink_json', { data: btoa(s) });
+  });
+  const raw = await median(() => ipc.invoke('bench_sink', bytes));
+  out.push({ mib, json: 'base64', ms: +json.toFixed(1), mbPerS: +(mib * 1.048576 / (json / 1000)).toFixed(0) });
+  out.push({ mib, raw: 'body', ms: +raw.toFixed(1), mbPerS: +(mib * 1.048576 / (raw / 1000)).toFixed(0) });
 }
 return out;
 )JS";
@@ -106,6 +125,7 @@ int main(int argc, char** argv) {
       std::string js = kIpcScript;
       js.replace(js.find("SIZES"), 5, "[" + g_ipc_sizes + "]");
       js.replace(js.find("BRIDGE"), 6, std::string("'") + shell::link::kBridgeGlobal + "'");
+      js.replace(js.find("MESSAGE_BOUND"), 13, std::to_string(shell::kMaxIpcMessageBytes));
       webkit_web_view_call_async_javascript_function(
           view, js.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
           [](GObject* src, GAsyncResult* res, gpointer data) {

@@ -2,7 +2,7 @@
 # Start-up benchmark: process start -> the page's first animation frame, median of 10
 # runs, for the product (bench harness on the product's factory) beside a bare WebKitGTK
 # window loading the same static page from a custom scheme; then the raw-body IPC
-# throughput. Needs a build (bash scripts/build.sh). Usage: bash bench/startup.sh [RUNS]
+# throughput, and JSON arguments beside it at the largest message the shell takes. Needs a build (bash scripts/build.sh). Usage: bash bench/startup.sh [RUNS]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 if [ -z "${BREVINO_BENCH_INNER:-}" ]; then

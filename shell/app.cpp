@@ -109,6 +109,8 @@ Result<std::unique_ptr<App>> Builder::build(std::unique_ptr<config::AppContext> 
       if (plugins_[j].name == p.name) return make_error("plugin '" + p.name + "' is registered twice");
   }
   if (!gtk_init_check(nullptr, nullptr)) return make_error("cannot open the display (gtk_init failed)");
+  // Held from here to the end, so that no worker ever runs main-thread work itself.
+  if (!hold_main_context()) return make_error("the main context is held by another thread");
 
   auto impl = std::make_unique<App::Impl>();
   impl->context = std::move(context);
@@ -117,9 +119,17 @@ Result<std::unique_ptr<App>> Builder::build(std::unique_ptr<config::AppContext> 
   App::Impl& im = *app->impl_;
   const auto& cfg = im.context->config;
 
+  App* raw_app = app.get();
   // The core plugins, then the registered ones; all reach the dispatcher by name.
-  im.pool = std::make_unique<TaskPool>(4);
-  im.dispatcher = std::make_unique<Dispatcher>(im.context->authority, app.get(), &post_to_main);
+  im.pool = std::make_unique<TaskPool>(4, [] { g_main_context_wakeup(nullptr); });
+  // Replies reach WebKit on the main thread only, and not at all once the pages are gone
+  // (the close waits for tasks after the windows are torn down).
+  im.dispatcher =
+      std::make_unique<Dispatcher>(im.context->authority, app.get(), [raw_app](std::function<void()> reply) {
+        post_to_main([raw_app, reply = std::move(reply)] {
+          if (!raw_app->impl_->loop_ended) reply();
+        });
+      });
   im.dispatcher->set_app_handler(std::move(app_handler_));
   std::vector<Plugin> all;
   all.push_back(core_app_plugin());
@@ -138,7 +148,6 @@ Result<std::unique_ptr<App>> Builder::build(std::unique_ptr<config::AppContext> 
 
   im.asset_server = AssetServer{im.context->assets.get(), &cfg.app.csp};
   register_asset_scheme(im.web_context.get(), &im.asset_server);
-  App* raw_app = app.get();
   im.channel.key = ipc_key_;
   // Large bodies wait on the disk, in the program's cache folder (or the system's
   // temporary folder when that cannot take them): linked from there into the chosen
@@ -193,7 +202,7 @@ App::App(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 App::~App() = default;
 
 void App::exit(int code) {
-  if (!g_main_context_is_owner(g_main_context_default()) && impl_->loop_running) {
+  if (!on_main_thread()) {
     post_to_main([this, code] { exit(code); });  // from a worker: decide on the main thread
     return;
   }
@@ -275,11 +284,14 @@ void App::run() {
   im.windows.clear();
   im.web_context.reset();
   im.data_manager.reset();
-  // The window is gone; tasks under way, a file write among them, still run.
-  bool idle = im.pool->wait_idle(std::chrono::steady_clock::now() + kWritesBound);
+  // The window is gone; tasks under way, a file write among them, still run. What they
+  // hand to the main thread runs here, on it (their replies are dropped unsent).
+  TaskPool& pool = *im.pool;
+  const auto pool_idle = [&pool] { return pool.idle(); };
+  bool idle = wait_serving_main(pool_idle, std::chrono::steady_clock::now() + kWritesBound);
   if (!idle) {
     plugins::abandon_writes();
-    idle = im.pool->wait_idle(std::chrono::steady_clock::now() + kGivenUpBound);
+    idle = wait_serving_main(pool_idle, std::chrono::steady_clock::now() + kGivenUpBound);
   }
   while (g_main_context_iteration(nullptr, FALSE)) {
   }

@@ -52,6 +52,7 @@ void finish_text(WebKitURISchemeRequest* request, int status, const std::string&
 }
 
 void finish_reply(WebKitURISchemeRequest* request, const IpcReply& reply) {
+  expect_main_thread("an IPC reply");
   finish_text(request, 200, reply_envelope(reply));
 }
 
@@ -277,6 +278,7 @@ struct ReplyHolder {
   ReplyHolder(const ReplyHolder&) = delete;
   ReplyHolder& operator=(const ReplyHolder&) = delete;
   void send(const IpcReply& r) {
+    expect_main_thread("an IPC reply");
     const std::string text = reply_envelope(r);
     auto value = adopt(jsc_value_new_string(context.get(), text.c_str()));
     webkit_script_message_reply_return_value(reply, value.get());

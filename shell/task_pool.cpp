@@ -2,7 +2,7 @@
 
 namespace brevino::shell {
 
-TaskPool::TaskPool(std::size_t threads) {
+TaskPool::TaskPool(std::size_t threads, std::function<void()> on_idle) : on_idle_(std::move(on_idle)) {
   if (threads == 0) threads = 1;
   for (std::size_t i = 0; i < threads; ++i) threads_.emplace_back([this] { worker(); });
 }
@@ -29,6 +29,11 @@ bool TaskPool::wait_idle(std::chrono::steady_clock::time_point deadline) {
   return idle_.wait_until(lock, deadline, [this] { return queue_.empty() && running_ == 0; });
 }
 
+bool TaskPool::idle() {
+  std::lock_guard lock(mutex_);
+  return queue_.empty() && running_ == 0;
+}
+
 void TaskPool::worker() {
   while (true) {
     std::function<void()> task;
@@ -46,11 +51,14 @@ void TaskPool::worker() {
       // A throwing task drops its responder, which then answers with an error.
     }
     task = nullptr;  // what the task held goes before it counts as done
+    bool now_idle = false;
     {
       std::lock_guard lock(mutex_);
       --running_;
+      now_idle = queue_.empty() && running_ == 0;
     }
     idle_.notify_all();
+    if (now_idle && on_idle_) on_idle_();
   }
 }
 

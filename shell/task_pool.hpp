@@ -14,7 +14,8 @@ namespace brevino::shell {
 
 class TaskPool {
  public:
-  explicit TaskPool(std::size_t threads = 4);
+  // `on_idle` runs on the worker that leaves the pool with nothing queued or running.
+  explicit TaskPool(std::size_t threads = 4, std::function<void()> on_idle = {});
   ~TaskPool();  // finishes queued tasks, then joins
   TaskPool(const TaskPool&) = delete;
   TaskPool& operator=(const TaskPool&) = delete;
@@ -23,6 +24,7 @@ class TaskPool {
 
   // Waits until no task is queued or running, or until `deadline`; true when none is left.
   bool wait_idle(std::chrono::steady_clock::time_point deadline);
+  bool idle();
 
  private:
   void worker();
@@ -32,6 +34,7 @@ class TaskPool {
   std::deque<std::function<void()>> queue_;
   std::size_t running_ = 0;
   bool stopping_ = false;
+  std::function<void()> on_idle_;
   std::vector<std::thread> threads_;
 };
 

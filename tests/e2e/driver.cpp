@@ -26,13 +26,13 @@
 #include <utility>
 #include <vector>
 
-#include "app/factory.hpp"
 #include "shell/builder.hpp"
 #include "shell/gobject_ptr.hpp"
 #include "shell/ipc_channel.hpp"
 #include "shell/ipc_message.hpp"
 #include "shell/link.hpp"
 #include "shell/plugins/dialog.hpp"
+#include "startup/factory.hpp"
 
 namespace fs = std::filesystem;
 using namespace brevino;
@@ -732,7 +732,7 @@ int main(int argc, char** argv) {
   std::atexit(reap_children);
   since_start();
 
-  // From here on, exactly the product's start-up (app/run.cpp), plus the driver's hook.
+  // From here on, exactly the product's start-up (startup/run.cpp), plus the driver's hook.
   if (auto st = app::prepare_environment(); !st) app::fatal(st.error().message, __FILE__, __LINE__);
   auto builder = app::assemble_builder();
   if (!builder) app::fatal(builder.error().message, __FILE__, __LINE__);

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "app/credential_args.hpp"
+#include "keyring/credential_args.hpp"
 
-using brevino::app::StoredTokens;
+using brevino::keyring::StoredTokens;
 using nlohmann::json;
 
 namespace {
@@ -19,7 +19,7 @@ class DeviceIdTest : public ::testing::TestWithParam<IdCase> {};
 
 TEST_P(DeviceIdTest, AcceptsOnlyBoundedPrintableIds) {
   const auto& c = GetParam();
-  EXPECT_EQ(brevino::app::device_id_of(c.args).ok(), c.ok) << c.name;
+  EXPECT_EQ(brevino::keyring::device_id_of(c.args).ok(), c.ok) << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Ids, DeviceIdTest,
@@ -58,21 +58,21 @@ TEST(CredentialTokens, AcceptsOneOrBothTokensOfBoundedLength) {
       {{{"deviceId", id}, {"token", std::string(16 * 1024 + 1, 'x')}}, false},
       {{{"deviceId", "short"}, {"token", "t"}}, false},
   };
-  for (const auto& c : cases) EXPECT_EQ(brevino::app::tokens_of(c.args).ok(), c.ok) << c.args.dump().substr(0, 80);
+  for (const auto& c : cases) EXPECT_EQ(brevino::keyring::tokens_of(c.args).ok(), c.ok) << c.args.dump().substr(0, 80);
 }
 
 TEST(CredentialSecret, RoundTripsAndReadsOnlyTextTokens) {
   const StoredTokens both{"rt-1\"\\", "at-2"};
-  EXPECT_EQ(brevino::app::tokens_of_secret(brevino::app::secret_text(both)), both);
+  EXPECT_EQ(brevino::keyring::tokens_of_secret(brevino::keyring::secret_text(both)), both);
   const StoredTokens one{std::nullopt, "at-2"};
-  EXPECT_EQ(brevino::app::tokens_of_secret(brevino::app::secret_text(one)), one);
+  EXPECT_EQ(brevino::keyring::tokens_of_secret(brevino::keyring::secret_text(one)), one);
   const std::pair<const char*, StoredTokens> stored[] = {
       {"not json", {}},
       {"[\"rt\"]", {}},
       {R"({"refresh":5,"token":"t"})", {std::nullopt, "t"}},
       {R"({"refresh":"r","other":"x"})", {"r", std::nullopt}},
   };
-  for (const auto& [text, expected] : stored) EXPECT_EQ(brevino::app::tokens_of_secret(text), expected) << text;
+  for (const auto& [text, expected] : stored) EXPECT_EQ(brevino::keyring::tokens_of_secret(text), expected) << text;
 }
 
 }  // namespace

@@ -1,48 +1,71 @@
 // The credential commands' queue against a keyring that answers when the test says so.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "app/keyring_queue.hpp"
+#include "keyring/keyring_queue.hpp"
 
 using namespace brevino;
-using app::KeyringItem;
-using app::KeyringQueue;
-using app::StoredTokens;
+using keyring::KeyringItem;
+using keyring::KeyringQueue;
+using keyring::StoredTokens;
 using nlohmann::json;
 
 namespace {
 
+// Time that passes only when the test says so.
 struct Timers {
   struct Entry {
-    std::int64_t ms;
+    std::int64_t due;
     std::function<void()> task;
     bool stopped = false;
   };
+  std::int64_t now = 0;
   std::vector<std::shared_ptr<Entry>> entries;
-  app::Timer timer() {
+  keyring::Timer timer() {
     return [this](std::int64_t ms, std::function<void()> task) {
-      auto e = std::make_shared<Entry>(Entry{ms, std::move(task)});
+      auto e = std::make_shared<Entry>(Entry{now + ms, std::move(task)});
       entries.push_back(e);
       return [e] { e->stopped = true; };
     };
   }
-  // Runs every timer that is still set (a time limit running out).
-  void run_out() {
-    auto now = entries;
-    entries.clear();
-    for (auto& e : now)
-      if (!e->stopped) e->task();
+  keyring::Clock clock() {
+    return [this] { return now; };
+  }
+  // Moves the clock to the next timer still set and runs every one due then (a time
+  // limit running out); false when none is set.
+  bool run_out() {
+    std::erase_if(entries, [](const auto& e) { return e->stopped; });
+    if (entries.empty()) return false;
+    now =
+        std::min_element(entries.begin(), entries.end(), [](auto& a, auto& b) { return a->due < b->due; })->get()->due;
+    auto due = entries;
+    std::erase_if(entries, [this](const auto& e) { return e->due <= now; });
+    for (auto& e : due)
+      if (e->due <= now && !e->stopped) e->task();
+    return true;
+  }
+  // Moves the clock on by `ms`, running the timers due on the way.
+  void advance(std::int64_t ms) {
+    const auto until = now + ms;
+    for (;;) {
+      std::erase_if(entries, [](const auto& e) { return e->stopped; });
+      const bool any_due = std::any_of(entries.begin(), entries.end(), [until](auto& e) { return e->due <= until; });
+      if (!any_due) break;
+      run_out();
+    }
+    now = until;
   }
 };
 
 // A keyring the test drives: each step waits in `pending` unless `prompt` is set, and
 // may act on `items` without answering, as a slow store would.
-struct Keyring : app::KeyringStore {
+struct Keyring : keyring::KeyringStore {
   std::map<std::string, std::string> items;
   std::vector<std::function<void()>> pending;
   std::vector<std::string> calls;
@@ -90,7 +113,7 @@ struct Keyring : app::KeyringStore {
 
 struct Replies {
   std::vector<Result<json>> got;
-  app::Answer next() {
+  keyring::Answer next() {
     return [this](Result<json> r) { got.push_back(std::move(r)); };
   }
 };
@@ -103,10 +126,23 @@ struct Queue : ::testing::Test {
   void SetUp() override {
     auto k = std::make_unique<Keyring>();
     keyring = k.get();
-    queue = std::make_unique<KeyringQueue>(std::move(k), timers.timer(), KeyringQueue::Limits{});
+    queue = std::make_unique<KeyringQueue>(std::move(k), timers.timer(), timers.clock(), KeyringQueue::Limits{});
   }
   static StoredTokens tokens(const std::string& tag) { return {"rt-" + tag, "at-" + tag}; }
   static json held(const std::string& tag) { return {{"refresh", "rt-" + tag}, {"token", "at-" + tag}}; }
+};
+
+// Each step answers after 4 s: within its own limit, but two commands take 16 s.
+struct Slow : Keyring {
+  Timers* timers = nullptr;
+  template <typename Done, typename Value>
+  void later(Done done, Value v) {
+    timers->timer()(4'000, [done, v]() mutable { done(std::move(v)); });
+  }
+  void open(std::function<void(Status)> done) override { later(done, ok_status()); }
+  void list(std::function<void(Result<std::vector<KeyringItem>>)> done) override {
+    later(done, Result<std::vector<KeyringItem>>(std::vector<KeyringItem>{}));
+  }
 };
 
 const std::string kId = "0123456789abcdef0123456789abcdef";
@@ -156,7 +192,7 @@ TEST_F(Queue, AStoreThatFailedIsCheckedAgainstWhatTheKeyringHolds) {
       done(make_error("Operation was cancelled"));
     }
   };
-  KeyringQueue q(std::make_unique<Liar>(), timers.timer(), KeyringQueue::Limits{});
+  KeyringQueue q(std::make_unique<Liar>(), timers.timer(), timers.clock(), KeyringQueue::Limits{});
   q.write(kId, tokens("a"), replies.next());
   ASSERT_EQ(replies.got.size(), 1u);
   EXPECT_EQ(*replies.got[0], held("a"));
@@ -167,8 +203,8 @@ TEST_F(Queue, AStoreThatFailedIsCheckedAgainstWhatTheKeyringHolds) {
     }
   };
   auto refuser = std::make_unique<Refuser>();
-  refuser->items[kId] = app::secret_text(tokens("old"));
-  KeyringQueue r(std::move(refuser), timers.timer(), KeyringQueue::Limits{});
+  refuser->items[kId] = keyring::secret_text(tokens("old"));
+  KeyringQueue r(std::move(refuser), timers.timer(), timers.clock(), KeyringQueue::Limits{});
   r.write(kId, tokens("new"), replies.next());
   ASSERT_EQ(replies.got.size(), 2u);
   ASSERT_FALSE(replies.got[1].ok());
@@ -176,24 +212,103 @@ TEST_F(Queue, AStoreThatFailedIsCheckedAgainstWhatTheKeyringHolds) {
             "the keyring did not keep the sign-in (the item is locked); it holds an earlier one for this device");
 }
 
-TEST_F(Queue, AStoreThatNeitherActedNorAnsweredIsRefusedAndTheNextCommandRuns) {
+TEST_F(Queue, AStoreThatNeitherActedNorAnsweredIsRefusedWithTheCommandsWaitingBehindIt) {
   struct Silent : Keyring {
-    void store(const std::string&, const std::string&, std::function<void(Status)>) override {}
+    bool silent = true;
+    void store(const std::string& id, const std::string& secret, std::function<void(Status)> done) override {
+      if (!silent) return Keyring::store(id, secret, std::move(done));
+    }
   };
-  KeyringQueue q(std::make_unique<Silent>(), timers.timer(), KeyringQueue::Limits{});
+  auto owned = std::make_unique<Silent>();
+  auto* silent = owned.get();
+  KeyringQueue q(std::move(owned), timers.timer(), timers.clock(), KeyringQueue::Limits{});
   q.write(kId, tokens("a"), replies.next());
   q.read(kId, replies.next());
+  q.remove(kId, replies.next());
   EXPECT_TRUE(replies.got.empty());
   timers.run_out();
-  ASSERT_EQ(replies.got.size(), 2u);
-  ASSERT_FALSE(replies.got[0].ok());
-  EXPECT_EQ(replies.got[0].error().message,
+  // The commands behind it are not left to wait for a keyring that stopped answering:
+  // they are answered at once, before the store's own, read again, comes.
+  ASSERT_EQ(replies.got.size(), 3u);
+  for (int i : {0, 1}) {
+    ASSERT_FALSE(replies.got[i].ok());
+    EXPECT_EQ(replies.got[i].error().message, "the keyring is not available: it did not answer within 5 s");
+  }
+  ASSERT_FALSE(replies.got[2].ok());
+  EXPECT_EQ(replies.got[2].error().message,
             "the keyring did not keep the sign-in (no answer within 5 s); it holds none for this device");
-  EXPECT_EQ(*replies.got[1], json(nullptr));
+  EXPECT_EQ(timers.now, 5'000);
+  // A later command tries it again, and finds it back.
+  silent->silent = false;
+  q.write(kId, tokens("b"), replies.next());
+  q.read(kId, replies.next());
+  ASSERT_EQ(replies.got.size(), 5u);
+  EXPECT_EQ(*replies.got[3], held("b"));
+  EXPECT_EQ(*replies.got[4], held("b"));
+}
+
+TEST_F(Queue, AKeyringThatNeverAnswersCostsTheWholeQueueOneTimeLimit) {
+  keyring->hang = true;
+  for (int i = 0; i < 200; ++i) queue->read(kId, replies.next());
+  EXPECT_TRUE(replies.got.empty());
+  timers.run_out();  // the first command's opening
+  ASSERT_EQ(replies.got.size(), 200u);
+  EXPECT_EQ(timers.now, 10'000);
+  for (std::size_t i = 0; i + 1 < replies.got.size(); ++i)
+    ASSERT_EQ(replies.got[i].error().message, "the keyring is not available: it did not answer within 10 s") << i;
+  EXPECT_EQ(replies.got.back().error().message, "the keyring is not available: no answer within 10 s");
+  EXPECT_EQ(keyring->calls.size(), 1u);  // one opening tried, not two hundred
+  EXPECT_EQ(queue->waiting(), 0u);
+}
+
+TEST_F(Queue, ACommandIsAnsweredWithinItsLimitWhateverTheQueue) {
+  auto slow = std::make_unique<Slow>();
+  slow->timers = &timers;
+  KeyringQueue q(std::move(slow), timers.timer(), timers.clock(), KeyringQueue::Limits{});
+  std::vector<std::optional<Result<json>>> got(5);
+  std::vector<std::int64_t> at(5, -1);
+  for (std::size_t i = 0; i < 5; ++i)
+    q.read(kId, [&, i](Result<json> r) {
+      got[i] = std::move(r);
+      at[i] = timers.now;
+    });
+  while (timers.run_out()) {
+  }
+  ASSERT_TRUE(got[0] && got[0]->ok());
+  EXPECT_EQ(**got[0], json(nullptr));
+  EXPECT_EQ(at[0], 8'000);
+  // The second began at 8 s and its reading was cut short at its limit; the others waited it out.
+  ASSERT_TRUE(got[1] && !got[1]->ok());
+  EXPECT_EQ(got[1]->error().message, "the keyring is not available: no answer within 3 s");
+  for (std::size_t i = 2; i < 5; ++i) {
+    ASSERT_TRUE(got[i] && !got[i]->ok()) << i;
+    EXPECT_EQ(got[i]->error().message, "the keyring is not available: the command waited 15 s for the ones before it");
+  }
+  for (auto t : at) EXPECT_EQ(t <= 15'000 && t >= 0, true) << t;
+  // Cut short by its own limit, not by a keyring that stopped answering: the next one waits for it.
+  q.read(kId, replies.next());
+  EXPECT_TRUE(replies.got.empty());
+  while (timers.run_out()) {
+  }
+  ASSERT_EQ(replies.got.size(), 1u);
+  EXPECT_EQ(*replies.got[0], json(nullptr));
+}
+
+TEST_F(Queue, TheQueueHasABound) {
+  KeyringQueue::Limits limits;
+  limits.commands = 3;
+  auto k = std::make_unique<Keyring>();
+  k->hang = true;
+  KeyringQueue q(std::move(k), timers.timer(), timers.clock(), limits);
+  for (int i = 0; i < 5; ++i) q.read(kId, replies.next());
+  ASSERT_EQ(replies.got.size(), 2u);  // refused at once, the three before them still waiting
+  for (const auto& r : replies.got)
+    EXPECT_EQ(r.error().message, "the keyring is not available: 3 credential commands are waiting for it");
+  EXPECT_EQ(q.waiting(), 3u);
 }
 
 TEST_F(Queue, ARemovalIsReportedAsTheKeyringHoldsIt) {
-  keyring->items[kId] = app::secret_text(tokens("a"));
+  keyring->items[kId] = keyring::secret_text(tokens("a"));
   keyring->act_silently = true;
   queue->remove(kId, replies.next());
   timers.run_out();
@@ -203,8 +318,8 @@ TEST_F(Queue, ARemovalIsReportedAsTheKeyringHoldsIt) {
     void clear(const std::string&, std::function<void(Status)>) override {}
   };
   auto stuck = std::make_unique<Stuck>();
-  stuck->items[kId] = app::secret_text(tokens("a"));
-  KeyringQueue q(std::move(stuck), timers.timer(), KeyringQueue::Limits{});
+  stuck->items[kId] = keyring::secret_text(tokens("a"));
+  KeyringQueue q(std::move(stuck), timers.timer(), timers.clock(), KeyringQueue::Limits{});
   q.remove(kId, replies.next());
   timers.run_out();
   ASSERT_EQ(replies.got.size(), 2u);
@@ -221,7 +336,7 @@ TEST_F(Queue, WhenTheKeyringCannotBeReadAgainTheAnswerSaysSo) {
     }
     void store(const std::string&, const std::string&, std::function<void(Status)>) override {}
   };
-  KeyringQueue q(std::make_unique<Mute>(), timers.timer(), KeyringQueue::Limits{});
+  KeyringQueue q(std::make_unique<Mute>(), timers.timer(), timers.clock(), KeyringQueue::Limits{});
   q.write(kId, tokens("a"), replies.next());
   timers.run_out();  // the store's limit
   EXPECT_TRUE(replies.got.empty());
@@ -259,7 +374,7 @@ TEST_F(Queue, AFewSignInsAndABoundOnTheirSize) {
   EXPECT_EQ(*replies.got[5], held("y"));
   EXPECT_EQ(keyring->items.size(), 4u);
   // Tokens of the largest size the page may send, for two devices: past the bound.
-  const std::string big(app::kMaxTokenBytes, 'z');
+  const std::string big(keyring::kMaxTokenBytes, 'z');
   keyring->items.clear();
   queue->write("device-a-0000", {big, big}, replies.next());
   queue->write("device-b-0000", {big, big}, replies.next());

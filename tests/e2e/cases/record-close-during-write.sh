@@ -1,7 +1,8 @@
 # Closing the window while a large file is being written: the program waits for the
-# write (within its bound) and ends; the chosen file is there whole, or not at all, and
-# no temporary .part file is left in the folder. Then the program is killed while the
-# body is still arriving: nothing of it is left anywhere.
+# write (within its bound) and ends; the chosen file is there whole, no temporary .part
+# file is left in the folder, and the write's reply, which comes after the window is gone,
+# never reaches WebKit off the main thread (the test build ends the program if it does).
+# Then the program is killed while the body is still arriving: nothing of it is left anywhere.
 set -uo pipefail
 fail() { echo "FAIL: $*"; exit 1; }
 out="$CASE_TMP/videos"
@@ -30,6 +31,8 @@ close_during_write() {  # road, profile
   status=$?
   echo "$1: driver exit $status after $((SECONDS - started)) s: $(cat "$CASE_TMP/out")"
   grep -q 'closed while writing' "$CASE_TMP/err" || fail "$1: the window was never closed during the write: $(tail -n 5 "$CASE_TMP/err")"
+  ! grep 'off the main thread' "$CASE_TMP/err" || fail "$1: a reply was sent off the main thread"
+  [ "$status" -eq 0 ] || fail "$1: the program ended with status $status: $(tail -n 5 "$CASE_TMP/err")"
   leftover="$(find "$out" -name '.brevino-*.part')"
   [ -z "$leftover" ] || fail "$1: temporary files left: $leftover"
   if [ -e "$target" ]; then
@@ -45,7 +48,7 @@ with open(path, 'rb') as f:
 PY
     echo "$1: the whole file: $(stat -c %s "$target") bytes"
   else
-    echo "$1: no file"
+    fail "$1: the take was lost: $(tail -n 5 "$CASE_TMP/err")"
   fi
   [ -z "$(ls -A "$out" | grep -v '^Brevino take.mp4$')" ] || fail "$1: something else was written: $(ls -A "$out")"
 }

@@ -1,8 +1,8 @@
-#include "app/credential_args.hpp"
+#include "keyring/credential_args.hpp"
 
 #include <algorithm>
 
-namespace brevino::app {
+namespace brevino::keyring {
 
 namespace {
 
@@ -61,4 +61,4 @@ nlohmann::json tokens_json(const StoredTokens& tokens) {
   return out;
 }
 
-}  // namespace brevino::app
+}  // namespace brevino::keyring

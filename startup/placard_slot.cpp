@@ -1,4 +1,4 @@
-#include "app/placard_slot.hpp"
+#include "startup/placard_slot.hpp"
 
 #include "plugins/placard/lib.hpp"
 

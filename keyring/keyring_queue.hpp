@@ -1,6 +1,8 @@
-// The order and the truth of the credential commands, apart from the keyring itself:
-// one command at a time, each step with a time limit, and an answer that says what the
-// keyring holds (read again when the step that acts did not answer).
+// The order, the truth and the bounds of the credential commands, apart from the keyring
+// itself: one command at a time, each step with a time limit and each command answered
+// within its own limit from when it came; an answer that says what the keyring holds
+// (read again when the step that acts did not answer); and a keyring that has stopped
+// answering makes the commands waiting for it fail at once, until a later one finds it back.
 #pragma once
 
 #include <cstddef>
@@ -13,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "app/credential_args.hpp"
 #include "config/result.hpp"
+#include "keyring/credential_args.hpp"
 
-namespace brevino::app {
+namespace brevino::keyring {
 
 // One item of ours in the keyring: its device id and its secret's text.
 struct KeyringItem {
@@ -24,7 +26,8 @@ struct KeyringItem {
   std::string secret;
 };
 
-// The keyring's steps, each asynchronous: `done` is called once, on the main loop.
+// The keyring's steps: `done` is called once, on the main thread, at once (a keyring that
+// cannot be reached) or from the main loop.
 class KeyringStore {
  public:
   virtual ~KeyringStore() = default;
@@ -42,6 +45,8 @@ class KeyringStore {
 
 // Runs `task` after `ms` milliseconds unless the returned cancel is called first.
 using Timer = std::function<std::function<void()>(std::int64_t ms, std::function<void()> task)>;
+// Milliseconds on a clock that only goes forward (the timer's).
+using Clock = std::function<std::int64_t()>;
 
 // An answer for the page: the result (null, or {refresh?, token?}) or the refusal.
 using Answer = std::function<void(Result<nlohmann::json>)>;
@@ -49,13 +54,15 @@ using Answer = std::function<void(Result<nlohmann::json>)>;
 class KeyringQueue {
  public:
   struct Limits {
-    std::int64_t open_ms = 10'000;  // activating the keyring can take a moment
-    std::int64_t step_ms = 5'000;   // a keyring answers in milliseconds; longer is a prompt
-    std::size_t items = 4;          // a few sign-ins: one a profile
-    std::size_t bytes = 64 * 1024;  // all our secrets together
+    std::int64_t open_ms = 10'000;     // activating the keyring can take a moment
+    std::int64_t step_ms = 5'000;      // a keyring answers in milliseconds; longer is a prompt
+    std::int64_t command_ms = 15'000;  // a command as a whole, waiting included
+    std::size_t commands = 256;        // queued, the running one among them
+    std::size_t items = 4;             // a few sign-ins: one a profile
+    std::size_t bytes = 64 * 1024;     // all our secrets together
   };
 
-  KeyringQueue(std::unique_ptr<KeyringStore> store, Timer timer, Limits limits);
+  KeyringQueue(std::unique_ptr<KeyringStore> store, Timer timer, Clock clock, Limits limits);
   ~KeyringQueue();
   KeyringQueue(const KeyringQueue&) = delete;
   KeyringQueue& operator=(const KeyringQueue&) = delete;
@@ -79,18 +86,23 @@ class KeyringQueue {
   void acted(Job& job, Status st);
   void verified(Job& job, const std::string& cause, Result<std::vector<KeyringItem>> items);
   void finish(Result<nlohmann::json> answer);
-  // Runs one step of the store within `ms`: `then` gets its outcome, or the time-out.
+  void expire(const Job* job);
+  void fail_waiting(const std::string& why);
+  std::int64_t left(const Job& job) const;
+  // Runs one step of the store within `ms` (and within the job's own limit): `then` gets
+  // its outcome, or the time-out.
   template <typename T>
-  void step(std::int64_t ms, std::function<void(std::function<void(T)>)> start, std::function<void(T)> then,
-            std::function<T()> timed_out);
+  void step(Job& job, std::int64_t ms, std::function<void(std::function<void(T)>)> start, std::function<void(T)> then);
 
   std::unique_ptr<KeyringStore> store_;
   Timer timer_;
+  Clock clock_;
   Limits limits_;
   std::deque<std::unique_ptr<Job>> jobs_;  // the front one runs
   bool running_ = false;
-  std::uint64_t step_serial_ = 0;  // a step's answer counts only while it is the current one
+  std::optional<std::string> unanswered_;  // why the keyring is taken to be gone, until it answers again
+  std::uint64_t step_serial_ = 0;          // a step's answer counts only while it is the current one
   std::shared_ptr<bool> alive_;
 };
 
-}  // namespace brevino::app
+}  // namespace brevino::keyring

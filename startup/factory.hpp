@@ -16,8 +16,8 @@ namespace brevino::app {
 // variable ...".
 Status prepare_environment();
 
-// The builder with the plugins dialog, fs, opener, placard and the `quit`
-// application handler.
+// The builder with the plugins dialog, fs, opener, placard and the application's
+// invoke handler: `quit`, then the credential commands.
 Result<shell::Builder> assemble_builder();
 
 // The context built on its own 8 MiB thread from the embedded asset table.

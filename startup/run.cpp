@@ -1,6 +1,6 @@
-#include "app/run.hpp"
+#include "startup/run.hpp"
 
-#include "app/factory.hpp"
+#include "startup/factory.hpp"
 
 namespace brevino::app {
 

@@ -1,15 +1,15 @@
-#include "app/factory.hpp"
+#include "startup/factory.hpp"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "app/credentials.hpp"
 #include "app/embedded_assets.hpp"
-#include "app/placard_slot.hpp"
 #include "app/quit.hpp"
+#include "keyring/credential_commands.hpp"
 #include "shell/plugins/published.hpp"
+#include "startup/placard_slot.hpp"
 
 namespace brevino::app {
 
@@ -32,6 +32,15 @@ Status prepare_environment() {
   }
   return ok_status();
 }
+
+namespace {
+
+// The application's invoke handler: `quit`, then the credential commands.
+bool application_commands(shell::Invocation& invocation) {
+  return quit(invocation) || keyring::credentials(invocation);
+}
+
+}  // namespace
 
 Result<shell::Builder> assemble_builder() {
   auto builder = shell::Builder::create();

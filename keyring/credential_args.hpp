@@ -9,7 +9,7 @@
 
 #include "config/result.hpp"
 
-namespace brevino::app {
+namespace brevino::keyring {
 
 // A device id: 8 to 128 printable ASCII characters (the page makes 32 hex digits).
 inline constexpr std::size_t kMinDeviceId = 8;
@@ -35,4 +35,4 @@ StoredTokens tokens_of_secret(std::string_view text);
 // The page's answer: {refresh?, token?}.
 nlohmann::json tokens_json(const StoredTokens& tokens);
 
-}  // namespace brevino::app
+}  // namespace brevino::keyring
