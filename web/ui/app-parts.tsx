@@ -106,7 +106,7 @@ export function SettingsOverlay({ o, song, shown, settings, update, store, zoom,
       onCaptionTitle={song.setCaptionTitle}
       account={
         inShell && !libraryLink ? (
-          <AccountSection info={account.info} checked={account.checked} onChange={() => void account.check()} onSignOut={() => void account.signOut()} />
+          <AccountSection info={account.info} onChange={() => void account.check()} onSignOut={() => void account.signOut()} />
         ) : undefined
       }
     />
