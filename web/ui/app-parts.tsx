@@ -19,6 +19,7 @@ import type { Transport } from './use-transport';
 import { useShortcuts } from './shortcuts';
 import { bannerWanted } from './messages';
 import { setBannerShown, webAdsEnabled } from './ad-placement';
+import { focusPage } from './focus';
 
 /** The three overlays, each open or not on its own. */
 export function useOverlays() {
@@ -119,6 +120,7 @@ export function LibraryOverlay({ o, song, account }: { o: Overlays; song: SongCo
     <LibraryDialog
       onClose={() => o.setLibraryOpen(false)}
       onPiece={(bytes, title) => {
+        focusPage();
         o.setLibraryOpen(false);
         void song.openBytes(bytes, title);
       }}

@@ -18,6 +18,7 @@ import { useZoomChoice } from './zoom';
 import { StageArea } from './stage-area';
 import { useAccount } from './use-account';
 import { WebBanner } from './web-banner';
+import { focusPage } from './focus';
 import { useVideoRecording } from './use-recording';
 import type { RecordingRoads } from './use-recording';
 import {
@@ -78,6 +79,7 @@ export function App({ createEngine, recording }: AppProps = {}) {
       <FileInput
         inputRef={fileInput}
         onFile={(file) => {
+          focusPage();
           o.setOpenDialogOpen(false);
           void song.openFile(file);
         }}
