@@ -56,9 +56,11 @@ export function App({ createEngine, recording }: AppProps = {}) {
   const staff = staffShown(settings, immersiveActive, loop.loopDialog !== null, playing);
   const look = lookOf(settings, { staff, caption: null, zoom: immersiveActive && !zoom.choosing ? zoom.area : null });
   const { adSpace, rootClass } = useAdSpace(o, playing, countdown, immersiveActive);
+  // A full-window overlay hides the page under it (immersive play hides the overlays instead).
+  const covered = (o.settingsOpen || o.openDialogOpen || o.libraryOpen) && !immersiveActive;
 
   return (
-    <div className={rootClass}>
+    <div className={covered ? `${rootClass} covered` : rootClass}>
       <TopBar
         title={current ? pickLocalized(current.manifest.meta.title, language) : t('appTitle')}
         subtitle={current ? localizeName(current.instrument.name, language) : ''}
@@ -98,6 +100,7 @@ export function App({ createEngine, recording }: AppProps = {}) {
         empty={!song.song && song.loadError === null}
         recording={playing && settings.record && canRecord}
         language={language}
+        covered={covered}
       />
       {plan && <PlayerFooter plan={plan} transport={transport} loop={loop} settings={settings} update={update} />}
       <WebBanner show={adSpace} />

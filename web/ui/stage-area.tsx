@@ -46,6 +46,8 @@ export interface StageAreaProps {
   empty: boolean;
   recording: boolean;
   language: string;
+  /** A full-window overlay hides the stage. */
+  covered?: boolean;
 }
 
 /** The status line at the reported position and mode: only it renders again at each report. */
@@ -108,6 +110,7 @@ export function StageArea(p: StageAreaProps) {
             recordStaff={p.recordStaff}
             chosen={p.zoom.area}
             selecting={p.zoom.choosing}
+            covered={p.covered}
             onZoomArea={p.zoom.store}
             onFrame={transport.reportFrame}
           />
