@@ -91,7 +91,7 @@ export function useShortcuts(gate: ShortcutGate, actions: ShortcutActions): void
     const onLateKey = (event: KeyboardEvent) => {
       if (!fieldKeys.typedIntoField(event.timeStamp, event.target)) return;
       event.preventDefault();
-      event.stopImmediatePropagation();
+      event.stopPropagation();
       fieldKeys.deliver(event);
     };
     const onKey = (event: KeyboardEvent) => {
