@@ -21,9 +21,12 @@ import { WebBanner } from './web-banner';
 import { focusPage } from './focus';
 import { useVideoRecording } from './use-recording';
 import type { RecordingRoads } from './use-recording';
-import {
-  LibraryOverlay, SettingsOverlay, staffShown, useAdSpace, useOverlays, usePlayerShortcuts, useShownDocument,
-} from './app-parts';
+import { useOverlays } from './overlays';
+import { staffShown, useShownDocument } from './shown-song';
+import { usePlayerShortcuts } from './player-shortcuts';
+import { useAdSpace } from './ad-space';
+import { SettingsOverlay } from './settings-overlay';
+import { LibraryOverlay } from './library-overlay';
 
 export interface AppProps {
   /** Makes the playback engine; the page's own by default. */
