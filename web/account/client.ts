@@ -1,7 +1,7 @@
 // Requests to the account service: device sign-in, access tokens and sign-out.
 
 import { accountHost, accountServiceOrigin } from './host';
-import { readAccountRecord, resetAccountRecord, storeAnswerTokens } from './record';
+import { readAccountRecord, resetAccountRecord, storeAnswerTokens, storedSignIn } from './record';
 
 /** A request whose answer has not begun by then fails, as one that cannot be made does. */
 export const requestTimeLimitMs = 10_000;
@@ -42,6 +42,11 @@ export interface AccountInfo {
   email?: string;
   /** False when the sign-in is kept in memory only and ends with the player. */
   lasting: boolean;
+}
+
+/** The account info the stored record gives at once, before the keyring or the service answers. */
+export function storedAccountInfo(): AccountInfo {
+  return { ...storedSignIn(), lasting: accountHost().tokens.lasting() };
 }
 
 export async function accountInfo(): Promise<AccountInfo> {

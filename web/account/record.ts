@@ -119,6 +119,13 @@ export async function saveAccountRecord(record: AccountRecord): Promise<void> {
   if (await store.write(deviceId, tokens)) writeFields(fields(empty ? 'none' : 'kept'));
 }
 
+/** What the stored fields say at once, before the keyring is asked: whether a sign-in is kept, and its e-mail. */
+export function storedSignIn(): { signedIn: boolean; email?: string } {
+  const stored = readFields() ?? {};
+  const signedIn = acceptedDeviceId(stored.deviceId) && keyringStateOf(stored) === 'kept';
+  return typeof stored.email === 'string' ? { signedIn, email: stored.email } : { signedIn };
+}
+
 export async function readAccountRecord(): Promise<AccountRecord> {
   const stored = readFields() ?? {};
   const id = stored.deviceId;

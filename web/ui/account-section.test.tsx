@@ -2,7 +2,7 @@
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { act, cleanup, fireEvent, render, renderHook, screen } from '@testing-library/react';
 import { i18n } from '../locales';
-import type { AccountInfo, DevicePairing, PollOutcome } from '../account';
+import { ACCOUNT_STORAGE_KEY, type AccountInfo, type DevicePairing, type PollOutcome } from '../account';
 import { AccountSection } from './account-section';
 import { recheckAfterMs, useAccount } from './use-account';
 
@@ -58,9 +58,8 @@ describe('the account section', () => {
       { signedIn: true, email: 'a@example.org', lasting: false },
       ['Signed in as a@example.org', 'Sign out', 'This computer has no keyring to keep the sign-in: it lasts only until Brevino closes.'],
     ],
-    ['before the first check has answered', { ...out, checked: false }, ['Loading…']],
-  ])('%s', (_name, { checked, ...info }: AccountInfo & { checked?: boolean }, texts) => {
-    render(<AccountSection info={info} checked={checked} onChange={vi.fn()} onSignOut={vi.fn()} />);
+  ])('%s', (_name, info: AccountInfo, texts) => {
+    render(<AccountSection info={info} onChange={vi.fn()} onSignOut={vi.fn()} />);
     const shown = [...document.querySelectorAll('.account p, .account button')].map((e) => e.textContent);
     expect(shown).toEqual(texts);
   });
@@ -196,7 +195,7 @@ describe('the account hook', () => {
     account.accountLogout.mockResolvedValue(undefined);
     const { result } = renderHook(() => useAccount(true, true));
     await advance(0);
-    expect(result.current).toMatchObject({ library: true, checked: true });
+    expect(result.current).toMatchObject({ library: true });
     act(() => void result.current.check());
     account.accountInfo.mockResolvedValue(out);
     await act(async () => {
@@ -206,18 +205,6 @@ describe('the account hook', () => {
     answer(true);
     await advance(0);
     expect(result.current).toMatchObject({ library: false, info: { signedIn: false } });
-  });
-
-  it('is not checked until the first status answer, which comes whether or not it was signed in', async () => {
-    let answer!: (v: boolean) => void;
-    account.libraryStatus.mockReturnValue(new Promise((r) => (answer = r)));
-    account.accountInfo.mockResolvedValue(out);
-    const { result } = renderHook(() => useAccount(true, true));
-    await advance(0);
-    expect(result.current.checked).toBe(false);
-    answer(false);
-    await advance(0);
-    expect(result.current).toMatchObject({ checked: true, library: false });
   });
 
   it('both the library flag and the info change together, after the status answer', async () => {
@@ -230,5 +217,46 @@ describe('the account hook', () => {
     answer(true);
     await advance(0);
     expect(result.current).toMatchObject({ library: true, info: inside });
+  });
+});
+
+describe('the account section over the hook', () => {
+  const storedIn = { deviceId: '0123456789abcdef', keyring: 'kept', email: 'a@example.org' };
+  const inside: AccountInfo = { signedIn: true, email: 'a@example.org', lasting: true };
+  const never = () => new Promise<never>(() => undefined);
+  const states = { in: 'Sign out', out: 'Sign in with the browser', pairing: 'Cancel' } as const;
+
+  function Section() {
+    const a = useAccount(true, true);
+    return <AccountSection info={a.info} onChange={() => void a.check()} onSignOut={() => void a.signOut()} />;
+  }
+  /** The states shown now, by the button each state has. */
+  const shown = () =>
+    [...document.querySelectorAll('.account button')].flatMap((b) =>
+      Object.entries(states).filter(([, text]) => b.textContent === text).map(([state]) => state),
+    );
+
+  beforeEach(() => void vi.spyOn(console, 'warn').mockImplementation(() => undefined));
+  afterEach(() => {
+    localStorage.clear();
+    vi.restoreAllMocks();
+  });
+
+  it.each([
+    ['a stored sign-in, the service never answering', storedIn, never, never, ['in', 'in']],
+    ['a stored sign-in, the first check failing', storedIn, () => Promise.resolve(false), () => Promise.reject(new Error('keyring')), ['in', 'in']],
+    ['a stored sign-in, the status check failing', storedIn, () => Promise.reject(new Error('offline')), never, ['in', 'in']],
+    ['a stored sign-in that the check finds gone', storedIn, () => Promise.resolve(false), () => Promise.resolve(out), ['in', 'out']],
+    ['no stored sign-in, the service never answering', null, never, never, ['out', 'out']],
+    ['a sign-out that could not reach the keyring', { ...storedIn, keyring: 'stale' }, never, never, ['out', 'out']],
+    ['no stored sign-in, the check finding one', null, () => Promise.resolve(true), () => Promise.resolve(inside), ['out', 'in']],
+  ])('%s: one state from the first moment, changed only by an answer', async (_name, record, status, info, [first, last]) => {
+    if (record) localStorage.setItem(ACCOUNT_STORAGE_KEY, JSON.stringify(record));
+    account.libraryStatus.mockImplementation(status);
+    account.accountInfo.mockImplementation(info);
+    render(<Section />);
+    expect(shown()).toEqual([first]);
+    await advance(20_000);
+    expect(shown()).toEqual([last]);
   });
 });

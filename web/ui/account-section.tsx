@@ -8,15 +8,13 @@ import { openExternal } from '../platform';
 
 export interface AccountSectionProps {
   info: AccountInfo;
-  /** The first check has answered; until then neither state shows, so nobody starts a second sign-in. */
-  checked?: boolean;
   onChange(): void;
   onSignOut(): void;
 }
 
 type MessageKey = 'accountOffline' | 'accountDenied' | 'accountExpired';
 
-export function AccountSection({ info, checked = true, onChange, onSignOut }: AccountSectionProps) {
+export function AccountSection({ info, onChange, onSignOut }: AccountSectionProps) {
   const { t } = useTranslation();
   const [pairing, setPairing] = useState<DevicePairing | null>(null);
   const [busy, setBusy] = useState(false);
@@ -77,9 +75,7 @@ export function AccountSection({ info, checked = true, onChange, onSignOut }: Ac
   }, [pairing]);
 
   let body;
-  if (!checked && !pairing) {
-    body = <p className="account-note">{t('libraryLoading')}</p>;
-  } else if (info.signedIn) {
+  if (info.signedIn) {
     body = (
       <>
         <p className="account-note">{t('accountSignedIn', { email: info.email ?? '' })}</p>

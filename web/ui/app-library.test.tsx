@@ -56,9 +56,13 @@ describe('the library in the App', () => {
   it('a piece opens from the library: the id goes back as given, the dialog closes and the piece shows', async () => {
     statusAnswers = [true];
     await openLibrary();
-    await act(async () => void fireEvent.click(screen.getByText('Polka.brevpack')));
+    const piece = screen.getByText('Polka.brevpack');
+    piece.focus();
+    await act(async () => void fireEvent.click(piece));
     await waitFor(() => expect(screen.getByRole('heading', { level: 1 }).textContent).toBe('Manifest title'));
     expect(document.querySelector('.library-dialog')).toBeNull();
+    // The keyboard is the page's again, for the shortcuts.
+    expect(document.activeElement).toBe(document.body);
     const asked = fetchMock.mock.calls.find(([u]) => u === '/api/app/library/file');
     expect(JSON.parse(String(asked?.[1]?.body))).toEqual({ id: 'p-1' });
     // A browser page has no account section.

@@ -227,6 +227,23 @@ describe('opening songs', () => {
     expect(document.querySelector('.message.error')).toBeNull();
   });
 
+  it.each([
+    ['the Demo list', () => demoSelect(), () => chooseDemo('ode-to-joy')],
+    ['the file chooser', () => fileInput(), () => chooseFile(file(songBytes(), 'Waltz.brevpack'))],
+  ])('a piece chosen in %s gives the keyboard back to the page: Space plays at once', async (_name, list, choose) => {
+    served['./demo/ode-to-joy.brevpack'] = songBytes();
+    mount();
+    list().focus();
+    // While the list has the focus its keys are its own.
+    const space = () => fireEvent.keyDown(document.activeElement!, { code: 'Space', key: ' ', bubbles: true, cancelable: true });
+    expect(space()).toBe(true);
+    await choose();
+    await waitFor(() => expect(document.querySelector('footer.transport')).not.toBeNull());
+    expect(document.activeElement).toBe(document.body);
+    await act(async () => void space());
+    await waitFor(() => expect(screen.getByRole('button', { name: 'Pause' })).toBeTruthy());
+  });
+
   it('the same demo chosen twice loads twice', async () => {
     served['./demo/ode-to-joy.brevpack'] = songBytes();
     const { engines } = mount();

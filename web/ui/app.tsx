@@ -18,11 +18,15 @@ import { useZoomChoice } from './zoom';
 import { StageArea } from './stage-area';
 import { useAccount } from './use-account';
 import { WebBanner } from './web-banner';
+import { focusPage } from './focus';
 import { useVideoRecording } from './use-recording';
 import type { RecordingRoads } from './use-recording';
-import {
-  LibraryOverlay, SettingsOverlay, staffShown, useAdSpace, useOverlays, usePlayerShortcuts, useShownDocument,
-} from './app-parts';
+import { useOverlays } from './overlays';
+import { staffShown, useShownDocument } from './shown-song';
+import { usePlayerShortcuts } from './player-shortcuts';
+import { useAdSpace } from './ad-space';
+import { SettingsOverlay } from './settings-overlay';
+import { LibraryOverlay } from './library-overlay';
 
 export interface AppProps {
   /** Makes the playback engine; the page's own by default. */
@@ -55,9 +59,11 @@ export function App({ createEngine, recording }: AppProps = {}) {
   const staff = staffShown(settings, immersiveActive, loop.loopDialog !== null, playing);
   const look = lookOf(settings, { staff, caption: null, zoom: immersiveActive && !zoom.choosing ? zoom.area : null });
   const { adSpace, rootClass } = useAdSpace(o, playing, countdown, immersiveActive);
+  // A full-window overlay hides the page under it (immersive play hides the overlays instead).
+  const covered = (o.settingsOpen || o.openDialogOpen || o.libraryOpen) && !immersiveActive;
 
   return (
-    <div className={rootClass}>
+    <div className={covered ? `${rootClass} covered` : rootClass}>
       <TopBar
         title={current ? pickLocalized(current.manifest.meta.title, language) : t('appTitle')}
         subtitle={current ? localizeName(current.instrument.name, language) : ''}
@@ -78,6 +84,7 @@ export function App({ createEngine, recording }: AppProps = {}) {
       <FileInput
         inputRef={fileInput}
         onFile={(file) => {
+          focusPage();
           o.setOpenDialogOpen(false);
           void song.openFile(file);
         }}
@@ -96,6 +103,7 @@ export function App({ createEngine, recording }: AppProps = {}) {
         empty={!song.song && song.loadError === null}
         recording={finishing ? 'finishing' : playing && settings.record && canRecord}
         language={language}
+        covered={covered}
       />
       {plan && <PlayerFooter plan={plan} transport={transport} loop={loop} settings={settings} update={update} />}
       <WebBanner show={adSpace} />

@@ -84,6 +84,20 @@ describe('loopAction', () => {
     expect(r.state.lastLoop).toEqual({ from: 3, to: 5 });
   });
 
+  it.each([
+    ['the offered end', [stopped(4), stopped(4), stopped(4)], { from: 4, to: 7 }],
+    ['an end typed in', [stopped(4), stopped(4)], { from: 4, to: 6 }],
+    ['marked while playing, ended in the dialog', [playing(4), stopped(9), stopped(9)], { from: 4, to: 7 }],
+  ])('a loop completed in the dialog with %s moves the position to its first bar', (_name, presses, range) => {
+    let r = press(presses, 20);
+    if (r.state.loopDialog) {
+      const typed = typeLoopBar(r.state, String(range.to), 20);
+      r = press([stopped(range.to)], 20, typed.state);
+    }
+    expect(r.state.loopRange).toEqual(range);
+    expect(r.effects.at(-1)).toEqual([{ kind: 'engineLoop', range }, { kind: 'seekBar', bar: range.from }]);
+  });
+
   it('cancel drops the dialog and the half-made loop but keeps the last loop', () => {
     const s = press([stopped(2), stopped(2), stopped(2), stopped(9), stopped(9), stopped(9)], 20).state;
     expect(s.loopRange).toEqual({ from: 2 });

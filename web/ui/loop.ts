@@ -104,7 +104,12 @@ function offerEnd(state: LoopState, from: number, barCount: number): LoopOutcome
 export function loopAction(state: LoopState, ctx: LoopContext): LoopOutcome {
   const dialog = state.loopDialog;
   if (dialog?.step === 'from') return offerEnd({ ...state, loopDialog: null }, dialog.bar, ctx.barCount);
-  if (dialog?.step === 'to' && state.loopRange) return complete(state, state.loopRange.from, dialog.bar);
+  if (dialog?.step === 'to' && state.loopRange) {
+    // The dialog left the position at the end bar it showed, inside the loop, where the
+    // engine would start: play starts at the loop's first bar instead.
+    const done = complete(state, state.loopRange.from, dialog.bar);
+    return { ...done, effects: [...done.effects, { kind: 'seekBar', bar: Math.min(state.loopRange.from, dialog.bar) }] };
+  }
   if (isComplete(state.loopRange)) {
     return { state: { ...state, loopRange: null, loopDialog: null }, effects: [{ kind: 'engineLoop', range: null }] };
   }

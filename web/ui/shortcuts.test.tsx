@@ -177,6 +177,38 @@ describe('keys typed into a field that a pointer press took away', () => {
     expect(value).toBe('my-accox');
   });
 
+  it('keys typed before a click on another field go to the first field, never to the clicked one, and act as no shortcut', async () => {
+    let site = 'my-acc';
+    const calls: string[] = [];
+    function Harness() {
+      useShortcuts({ hasSong: true, openDialogOpen: false, libraryOpen: false }, Object.fromEntries(names.map((n) => [n, () => calls.push(n)])) as unknown as ShortcutActions);
+      const late = useLateTyping(() => site, (v) => { site = v; });
+      return (
+        <div>
+          <input ref={late} type="text" data-testid="site" defaultValue={site} />
+          <input type="text" data-testid="title" defaultValue="" />
+        </div>
+      );
+    }
+    const view = render(<Harness />);
+    const field = view.getByTestId('site') as HTMLInputElement;
+    const title = view.getByTestId('title') as HTMLInputElement;
+    field.focus();
+    field.setSelectionRange(6, 6);
+    const keys = [['o', 'KeyO'], ['m', 'KeyM'], [' ', 'Space'], ['Home', 'Home'], ['Delete', 'Delete'], ['End', 'End'], ['n', 'KeyN'], ['v', 'KeyV', true]] as const;
+    const queued = keys.map(([key, code, ctrlKey]) => new KeyboardEvent('keydown', { key, code, ctrlKey: !!ctrlKey, bubbles: true, cancelable: true }));
+    await wait();
+    fireEvent.pointerDown(title);
+    title.focus();
+    const defaults = queued.map((e) => title.dispatchEvent(e));
+    expect(site).toBe('y-accom n');
+    expect(defaults.every((d) => d === false)).toBe(true);
+    expect(calls).toEqual([]);
+    // A key pressed after the click is the clicked field's own.
+    const own = new KeyboardEvent('keydown', { key: 'x', code: 'KeyX', bubbles: true, cancelable: true });
+    expect(title.dispatchEvent(own)).toBe(true);
+  });
+
   it('a press while no field had the focus leaves every key to the shortcuts', async () => {
     const s = setup();
     const early = new KeyboardEvent('keydown', { code: 'KeyN', key: 'n', bubbles: true, cancelable: true });

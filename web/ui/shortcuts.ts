@@ -2,7 +2,7 @@
 // sit at the same place on every layout; Escape is matched by its name.
 
 import { useEffect, useRef } from 'react';
-import { typeAt, typedValueOf, type Caret, type TypedValue } from './late-typing';
+import { caretOf, typeAt, typedValueOf, type Caret, type LateKey, type TypedValue } from './late-typing';
 
 export type ShortcutName = 'togglePlay' | 'barBack' | 'barForward' | 'toStart' | 'loop' | 'metronome' | 'lanes';
 
@@ -44,37 +44,38 @@ export function shortcutFor(
 }
 
 /**
- * Keys typed into a field and handled only after a pointer press took the field away
- * (the settings panel closed while letters were still queued) belong to the field, not
- * to the shortcuts: a text field is given them where its caret was. A key event's time is
- * when the key went down, so those keys are the ones older than the press.
+ * Keys typed into a field and handled only after a pointer press took the field away (the
+ * settings panel closed, another field clicked, while letters were still queued) belong to
+ * the field, not to the shortcuts nor to the field clicked since: a text field is given them
+ * where its caret was. A key event's time is when the key went down, so those keys are the
+ * ones older than the press.
  */
 export class FieldKeys {
   private leftAt = -Infinity;
+  private field: Element | null = null;
   private left: { value: TypedValue; caret: Caret } | null = null;
 
   /** A pointer went down at `time`, with `field` holding the focus (none when no field had it). */
   pressed(time: number, field: Element | null): void {
     if (!isFormField(field) || time <= this.leftAt) return;
     this.leftAt = time;
+    this.field = field;
     const value = typedValueOf(field);
-    const input = field as HTMLInputElement;
-    const end = value?.get().length ?? 0;
-    this.left = value ? { value, caret: [input.selectionStart ?? end, input.selectionEnd ?? end] } : null;
+    this.left = value ? { value, caret: caretOf(field as HTMLInputElement, value.get().length) } : null;
   }
 
-  /** Whether a key that went down at `time` was typed into a field that has lost the focus since. */
-  typedIntoField(time: number): boolean {
-    return time < this.leftAt;
+  /** Whether a key that went down at `time`, now aimed at `target`, was typed into a field that has lost the focus since. */
+  typedIntoField(time: number, target: EventTarget | null = null): boolean {
+    return time < this.leftAt && target !== this.field;
   }
 
-  /** Gives such a key to the field it was typed into, if that field takes late letters. */
-  deliver(key: Pick<KeyboardEvent, 'key' | 'ctrlKey' | 'metaKey' | 'altKey'>): void {
+  /** Gives such a key to the field it was typed into, if that field takes late letters and the key edits it. */
+  deliver(key: LateKey): void {
     if (!this.left) return;
     const edit = typeAt(this.left.value.get(), this.left.caret, key);
     if (!edit) return;
     this.left.caret = edit.caret;
-    this.left.value.set(edit.text);
+    if (edit.text !== this.left.value.get()) this.left.value.set(edit.text);
   }
 }
 
@@ -85,13 +86,17 @@ export function useShortcuts(gate: ShortcutGate, actions: ShortcutActions): void
   useEffect(() => {
     const fieldKeys = new FieldKeys();
     const onPointer = (event: Event) => fieldKeys.pressed(event.timeStamp, document.activeElement);
+    // Before anything else sees it: a late key edits its own field or nothing, never the
+    // field that has the focus now, and never acts as a shortcut.
+    const onLateKey = (event: KeyboardEvent) => {
+      if (!fieldKeys.typedIntoField(event.timeStamp, event.target)) return;
+      event.preventDefault();
+      event.stopPropagation();
+      fieldKeys.deliver(event);
+    };
     const onKey = (event: KeyboardEvent) => {
-      // A field that still has the focus takes its keys itself.
+      // A field that has the focus takes its keys itself.
       if (isFormField(event.target)) return;
-      if (fieldKeys.typedIntoField(event.timeStamp)) {
-        fieldKeys.deliver(event);
-        return;
-      }
       const name = shortcutFor(event, latest.current.gate);
       if (!name) return;
       // Held keys repeat the action with every key-down, as the keyboard repeats.
@@ -99,9 +104,11 @@ export function useShortcuts(gate: ShortcutGate, actions: ShortcutActions): void
       latest.current.actions[name]();
     };
     window.addEventListener('pointerdown', onPointer, true);
+    window.addEventListener('keydown', onLateKey, true);
     window.addEventListener('keydown', onKey);
     return () => {
       window.removeEventListener('pointerdown', onPointer, true);
+      window.removeEventListener('keydown', onLateKey, true);
       window.removeEventListener('keydown', onKey);
     };
   }, []);

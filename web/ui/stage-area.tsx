@@ -47,6 +47,8 @@ export interface StageAreaProps {
   /** The recording badge: while recording, or while a take is being finished after the pause. */
   recording: boolean | 'finishing';
   language: string;
+  /** A full-window overlay hides the stage. */
+  covered?: boolean;
 }
 
 /** The status line at the reported position and mode: only it renders again at each report. */
@@ -109,6 +111,7 @@ export function StageArea(p: StageAreaProps) {
             recordStaff={p.recordStaff}
             chosen={p.zoom.area}
             selecting={p.zoom.choosing}
+            covered={p.covered}
             onZoomArea={p.zoom.store}
             onFrame={transport.reportFrame}
           />

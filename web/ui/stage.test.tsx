@@ -173,6 +173,23 @@ describe('the frame loop', () => {
     expect(drawn).toHaveBeenCalledTimes(4);
   });
 
+  it('a covered stage is not drawn while the time moves and the caption changes, reports every frame, and is drawn once uncovered', () => {
+    let t = 0;
+    let moving = true;
+    const onFrame = vi.fn();
+    const transport = { position: () => (moving ? (t += 0.016) : t) };
+    const view = render(<Stage {...props({ transport, onFrame, covered: true })} />);
+    frames(3);
+    view.rerender(<Stage {...props({ transport, onFrame, covered: true }, { caption: { title: 'Waltz', site: 'a.example' } })} />);
+    frames(3);
+    expect(drawn).not.toHaveBeenCalled();
+    expect(onFrame).toHaveBeenCalledTimes(6);
+    moving = false;
+    view.rerender(<Stage {...props({ transport, onFrame, covered: false }, { caption: { title: 'Waltz', site: 'a.example' } })} />);
+    frames(3);
+    expect(drawn).toHaveBeenCalledTimes(1);
+  });
+
   it('redraws once when the fonts are ready after the first frame', async () => {
     render(<Stage {...props()} />);
     frames(2);

@@ -73,6 +73,8 @@ export interface StageProps {
   recordStaff: boolean;
   chosen: ZoomArea | null;
   selecting: boolean;
+  /** A full-window overlay (the settings panel, a dialog) hides the stage: the screen is not drawn. */
+  covered?: boolean;
   onZoomArea(area: ZoomArea | null): void;
   onFrame(now: number, leftMode: string): void;
 }
@@ -230,7 +232,10 @@ export function Stage(props: StageProps) {
       }
       const el = stageRef.current;
       const canvas = canvasRef.current;
-      if (el && canvas) {
+      // Drawing a stage nobody sees costs a frame's painting all the same, which holds back
+      // the keys typed into the overlay above it; it is drawn afresh once uncovered.
+      if (p.covered) last.stale = true;
+      else if (el && canvas) {
         const box = el.getBoundingClientRect();
         const dpr = (typeof window !== 'undefined' && window.devicePixelRatio) || 1;
         const look = p.look;

@@ -28,12 +28,16 @@ export function StatusLine({ plan, instrument, position, leftModeId, loopRange, 
   const mode = showMode ? findMode(instrument.leftHand, leftModeId) : undefined;
   return (
     <div className="status">
-      <span className="pill">{t('bar', { bar, beat })}</span>
+      <span className="pill">
+        <span>{t('bar', { bar, beat })}</span>
+      </span>
       {loopRange && (
         <span className="pill loop">
-          {loopRange.to === undefined
-            ? t('loopFrom', { from: loopRange.from })
-            : t('loopBars', { from: loopRange.from, to: loopRange.to })}
+          <span>
+            {loopRange.to === undefined
+              ? t('loopFrom', { from: loopRange.from })
+              : t('loopBars', { from: loopRange.from, to: loopRange.to })}
+          </span>
         </span>
       )}
       {hands.map((hand) => {
@@ -42,11 +46,15 @@ export function StatusLine({ plan, instrument, position, leftModeId, loopRange, 
         return (
           <span key={hand} className="pill register" title={t(registerTitle[hand])}>
             <RegisterSymbol register={register} hand={hand} size={16} />
-            {localizeName(register.name, language)}
+            <span>{localizeName(register.name, language)}</span>
           </span>
         );
       })}
-      {showMode && <span className="pill accent">{t('mode', { mode: mode ? localizeName(mode.name, language) : '' })}</span>}
+      {showMode && (
+        <span className="pill accent">
+          <span>{t('mode', { mode: mode ? localizeName(mode.name, language) : '' })}</span>
+        </span>
+      )}
     </div>
   );
 }

@@ -2,6 +2,7 @@
 
 import { useTranslation } from 'react-i18next';
 import { Icon } from './icons';
+import { focusPage } from './focus';
 
 export const demoNames = ['button-accordion-demo', 'piano-accordion-demo', 'ode-to-joy'] as const;
 export type DemoName = (typeof demoNames)[number];
@@ -62,7 +63,9 @@ export function TopBar(p: TopBarProps) {
                 const name = e.currentTarget.value;
                 // Back to the placeholder, so that the same demo can be chosen again.
                 e.currentTarget.value = '';
-                if (isDemoName(name)) p.onDemo(name);
+                if (!isDemoName(name)) return;
+                focusPage();
+                p.onDemo(name);
               }}
             >
               <option value="" disabled>

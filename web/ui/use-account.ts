@@ -2,7 +2,7 @@
 // the online library is offered; checked again when the page comes back after a while.
 
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { accountInfo, accountLogout, installPageAccountHost, libraryStatus, type AccountInfo } from '../account';
+import { accountInfo, accountLogout, installPageAccountHost, libraryStatus, storedAccountInfo, type AccountInfo } from '../account';
 import { inShell } from '../platform';
 
 installPageAccountHost();
@@ -15,8 +15,6 @@ const signedOut: AccountInfo = { signedIn: false, lasting: true };
 export interface AccountControls {
   info: AccountInfo;
   library: boolean;
-  /** The first check has answered (or its requests have run out of time): until then the section shows neither state. */
-  checked: boolean;
   check(): Promise<void>;
   signOut(): Promise<void>;
   locked(): void;
@@ -25,11 +23,21 @@ export interface AccountControls {
 interface Known {
   info: AccountInfo;
   library: boolean;
-  checked: boolean;
+}
+
+/** What the stored record says before anything is asked, so that the section shows a state from the first moment. */
+function firstInfo(shell: boolean): AccountInfo {
+  if (!shell) return signedOut;
+  try {
+    return storedAccountInfo();
+  } catch (error) {
+    console.warn('the stored account record could not be read', error);
+    return signedOut;
+  }
 }
 
 export function useAccount(enabled: boolean, shell: boolean = inShell): AccountControls {
-  const [known, setKnown] = useState<Known>({ info: signedOut, library: false, checked: !enabled });
+  const [known, setKnown] = useState<Known>(() => ({ info: firstInfo(shell && enabled), library: false }));
   const lastCheck = useRef(0);
   // Bumped by a sign-out: a check begun before it ends changes nothing.
   const era = useRef(0);
@@ -38,9 +46,16 @@ export function useAccount(enabled: boolean, shell: boolean = inShell): AccountC
     if (!enabled) return;
     const mine = era.current;
     lastCheck.current = Date.now();
-    const available = await libraryStatus();
-    const fresh = shell ? await accountInfo() : signedOut;
-    if (mine === era.current) setKnown({ info: fresh, library: available, checked: true });
+    let answer: Known;
+    try {
+      const library = await libraryStatus();
+      answer = { info: shell ? await accountInfo() : signedOut, library };
+    } catch (error) {
+      // A check that fails shows nothing new: the state stays what the record or the last answer gave.
+      console.warn('the account check failed', error);
+      return;
+    }
+    if (mine === era.current) setKnown(answer);
   }, [enabled, shell]);
 
   useEffect(() => {
@@ -55,7 +70,7 @@ export function useAccount(enabled: boolean, shell: boolean = inShell): AccountC
   const signOut = useCallback(async () => {
     // Signed out on screen at once; the service may take its time or be unreachable.
     era.current++;
-    setKnown((old) => ({ info: { ...signedOut, lasting: old.info.lasting }, library: false, checked: true }));
+    setKnown((old) => ({ info: { ...signedOut, lasting: old.info.lasting }, library: false }));
     await accountLogout();
     // A check that began while the record was being reset may have read it before.
     const mine = ++era.current;
@@ -64,5 +79,5 @@ export function useAccount(enabled: boolean, shell: boolean = inShell): AccountC
   }, []);
 
   const locked = useCallback(() => setKnown((old) => ({ ...old, library: false })), []);
-  return { info: known.info, library: known.library, checked: known.checked, check, signOut, locked };
+  return { info: known.info, library: known.library, check, signOut, locked };
 }
