@@ -3,6 +3,7 @@
 #include <array>
 #include <utility>
 
+#include "shell/brotli.hpp"
 #include "shell/ipc_message.hpp"
 
 namespace brevino::shell {
@@ -20,6 +21,15 @@ std::optional<ResolvedAsset> resolve_asset(const config::AssetSource& assets, st
     if (auto bytes = assets.get(key)) return ResolvedAsset{std::move(key), *bytes};
   }
   return std::nullopt;
+}
+
+Result<ServedAsset> read_asset(const config::AssetSource& assets, std::string_view request_path) {
+  auto asset = resolve_asset(assets, request_path);
+  if (!asset) return make_error("asset not found: " + std::string(request_path));
+  auto plain = brotli_decompress(asset->bytes.compressed, asset->bytes.plain_size);
+  if (!plain) return make_error(plain.error().message + ": " + asset->key);
+  std::string type = content_type_for(asset->key, *plain);
+  return ServedAsset{std::move(asset->key), std::move(type), std::move(plain).value()};
 }
 
 bool is_html_key(std::string_view key) { return key.ends_with(".html") || key.ends_with(".htm"); }

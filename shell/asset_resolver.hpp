@@ -1,13 +1,16 @@
 // The asset serving rules as pure functions: path -> table key, content type, policy.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "config/application_config.hpp"
 #include "config/asset_source.hpp"
+#include "config/result.hpp"
 
 namespace brevino::shell {
 
@@ -25,6 +28,15 @@ std::optional<ResolvedAsset> resolve_asset(const config::AssetSource& assets, st
 std::string content_type_for(std::string_view key, std::span<const std::uint8_t> content);
 
 bool is_html_key(std::string_view key);
+
+// What the asset scheme serves for a path, and the one way the shell reads an asset:
+// its table key, decompressed bytes and content type.
+struct ServedAsset {
+  std::string key;
+  std::string type;
+  std::vector<std::uint8_t> bytes;
+};
+Result<ServedAsset> read_asset(const config::AssetSource& assets, std::string_view request_path);
 
 // The policy sent with an HTML page: the configured policy plus
 // "script-src 'self' <global script hashes> <the page's inline-script hashes>".

@@ -6,7 +6,6 @@
 
 #include "config/endpoints.hpp"
 #include "shell/asset_resolver.hpp"
-#include "shell/brotli.hpp"
 #include "shell/gobject_ptr.hpp"
 
 namespace brevino::shell {
@@ -21,19 +20,15 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
   const auto* server = static_cast<const AssetServer*>(data);
   const char* raw_path = webkit_uri_scheme_request_get_path(request);
   const std::string path = raw_path ? raw_path : "";
-  const auto asset = resolve_asset(*server->assets, path);
+  auto asset = read_asset(*server->assets, path);
   if (!asset) {
-    finish_error(request, "asset not found: " + path);
+    finish_error(request, asset.error().message);
     return;
   }
-  auto plain = brotli_decompress(asset->bytes.compressed, asset->bytes.plain_size);
-  if (!plain) {
-    finish_error(request, plain.error().message + ": " + asset->key);
-    return;
-  }
-  const std::string type = content_type_for(asset->key, *plain);
+  const std::string type = asset->type;
+  const std::string key = asset->key;
   // Hand the decompressed bytes to GIO without copying them.
-  auto* owned = new std::vector<std::uint8_t>(std::move(plain).value());
+  auto* owned = new std::vector<std::uint8_t>(std::move(asset->bytes));
   GBytesPtr bytes(g_bytes_new_with_free_func(
       owned->data(), owned->size(), [](gpointer p) { delete static_cast<std::vector<std::uint8_t>*>(p); }, owned));
   const auto size = static_cast<gint64>(g_bytes_get_size(bytes.get()));
@@ -44,8 +39,8 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(headers, "Content-Type", type.c_str());
   soup_message_headers_append(headers, "Content-Length", std::to_string(size).c_str());
-  if (is_html_key(asset->key)) {
-    const std::string policy = page_policy(*server->csp, *server->assets, asset->key);
+  if (is_html_key(key)) {
+    const std::string policy = page_policy(*server->csp, *server->assets, key);
     soup_message_headers_append(headers, "Content-Security-Policy", policy.c_str());
   }
   webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes ownership

@@ -1,6 +1,7 @@
 // Raw request bodies: bytes in memory, or, for a large chunked upload, an unnamed
-// temporary file that holds them, so a recorded video costs the shell no memory on its
-// way to the disk.
+// temporary file that holds them, so a recorded video is in no buffer of the shell's on
+// its way to the disk. That file is in the cache folder, else in the system's temporary
+// folder, which is often in memory (tmpfs).
 #pragma once
 
 #include <cstddef>

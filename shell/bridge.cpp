@@ -41,17 +41,22 @@ constexpr const char* kBridgeTemplate = R"JS((function () {
   const viewLength = getter(DV.prototype, 'byteLength');
   const cryptoObject = crypto, getRandomValues = crypto.getRandomValues;
   // JSON commands go to the courier in the bridge's script world, the only world where the
-  // message handler exists: an event it cancels when it takes the command.
-  const REQUEST = @REQUEST@, REPLY = @REPLY@;
-  const doc = document, EventType = CustomEvent, PromiseType = Promise;
+  // message handler exists, through a message port that it hands over at document start,
+  // before any page script runs: no page script can reach the port, send through it, or
+  // see or answer what comes back.
+  const HELLO = @HELLO@, PORT = @PORT@;
+  const doc = document, PromiseType = Promise, EventType = Event;
   const dispatch = EventTarget.prototype.dispatchEvent, listen = EventTarget.prototype.addEventListener;
-  const detailOf = getter(EventType.prototype, 'detail');
+  const unlisten = EventTarget.prototype.removeEventListener, cancel = EventType.prototype.preventDefault;
+  const portsOf = getter(MessageEvent.prototype, 'ports'), dataOf = getter(MessageEvent.prototype, 'data');
+  const PortType = MessagePort, post = PortType.prototype.postMessage;
+  const onMessage = O.getOwnPropertyDescriptor(PortType.prototype, 'onmessage').set;
   const indexOf = String.prototype.indexOf;
   const MapType = Map, mapGet = Map.prototype.get, mapSet = Map.prototype.set, mapDelete = Map.prototype.delete;
   const waiting = new MapType();
-  let nextRequest = 1;
-  apply(listen, doc, [REPLY, (e) => {
-    const d = apply(detailOf, e, []);
+  let nextRequest = 1, port = null;
+  function answered(e) {
+    const d = apply(dataOf, e, []);
     if (typeof d !== 'string') return;
     const colon = apply(indexOf, d, [':']);
     const id = +apply(slice, d, [0, colon]);
@@ -59,16 +64,26 @@ constexpr const char* kBridgeTemplate = R"JS((function () {
     if (colon < 1 || !resolve) return;
     apply(mapDelete, waiting, [id]);
     resolve(apply(slice, d, [colon + 1]));
-  }]);
+  }
+  function take(e) {
+    const ports = apply(portsOf, e, []);
+    if (port !== null || !ports || ports.length !== 1 || !(ports[0] instanceof PortType)) return;
+    port = ports[0];
+    apply(cancel, e, []);
+    apply(unlisten, doc, [PORT, take]);
+    apply(onMessage, port, [answered]);
+  }
+  apply(listen, doc, [PORT, take]);
+  apply(dispatch, doc, [new EventType(HELLO)]);
   function send(text) {
     return new PromiseType((resolve, reject) => {
+      if (port === null) {
+        reject('the IPC channel is not available');
+        return;
+      }
       const id = nextRequest++;
       apply(mapSet, waiting, [id, resolve]);
-      const init = { __proto__: null, detail: Str(id) + ':' + text, cancelable: true };
-      if (apply(dispatch, doc, [new EventType(REQUEST, init)])) {
-        apply(mapDelete, waiting, [id]);
-        reject('the IPC channel is not available');
-      }
+      apply(post, port, [Str(id) + ':' + text]);
     });
   }
   // A Blob body is read a chunk at a time, so a large one is never copied whole into the page;
@@ -113,7 +128,7 @@ constexpr const char* kBridgeTemplate = R"JS((function () {
   // bodies in 8 MiB chunks, four in flight, then the command's own request names the
   // upload (WebKit moves several medium requests far faster than one huge one).
   const CHUNK = @CHUNK@;
-  async function post(path, body, headers) {
+  async function postBody(path, body, headers) {
     const init = { __proto__: null, method: 'POST', body, headers };
     const res = await apply(doFetch, window, [IPC_ORIGIN + '/' + path, init]);
     return unwrap(await apply(responseText, res, []));
@@ -145,7 +160,7 @@ constexpr const char* kBridgeTemplate = R"JS((function () {
     if (!('content-type' in h)) h['content-type'] = 'application/octet-stream';
     if (size <= CHUNK) {
       h[H.length] = Str(size);
-      return post(encode(cmd), await part(0), h);
+      return postBody(encode(cmd), await part(0), h);
     }
     const id = uploadId();
     let next = 0, failed = false;
@@ -160,7 +175,7 @@ constexpr const char* kBridgeTemplate = R"JS((function () {
         chunkHeaders[H.total] = Str(size);
         chunkHeaders[H.length] = Str((at + CHUNK < size ? at + CHUNK : size) - at);
         try {
-          await post(UPLOAD_PATH, await part(at), chunkHeaders);
+          await postBody(UPLOAD_PATH, await part(at), chunkHeaders);
         } catch (e) { failed = true; throw e; }
       }
     };
@@ -172,7 +187,7 @@ constexpr const char* kBridgeTemplate = R"JS((function () {
     }
     if (error !== null) throw error.e;
     h[H.upload] = id;
-    return post(encode(cmd), null, h);
+    return postBody(encode(cmd), null, h);
   }
   // Page functions that native code calls back by number (event listeners).
   const callbacks = new MapType();
@@ -200,32 +215,48 @@ constexpr const char* kBridgeTemplate = R"JS((function () {
 })();
 )JS";
 
-// The courier, in the bridge's script world: it takes the page bridge's JSON commands,
-// refuses one longer than the shell reads before it crosses to the shell, and adds the key
-// in front, where the shell compares it before it reads anything else.
+// The courier, in the bridge's script world: it hands the page's bridge one end of a
+// message channel, once, at document start (the bridge, injected there too, asks for it
+// before any page script can), takes the JSON commands that come through it, refuses one
+// longer than the shell reads before it crosses to the shell, and adds the key in front,
+// where the shell compares it before it reads anything else.
 constexpr const char* kCourierTemplate = R"JS((function () {
   'use strict';
   const handlers = window.webkit && window.webkit.messageHandlers;
   const handler = handlers && handlers[@HANDLER@];
   if (!handler) return;
-  const REQUEST = @REQUEST@, REPLY = @REPLY@, MAX = @MAX@;
+  const HELLO = @HELLO@, PORT = @PORT@, MAX = @MAX@;
   const PREFIX = '{"key":' + @KEY_JSON@ + ',';
-  const TOO_LARGE = JSON.stringify({ ok: false, error: 'invalid IPC message: too large' });
-  const answer = (id, text) => document.dispatchEvent(new CustomEvent(REPLY, { detail: id + ':' + text }));
-  document.addEventListener(REQUEST, (e) => {
-    const d = e.detail;
+  const refusal = (error) => JSON.stringify({ ok: false, error });
+  const channel = new MessageChannel();
+  const mine = channel.port1;
+  const answer = (id, text) => mine.postMessage(id + ':' + text);
+  mine.onmessage = (e) => {
+    const d = e.data;
     const colon = typeof d === 'string' ? d.indexOf(':') : -1;
     if (colon < 1) return;
-    e.preventDefault();
     const id = d.slice(0, colon);
     const body = d.slice(colon + 1);
-    if (body.length + PREFIX.length > MAX || body[0] !== '{') {
-      answer(id, body[0] !== '{' ? JSON.stringify({ ok: false, error: 'invalid IPC message: expected an object' }) : TOO_LARGE);
+    if (body[0] !== '{') {
+      answer(id, refusal('invalid IPC message: expected an object'));
+      return;
+    }
+    if (body.length + PREFIX.length > MAX) {
+      answer(id, refusal('invalid IPC message: too large'));
       return;
     }
     handler.postMessage(PREFIX + body.slice(1)).then((reply) => answer(id, reply),
-      (error) => answer(id, JSON.stringify({ ok: false, error: String(error) })));
-  });
+      (error) => answer(id, refusal(String(error))));
+  };
+  // Offered while the document is only starting (no page script has run), and handed once:
+  // the bridge takes it by cancelling the offer.
+  const starting = () => { const root = document.documentElement; return !root || !root.firstChild; };
+  const offer = () => {
+    const taken = starting() && !document.dispatchEvent(new MessageEvent(PORT, { cancelable: true, ports: [channel.port2] }));
+    if (taken) document.removeEventListener(HELLO, offer);
+    return taken;
+  };
+  if (!offer()) document.addEventListener(HELLO, offer);
 })();
 )JS";
 
@@ -272,8 +303,8 @@ std::string bridge_script(std::string_view ipc_key, std::string_view window_labe
   // ASCII-only JSON is a valid script literal whatever the configuration holds.
   const auto ascii = [](const nlohmann::json& j) { return j.dump(-1, ' ', true); };
   return fill(kBridgeTemplate, {{"GLOBAL", literal(link::kBridgeGlobal)},
-                                {"REQUEST", literal(link::kRequestEvent)},
-                                {"REPLY", literal(link::kReplyEvent)},
+                                {"HELLO", literal(link::kHelloEvent)},
+                                {"PORT", literal(link::kPortEvent)},
                                 {"HEADERS", ascii(headers)},
                                 {"IPC_ORIGIN", literal(config::kIpcLocalOrigin)},
                                 {"UPLOAD_PATH", literal(link::kUploadPath)},
@@ -286,8 +317,8 @@ std::string bridge_script(std::string_view ipc_key, std::string_view window_labe
 
 std::string courier_script(std::string_view ipc_key) {
   return fill(kCourierTemplate, {{"HANDLER", literal(link::kMessageHandler)},
-                                 {"REQUEST", literal(link::kRequestEvent)},
-                                 {"REPLY", literal(link::kReplyEvent)},
+                                 {"HELLO", literal(link::kHelloEvent)},
+                                 {"PORT", literal(link::kPortEvent)},
                                  {"MAX", std::to_string(kMaxIpcMessageBytes)},
                                  {"KEY_JSON", literal(literal(ipc_key))}});
 }

@@ -13,10 +13,11 @@
 //   bridge.metadata.currentWebview.label  -> "main"
 //   bridge.config                         -> the page's configuration, read-only
 //
-// Transport: a JSON command goes, as an event on the document, to the courier in the
-// bridge's own script world, which sends it with the key as a script message with a
-// reply (the message handler exists in that world only, so no page script can post to
-// it); a command with a raw body is a POST of the bytes to
+// Transport: a JSON command goes through a message port to the courier in the bridge's
+// own script world, which sends it with the key as a script message with a reply (the
+// message handler exists in that world only). The courier hands the port to the bridge
+// once, at document start, before any page script runs, so no page script can send
+// through it, nor see or answer a reply; a command with a raw body is a POST of the bytes to
 // ipc://localhost/<percent-encoded command>, with the argument object in the args
 // header (percent-encoded JSON) and the caller's headers as they are.
 #pragma once

@@ -21,9 +21,10 @@ inline constexpr std::size_t kMaxIpcMessageBytes = 256u * 1024u;
 inline constexpr std::size_t kMaxJsonDepth = 256;
 inline constexpr std::size_t kMaxCommandBytes = 512;
 // The largest raw body: the largest a command takes is a recorded video for
-// `plugin:fs|write_file`. Recordings have no length limit of their own and run at about
-// 1 MB a second (8 Mbit/s of video plus the sound), so 4 GiB holds some 70 minutes:
-// more than an hour of playing, far below what would strain the machine's address space.
+// `plugin:fs|write_file`, so this is the length limit of a take. Takes run at about 1 MB
+// a second (8 Mbit/s of video plus the sound), so 4 GiB holds some 70 minutes: more than
+// an hour of playing, far below what would strain the machine's address space. A longer
+// take is refused when it is saved.
 inline constexpr std::size_t kMaxIpcBodyBytes = std::size_t{4} << 30;
 
 struct IpcMessage {

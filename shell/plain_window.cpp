@@ -7,7 +7,6 @@
 
 #include "config/endpoints.hpp"
 #include "shell/asset_resolver.hpp"
-#include "shell/brotli.hpp"
 #include "shell/gobject_ptr.hpp"
 #include "shell/plain_document.hpp"
 #include "shell/plain_window_rule.hpp"
@@ -42,7 +41,7 @@ struct Fetched {
 };
 
 // The document's bytes and type, as the web view would get them: a data: address decoded,
-// an address of our origin from the embedded assets.
+// an address of our origin as the asset scheme reads it.
 std::optional<Fetched> fetch_document(const std::string& uri, const config::AssetSource* assets) {
   if (uri.starts_with("data:")) {
     char* raw_type = nullptr;
@@ -55,11 +54,9 @@ std::optional<Fetched> fetch_document(const std::string& uri, const config::Asse
   }
   const std::string own = std::string(config::kAppOrigin) + "/";
   if (!assets || !uri.starts_with(own)) return std::nullopt;
-  const auto asset = resolve_asset(*assets, std::string_view(uri).substr(own.size() - 1));
+  auto asset = read_asset(*assets, std::string_view(uri).substr(own.size() - 1));
   if (!asset) return std::nullopt;
-  auto plain = brotli_decompress(asset->bytes.compressed, asset->bytes.plain_size);
-  if (!plain) return std::nullopt;
-  return Fetched{content_type_for(asset->key, *plain), std::string(plain->begin(), plain->end())};
+  return Fetched{std::move(asset->type), std::string(asset->bytes.begin(), asset->bytes.end())};
 }
 
 GtkWidget* find_open(const std::string& uri, GtkWindow* parent) {

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "shell/session_bus.hpp"
+
 namespace brevino::shell {
 namespace {
 
@@ -38,10 +40,12 @@ ThemeFollower::ThemeFollower(GtkSettings* settings, std::optional<config::Window
   gboolean dark = FALSE;
   g_object_get(settings_.get(), "gtk-application-prefer-dark-theme", &dark, nullptr);
   gtk_default_ = dark;
+  applied_ = wanted_ = gtk_default_;
   if (configured) {
-    apply(*configured == config::WindowConfig::Theme::Dark);
+    want(*configured == config::WindowConfig::Theme::Dark);
     return;
   }
+  if (!session_bus_known()) return;  // GIO would start a bus of its own for the display
   g_bus_get(
       G_BUS_TYPE_SESSION, cancel_.get(),
       [](GObject*, GAsyncResult* res, gpointer self) {
@@ -54,13 +58,30 @@ ThemeFollower::ThemeFollower(GtkSettings* settings, std::optional<config::Window
 }
 
 ThemeFollower::~ThemeFollower() {
+  if (idle_) g_source_remove(idle_);
   g_cancellable_cancel(cancel_.get());
   if (bus_ && subscription_) g_dbus_connection_signal_unsubscribe(bus_.get(), subscription_);
 }
 
-void ThemeFollower::apply(std::optional<bool> dark) {
-  g_object_set(settings_.get(), "gtk-application-prefer-dark-theme", dark.value_or(gtk_default_) ? TRUE : FALSE,
-               nullptr);
+// Setting the preference restyles every widget (tens of milliseconds): a burst of changes
+// is applied once, at the next idle moment, and only when the look changes.
+void ThemeFollower::want(std::optional<bool> dark) {
+  wanted_ = dark.value_or(gtk_default_);
+  if (idle_) return;
+  idle_ = g_idle_add(
+      [](gpointer self) -> gboolean {
+        auto* follower = static_cast<ThemeFollower*>(self);
+        follower->idle_ = 0;
+        follower->apply();
+        return G_SOURCE_REMOVE;
+      },
+      this);
+}
+
+void ThemeFollower::apply() {
+  if (applied_ == wanted_) return;
+  applied_ = wanted_;
+  g_object_set(settings_.get(), "gtk-application-prefer-dark-theme", wanted_ ? TRUE : FALSE, nullptr);
 }
 
 void ThemeFollower::on_bus(GDBusConnection* bus) {
@@ -94,7 +115,7 @@ void ThemeFollower::read(const char* method) {
           return;  // no portal, no such setting, no answer in time: GTK's default stays
         }
         GVariant* value = g_variant_get_child_value(reply, 0);
-        call.self->apply(prefers_dark(value));
+        call.self->want(prefers_dark(value));
         g_variant_unref(value);
         g_variant_unref(reply);
       },
@@ -109,7 +130,7 @@ void ThemeFollower::on_setting_changed(GDBusConnection*, const gchar*, const gch
   GVariant* value = nullptr;
   g_variant_get(params, "(&s&sv)", &ns, &key, &value);
   if (std::strcmp(ns, kNamespace) == 0 && std::strcmp(key, kKey) == 0)
-    static_cast<ThemeFollower*>(self)->apply(prefers_dark(value));
+    static_cast<ThemeFollower*>(self)->want(prefers_dark(value));
   g_variant_unref(value);
 }
 

@@ -21,7 +21,8 @@ std::optional<bool> prefers_dark(GVariant* value);
 // Sets GTK's dark preference ("gtk-application-prefer-dark-theme" of `settings`, which
 // the title bar and GTK's dialogs follow): from `configured` once, or else from the
 // portal, asked asynchronously with a short time limit and followed by its
-// SettingChanged signal. Ending the follower stops the following.
+// SettingChanged signal, changes merged to at most one apply per idle moment. Only a
+// session bus that is already there is asked. Ending the follower stops the following.
 class ThemeFollower {
  public:
   ThemeFollower(GtkSettings* settings, std::optional<config::WindowConfig::Theme> configured);
@@ -30,7 +31,8 @@ class ThemeFollower {
   ThemeFollower& operator=(const ThemeFollower&) = delete;
 
  private:
-  void apply(std::optional<bool> dark);
+  void want(std::optional<bool> dark);
+  void apply();
   void on_bus(GDBusConnection* bus);
   void read(const char* method);
   static void on_setting_changed(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant*,
@@ -38,6 +40,9 @@ class ThemeFollower {
 
   GObjectPtr<GtkSettings> settings_;
   bool gtk_default_ = false;  // what GTK had before: kept for "no preference"
+  bool wanted_ = false;       // the look asked for last
+  bool applied_ = false;      // the look GTK has
+  guint idle_ = 0;            // the pending apply
   GObjectPtr<GCancellable> cancel_;
   GObjectPtr<GDBusConnection> bus_;
   guint subscription_ = 0;

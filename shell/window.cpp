@@ -95,7 +95,6 @@ std::unique_ptr<NativeWindow> NativeWindow::create(const config::WindowConfig& c
 
 void NativeWindow::report_fullscreen(std::function<void(const Json&)> sink) {
   if (!window_ || state_sink_) return;
-  fullscreen_.emplace(label_);
   state_sink_ = std::move(sink);
   // The window outlives its widget's signals: the widget is destroyed first, in the destructor.
   g_signal_connect(window_, "window-state-event", G_CALLBACK(on_state_event), this);
@@ -103,10 +102,9 @@ void NativeWindow::report_fullscreen(std::function<void(const Json&)> sink) {
 
 gboolean NativeWindow::on_state_event(GtkWidget*, GdkEventWindowState* event, gpointer self) {
   auto* w = static_cast<NativeWindow*>(self);
-  if ((event->changed_mask & GDK_WINDOW_STATE_FULLSCREEN) && w->fullscreen_ && w->state_sink_) {
-    if (auto payload = w->fullscreen_->report((event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0))
-      w->state_sink_(*payload);
-  }
+  if ((event->changed_mask & GDK_WINDOW_STATE_FULLSCREEN) && w->state_sink_)
+    w->state_sink_(
+        Json{{"label", w->label_}, {"fullscreen", (event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0}});
   return FALSE;  // the toolkit's own handling goes on
 }
 

@@ -12,7 +12,7 @@
 #include "config/application_config.hpp"
 #include "config/window_icon.hpp"
 #include "shell/gobject_ptr.hpp"
-#include "shell/window_state.hpp"
+#include "shell/ipc_types.hpp"
 
 namespace brevino::shell {
 
@@ -35,8 +35,9 @@ class NativeWindow {
   void show_and_load();
   void forget_widget() { window_ = nullptr; }  // the toolkit destroyed it
 
-  // From now on `sink` gets the window-state event's payload each time the window's
-  // full-screen state changes.
+  // From now on `sink` gets the window-state event's payload, {label, fullscreen}, each
+  // time the window's full-screen state changes, whoever changed it (the page, a key of
+  // the window manager, another program).
   void report_fullscreen(std::function<void(const Json&)> sink);
 
  private:
@@ -49,7 +50,6 @@ class NativeWindow {
   GObjectPtr<WebKitUserContentManager> content_;
   GObjectPtr<GdkPixbuf> icon_;
   config::WindowConfig config_;
-  std::optional<FullscreenReports> fullscreen_;
   std::function<void(const Json&)> state_sink_;
 };
 

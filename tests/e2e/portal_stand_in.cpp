@@ -2,8 +2,10 @@
 // theme cases: it answers org.freedesktop.appearance color-scheme with the value it was
 // started with (ReadOne, and the older Read that wraps it once more), prints "ready"
 // once it owns the portal's name and "read METHOD" for each answer, and for each line
-// "N" on its standard input sets the value to N and emits SettingChanged. It ends when
-// its standard input closes.
+// "N" on its standard input sets the value to N and emits SettingChanged. A line
+// "N COUNT" is a flood: COUNT signals spread over one second, the value alternating with
+// the other look's and ending at N; "flooded COUNT" is printed when all are sent. It ends
+// when its standard input closes.
 //
 //   brevino-portal-stand-in VALUE
 #include <gio/gio.h>
@@ -28,7 +30,11 @@ struct Portal {
   guint32 value = 0;
   GDBusConnection* bus = nullptr;
   GMainLoop* loop = nullptr;
+  unsigned long flood = 0;  // signals of the flood under way
+  unsigned long sent = 0;
 };
+
+constexpr int kFloodSlices = 100;  // one every 10 ms
 
 void say(const std::string& line) {
   std::printf("%s\n", line.c_str());
@@ -56,6 +62,25 @@ GVariant* on_property(GDBusConnection*, const gchar*, const gchar*, const gchar*
   return g_variant_new_uint32(2);
 }
 
+void emit(Portal* portal, guint32 value) {
+  g_dbus_connection_emit_signal(
+      portal->bus, nullptr, "/org/freedesktop/portal/desktop", "org.freedesktop.portal.Settings", "SettingChanged",
+      g_variant_new("(ssv)", "org.freedesktop.appearance", "color-scheme", g_variant_new_uint32(value)), nullptr);
+}
+
+gboolean flood_slice(gpointer data) {
+  auto* portal = static_cast<Portal*>(data);
+  const guint32 other = portal->value == 1 ? 2 : 1;
+  const unsigned long slice = (portal->flood + kFloodSlices - 1) / kFloodSlices;
+  for (unsigned long n = 0; n < slice && portal->sent < portal->flood; ++n, ++portal->sent)
+    emit(portal, (portal->flood - 1 - portal->sent) % 2 == 0 ? portal->value : other);
+  g_dbus_connection_flush_sync(portal->bus, nullptr, nullptr);
+  if (portal->sent < portal->flood) return G_SOURCE_CONTINUE;
+  say("flooded " + std::to_string(portal->flood));
+  portal->flood = 0;
+  return G_SOURCE_REMOVE;
+}
+
 gboolean on_input(GIOChannel* channel, GIOCondition, gpointer data) {
   auto* portal = static_cast<Portal*>(data);
   gchar* line = nullptr;
@@ -63,12 +88,17 @@ gboolean on_input(GIOChannel* channel, GIOCondition, gpointer data) {
     g_main_loop_quit(portal->loop);
     return G_SOURCE_REMOVE;
   }
-  portal->value = static_cast<guint32>(std::strtoul(line, nullptr, 10));
+  char* rest = nullptr;
+  portal->value = static_cast<guint32>(std::strtoul(line, &rest, 10));
+  const unsigned long count = std::strtoul(rest, nullptr, 10);
   g_free(line);
-  g_dbus_connection_emit_signal(
-      portal->bus, nullptr, "/org/freedesktop/portal/desktop", "org.freedesktop.portal.Settings", "SettingChanged",
-      g_variant_new("(ssv)", "org.freedesktop.appearance", "color-scheme", g_variant_new_uint32(portal->value)),
-      nullptr);
+  if (count > 0 && portal->flood == 0) {
+    portal->flood = count;
+    portal->sent = 0;
+    g_timeout_add(1000 / kFloodSlices, flood_slice, portal);
+    return G_SOURCE_CONTINUE;
+  }
+  emit(portal, portal->value);
   g_dbus_connection_flush_sync(portal->bus, nullptr, nullptr);
   say("changed " + std::to_string(portal->value));
   return G_SOURCE_CONTINUE;

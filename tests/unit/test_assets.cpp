@@ -177,3 +177,22 @@ TEST(EmbeddedTable, ScriptHashesMainModuleFirstAndMatchContent) {
   ASSERT_FALSE(main_hash.empty());
   EXPECT_EQ(hashes[0], main_hash);
 }
+
+// The one read of an asset, which the scheme serves and the plain window shows.
+TEST(ReadAsset, GivesKeyTypeAndPlainBytesOrWhyNot) {
+  auto assets = app::make_embedded_assets();
+  auto page = shell::read_asset(*assets, "/?x=1");
+  ASSERT_TRUE(page) << page.error().message;
+  EXPECT_EQ(page->key, "/index.html");
+  EXPECT_EQ(page->type, "text/html");
+  EXPECT_EQ(page->bytes.size(), assets->get("/index.html")->plain_size);
+
+  auto broken = shell::read_asset(fake(), "/about");  // one byte that is no brotli stream
+  ASSERT_FALSE(broken);
+  EXPECT_NE(broken.error().message.find("/about.html"), std::string::npos) << broken.error().message;
+
+  constexpr app::AssetEntry kNoIndex[] = {{"/a.js", kByte, 1, 1}};
+  auto missing = shell::read_asset(app::EmbeddedAssets(kNoIndex, {}, {}), "/b.js");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().message, "asset not found: /b.js");
+}

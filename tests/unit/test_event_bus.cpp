@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "shell/link.hpp"
 #include "shell/plugins/event_bus.hpp"
 
 namespace {
@@ -76,7 +77,8 @@ TEST(EventBus, AWindowHoldsABoundedNumberOfPageListeners) {
 }
 
 TEST(EventName, AllowsTheShellsCharacterSet) {
-  for (const char* ok : {"admob://initialized", "a", "brevino:video-saved", "x_y/z"})
+  for (const char* ok :
+       {"admob://initialized", "a", "brevino:video-saved", "x_y/z", brevino::shell::link::kWindowStateEvent})
     EXPECT_TRUE(valid_event_name(ok)) << ok;
   for (const char* bad : {"", "a b", "a.b", "a\"b", "é", "a\nb"}) EXPECT_FALSE(valid_event_name(bad)) << bad;
   EXPECT_FALSE(valid_event_name(std::string(257, 'a')));

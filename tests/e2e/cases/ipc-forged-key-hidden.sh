@@ -38,7 +38,7 @@ wrap(Promise, 'all');
 wrap(Map.prototype, 'set');
 wrap(EventTarget.prototype, 'dispatchEvent');
 wrap(EventTarget.prototype, 'addEventListener');
-for (const type of ['brevino-ipc-request', 'brevino-ipc-reply']) {
+for (const type of ['brevino-ipc-request', 'brevino-ipc-reply', 'brevino-ipc-hello', 'brevino-ipc-port']) {
   document.addEventListener(type, (e) => look(e.detail), true);
   window.addEventListener(type, (e) => look(e.detail), true);
 }
