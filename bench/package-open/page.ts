@@ -76,7 +76,7 @@ async function open(label: string, bytes: Uint8Array, expected: string): Promise
   return { label, shown: shown(), expected, stallMs: Math.round(stallMs), outcomeMs: Math.round(outcomeMs), from, to };
 }
 
-/** A hostile file chosen, and a demo chosen right after it: how long until the demo shows. */
+/** A hostile file chosen, and a demo chosen while it is read: how long from the demo's choice until it shows. */
 async function demoRightAfter(label: string, bytes: Uint8Array): Promise<{ label: string; demoMs: number; shown: string }> {
   await showDemo('Ode to Joy');
   const input = $<HTMLInputElement>('input[type=file]')!;
@@ -84,8 +84,10 @@ async function demoRightAfter(label: string, bytes: Uint8Array): Promise<{ label
   dt.items.add(new File([bytes as Uint8Array<ArrayBuffer>], `${label}.brevpack`));
   input.files = dt.files;
   await wait(200);
-  const t0 = performance.now();
   input.dispatchEvent(new Event('change', { bubbles: true }));
+  // Once the file is being read.
+  await wait(150);
+  const t0 = performance.now();
   const select = $<HTMLSelectElement>('select.chip.demo')!;
   select.value = 'ode-to-joy';
   select.dispatchEvent(new Event('change', { bubbles: true }));
