@@ -2,7 +2,7 @@
 // tries it first, then the credential commands.
 #pragma once
 
-#include "shell/plugin.hpp"
+#include "shell/core/plugin.hpp"
 
 namespace brevino::app {
 

@@ -17,10 +17,10 @@
 
 #include "app/quit.hpp"
 #include "bench_frame.hpp"
-#include "shell/builder.hpp"
-#include "shell/gobject_ptr.hpp"
-#include "shell/ipc_message.hpp"
-#include "shell/link.hpp"
+#include "shell/core/builder.hpp"
+#include "shell/core/gobject_ptr.hpp"
+#include "shell/ipc/ipc_message.hpp"
+#include "shell/ipc/link.hpp"
 #include "startup/factory.hpp"
 
 using namespace brevino;

@@ -8,7 +8,7 @@
 // page keeps the tokens in memory.
 #pragma once
 
-#include "shell/plugin.hpp"
+#include "shell/core/plugin.hpp"
 
 namespace brevino::keyring {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "shell/gobject_ptr.hpp"
+#include "shell/core/gobject_ptr.hpp"
 
 namespace brevino::keyring {
 

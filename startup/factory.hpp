@@ -7,7 +7,7 @@
 
 #include "config/app_context.hpp"
 #include "config/result.hpp"
-#include "shell/builder.hpp"
+#include "shell/core/builder.hpp"
 
 namespace brevino::app {
 

@@ -2,7 +2,7 @@
 // setup step, no page script, no carried configuration text.
 #pragma once
 
-#include "shell/plugin.hpp"
+#include "shell/core/plugin.hpp"
 
 namespace brevino::app {
 

@@ -9,7 +9,7 @@
 
 #include "config/result.hpp"
 #include "plugins/placard/models.hpp"
-#include "shell/plugin.hpp"
+#include "shell/core/plugin.hpp"
 
 namespace brevino::placard {
 

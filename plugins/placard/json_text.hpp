@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "config/result.hpp"
-#include "shell/ipc_types.hpp"
+#include "shell/ipc/ipc_types.hpp"
 
 namespace brevino::placard {
 

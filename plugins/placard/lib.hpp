@@ -9,7 +9,7 @@
 #include "config/application_config.hpp"
 #include "plugins/placard/error.hpp"
 #include "plugins/placard/state.hpp"
-#include "shell/plugin.hpp"
+#include "shell/core/plugin.hpp"
 
 namespace brevino::placard {
 

@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "shell/builder.hpp"
-#include "shell/gobject_ptr.hpp"
+#include "shell/core/builder.hpp"
+#include "shell/core/gobject_ptr.hpp"
 #include "shell/plugins/allowed_paths.hpp"
 #include "shell/plugins/page_scripts.hpp"
 #include "shell/plugins/published.hpp"

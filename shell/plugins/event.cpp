@@ -8,9 +8,9 @@
 #include <limits>
 #include <string>
 
-#include "shell/builder.hpp"
-#include "shell/link.hpp"
-#include "shell/main_thread.hpp"
+#include "shell/core/builder.hpp"
+#include "shell/core/main_thread.hpp"
+#include "shell/ipc/link.hpp"
 #include "shell/plugins/event_bus.hpp"
 #include "shell/plugins/published.hpp"
 

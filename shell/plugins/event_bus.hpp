@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/ipc_types.hpp"
+#include "shell/ipc/ipc_types.hpp"
 
 namespace brevino::shell::plugins {
 

@@ -2,7 +2,7 @@
 
 #include <gio/gio.h>
 
-#include "shell/gobject_ptr.hpp"
+#include "shell/core/gobject_ptr.hpp"
 
 namespace brevino::shell::plugins {
 

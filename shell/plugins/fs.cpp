@@ -2,9 +2,9 @@
 // during this run, and writes a file whole or not at all.
 #include <string>
 
-#include "shell/body_file.hpp"
+#include "shell/files/atomic_write.hpp"
+#include "shell/files/body_file.hpp"
 #include "shell/plugins/allowed_paths.hpp"
-#include "shell/plugins/atomic_write.hpp"
 #include "shell/plugins/published.hpp"
 #include "shell/plugins/write_request.hpp"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/gobject_ptr.hpp"
+#include "shell/core/gobject_ptr.hpp"
 #include "shell/plugins/allowed_paths.hpp"
 #include "shell/plugins/file_manager.hpp"
 #include "shell/plugins/page_scripts.hpp"

@@ -1,6 +1,6 @@
 #include "shell/plugins/page_scripts.hpp"
 
-#include "shell/bridge.hpp"
+#include "shell/ipc/bridge.hpp"
 
 namespace brevino::shell::plugins {
 

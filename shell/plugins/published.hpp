@@ -14,7 +14,7 @@
 //   event   listen {event, handler} -> id; unlisten {event, eventId}; emit {event, payload}
 #pragma once
 
-#include "shell/plugin.hpp"
+#include "shell/core/plugin.hpp"
 
 namespace brevino::shell {
 class App;

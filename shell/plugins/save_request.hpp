@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "config/result.hpp"
-#include "shell/ipc_types.hpp"
+#include "shell/ipc/ipc_types.hpp"
 
 namespace brevino::shell::plugins {
 

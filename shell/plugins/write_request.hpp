@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "config/result.hpp"
-#include "shell/ipc_types.hpp"
+#include "shell/ipc/ipc_types.hpp"
 
 namespace brevino::shell::plugins {
 

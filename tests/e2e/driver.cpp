@@ -26,11 +26,11 @@
 #include <utility>
 #include <vector>
 
-#include "shell/builder.hpp"
-#include "shell/gobject_ptr.hpp"
-#include "shell/ipc_channel.hpp"
-#include "shell/ipc_message.hpp"
-#include "shell/link.hpp"
+#include "shell/core/builder.hpp"
+#include "shell/core/gobject_ptr.hpp"
+#include "shell/ipc/ipc_channel.hpp"
+#include "shell/ipc/ipc_message.hpp"
+#include "shell/ipc/link.hpp"
 #include "shell/plugins/dialog.hpp"
 #include "startup/factory.hpp"
 

@@ -14,9 +14,9 @@
 
 #include "config/capability.hpp"
 #include "plugins/placard/json_text.hpp"
-#include "shell/acl.hpp"
-#include "shell/ipc_message.hpp"
-#include "shell/upload_table.hpp"
+#include "shell/ipc/acl.hpp"
+#include "shell/ipc/ipc_message.hpp"
+#include "shell/ipc/upload_table.hpp"
 
 using namespace brevino;
 using shell::Json;

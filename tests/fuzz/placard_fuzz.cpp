@@ -10,7 +10,7 @@
 
 #include "plugins/placard/commands.hpp"
 #include "plugins/placard/lib.hpp"
-#include "shell/ipc_message.hpp"
+#include "shell/ipc/ipc_message.hpp"
 #include "shell/plugins/event_bus.hpp"
 
 using namespace brevino;

@@ -14,16 +14,16 @@ mkdir -p "$out"
 cxx=clang++-14
 flags=(-std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all
   -Wall -Wextra -Werror -I"$root" -I"$gen")
-shell_core=("$root"/shell/{ipc_message,plugin,upload_table,body_file,temp_name}.cpp "$root"/shell/plugins/event_bus.cpp
+shell_core=("$root"/shell/ipc/ipc_message.cpp "$root"/shell/core/plugin.cpp "$root"/shell/ipc/upload_table.cpp "$root"/shell/files/body_file.cpp "$root"/shell/files/temp_name.cpp "$root"/shell/plugins/event_bus.cpp
   "$root"/config/json_document.cpp)
-config_core=("$root"/shell/acl.cpp "$root"/config/{capability,permission_manifest}.cpp "$root"/plugins/placard/json_text.cpp
+config_core=("$root"/shell/ipc/acl.cpp "$root"/config/{capability,permission_manifest}.cpp "$root"/plugins/placard/json_text.cpp
   "$gen/config/permission_sources.cpp")
 placard=("$root"/plugins/placard/{json_text,models,error,state,desktop,lib,commands}.cpp)
 declare -A sources=(
   [placard_fuzz]="$here/placard_fuzz.cpp ${placard[*]} ${shell_core[*]}"
   [ipc_request_fuzz]="$here/ipc_request_fuzz.cpp ${shell_core[*]} ${config_core[*]}"
 )
-headers=("$root"/plugins/placard/*.hpp "$root"/shell/*.hpp "$root"/shell/plugins/*.hpp "$root"/config/*.hpp)
+headers=("$root"/plugins/placard/*.hpp "$root"/shell/*/*.hpp "$root"/shell/plugins/*.hpp "$root"/config/*.hpp)
 
 passed=0 failed=0
 if ! command -v "$cxx" >/dev/null || [ ! -f "$gen/config/permission_sources.cpp" ]; then

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/file_drop.hpp"
+#include "shell/windows/file_drop.hpp"
 
 namespace {
 

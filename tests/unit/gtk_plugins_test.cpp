@@ -11,10 +11,10 @@
 #include <thread>
 #include <vector>
 
-#include "shell/gobject_ptr.hpp"
+#include "shell/core/gobject_ptr.hpp"
 #include "shell/plugins/dialog.hpp"
 #include "shell/plugins/file_manager.hpp"
-#include "shell/theme.hpp"
+#include "shell/windows/theme.hpp"
 
 namespace {
 namespace fs = std::filesystem;

@@ -2,7 +2,7 @@
 
 #include "config/capability.hpp"
 #include "granted_commands.hpp"
-#include "shell/acl.hpp"
+#include "shell/ipc/acl.hpp"
 
 using namespace brevino;
 using shell::AclDecision;

@@ -7,8 +7,8 @@
 
 #include "app/embedded_assets.hpp"
 #include "config/application_config.hpp"
-#include "shell/asset_resolver.hpp"
-#include "shell/brotli.hpp"
+#include "shell/assets/asset_resolver.hpp"
+#include "shell/assets/brotli.hpp"
 
 using namespace brevino;
 

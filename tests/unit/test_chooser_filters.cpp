@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "shell/chooser_filters.hpp"
+#include "shell/windows/chooser_filters.hpp"
 
 using namespace brevino::shell;
 

@@ -4,7 +4,7 @@
 
 #include "app/quit.hpp"
 #include "config/capability.hpp"
-#include "shell/dispatcher.hpp"
+#include "shell/ipc/dispatcher.hpp"
 
 using namespace brevino;
 using shell::IpcReply;

@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "shell/link.hpp"
+#include "shell/ipc/link.hpp"
 #include "shell/plugins/event_bus.hpp"
 
 namespace {

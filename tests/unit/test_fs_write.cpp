@@ -20,11 +20,11 @@
 #include <thread>
 #include <vector>
 
-#include "shell/body_file.hpp"
+#include "shell/files/atomic_write.hpp"
+#include "shell/files/body_file.hpp"
+#include "shell/files/unique_fd.hpp"
 #include "shell/plugins/allowed_paths.hpp"
-#include "shell/plugins/atomic_write.hpp"
 #include "shell/plugins/write_request.hpp"
-#include "shell/unique_fd.hpp"
 
 namespace {
 namespace fs = std::filesystem;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "shell/ipc_message.hpp"
+#include "shell/ipc/ipc_message.hpp"
 
 using namespace brevino::shell;
 

@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "shell/main_thread.hpp"
-#include "shell/task_pool.hpp"
+#include "shell/core/main_thread.hpp"
+#include "shell/core/task_pool.hpp"
 
 namespace {
 using namespace std::chrono_literals;

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "config/endpoints.hpp"
-#include "shell/own_origin.hpp"
+#include "shell/assets/own_origin.hpp"
 
 using brevino::shell::is_own_origin;
 

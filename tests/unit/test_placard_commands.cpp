@@ -11,8 +11,8 @@
 #include "plugins/placard/commands.hpp"
 #include "plugins/placard/desktop.hpp"
 #include "plugins/placard/lib.hpp"
-#include "shell/dispatcher.hpp"
-#include "shell/ipc_message.hpp"
+#include "shell/ipc/dispatcher.hpp"
+#include "shell/ipc/ipc_message.hpp"
 #include "shell/plugins/event_bus.hpp"
 
 using namespace brevino;

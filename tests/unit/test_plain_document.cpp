@@ -2,7 +2,7 @@
 // the player's own look, with nothing of the document able to run or load.
 #include <gtest/gtest.h>
 
-#include "shell/plain_document.hpp"
+#include "shell/windows/plain_document.hpp"
 
 namespace {
 using brevino::shell::document_file_name;

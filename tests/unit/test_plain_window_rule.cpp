@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "shell/plain_window_rule.hpp"
+#include "shell/windows/plain_window_rule.hpp"
 
 using brevino::shell::opens_in_plain_window;
 

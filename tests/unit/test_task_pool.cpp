@@ -5,7 +5,7 @@
 #include <chrono>
 #include <future>
 
-#include "shell/task_pool.hpp"
+#include "shell/core/task_pool.hpp"
 
 namespace {
 using brevino::shell::TaskPool;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/type_ahead.hpp"
+#include "shell/windows/type_ahead.hpp"
 
 namespace {
 using brevino::shell::TypeAhead;

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "shell/body_file.hpp"
-#include "shell/plugin.hpp"
-#include "shell/upload_table.hpp"
+#include "shell/core/plugin.hpp"
+#include "shell/files/body_file.hpp"
+#include "shell/ipc/upload_table.hpp"
 
 using brevino::Result;
 using brevino::shell::BodyFile;

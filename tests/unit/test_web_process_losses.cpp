@@ -4,7 +4,7 @@
 #include <chrono>
 #include <vector>
 
-#include "shell/web_process_losses.hpp"
+#include "shell/windows/web_process_losses.hpp"
 
 namespace {
 using brevino::shell::WebProcessLosses;
@@ -41,7 +41,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"a loss a window old is forgotten", {0, 20, 40, 60}, {R, R, R, R}},
                     Case{"one just inside the window still counts", {0, 20, 40, 59}, {R, R, R, G}},
                     Case{"losses far apart never give up", {0, 100, 200, 300, 400, 500}, {R, R, R, R, R, R}},
-                    Case{"a burst after a quiet hour gives up on its own count", {0, 1, 3600, 3601, 3602, 3603},
+                    Case{"a burst after a quiet hour gives up on its own count",
+                         {0, 1, 3600, 3601, 3602, 3603},
                          {R, R, R, R, R, G}}));
 
 TEST(WebProcessLosses, KeepsOnlyTheLossesWithinTheWindow) {

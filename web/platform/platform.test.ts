@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import link from '../../shell/link.json';
+import link from '../../shell/ipc/link.json';
 
 type Platform = typeof import('./platform');
 

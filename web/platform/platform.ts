@@ -1,5 +1,5 @@
 // Where the page runs and the few ways it reaches the native shell.
-import link from '../../shell/link.json';
+import link from '../../shell/ipc/link.json';
 
 /** Argument of a shell command: a JSON object, or raw bytes (or a Blob of them) sent as the request body. */
 export type InvokeArgs = Record<string, unknown> | ArrayBuffer | Uint8Array | Blob;
