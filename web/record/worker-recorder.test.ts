@@ -100,6 +100,20 @@ describe('the start of a take', () => {
     expect(frames.slice(0, 3)).toEqual([0, 1 / 30, 2 / 30]);
   });
 
+  it('a worker that starts before the tap has its first sample is heard as started', async () => {
+    vi.useFakeTimers();
+    const { worker } = fakeWorker();
+    let first: (frame: number) => void = () => {};
+    const late: TakeSound = { ...sound(), zero: new Promise<number>((resolve) => (first = resolve)) };
+    const started = startWorkerRecording({} as EncodingChoice, { format: 'landscape' } as RecordingTarget, point({ now: 0 }), late, () => worker);
+    // The worker's 'started' comes first, the tap's first sample a second later.
+    await vi.advanceTimersByTimeAsync(1000);
+    first(0);
+    const settled = expect(started).resolves.toBeDefined();
+    await vi.advanceTimersByTimeAsync(startLimitMs + 10);
+    await settled;
+  });
+
   it.each([
     ['tells it cannot start (its muxer refused)', { type: 'failed', message: 'the muxer cannot start' }, 'the muxer cannot start'],
     ['never answers', null, 'did not start within 20 s'],

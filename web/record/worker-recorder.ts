@@ -113,6 +113,10 @@ export async function startWorkerRecording(
     { type: 'start', format: target.format, choice, sampleRate, channels: tapChannels, audio: sound.port },
     [sound.port],
   );
+  // Asked for at once: the worker may start while the tap is still being made, and an
+  // answer that comes with nobody waiting for it is not kept.
+  const started = link.next('started');
+  started.catch(() => undefined);
   let sentDoc: SongDocument | null = null;
   target.scene = (scene: TakeScene) => {
     const doc = scene.doc === sentDoc ? undefined : scene.doc;
@@ -155,7 +159,7 @@ export async function startWorkerRecording(
   let limit: ReturnType<typeof setTimeout> | undefined;
   try {
     await Promise.race([
-      link.next('started'),
+      started,
       new Promise<never>((_, reject) => {
         limit = setTimeout(() => reject(new Error(`The recording did not start within ${startLimitMs / 1000} s`)), startLimitMs);
       }),
