@@ -38,9 +38,10 @@ if [ ! -x "$DRIVER" ] || [ ! -x "$APP" ]; then
 fi
 
 work="$(mktemp -d /tmp/brevino-e2e-run.XXXXXX)"
-sound_pid=""
+# shellcheck source=lib/sound-server.sh
+. "$here/lib/sound-server.sh"
 cleanup() {
-  [ -n "$sound_pid" ] && kill "$sound_pid" 2>/dev/null && wait "$sound_pid" 2>/dev/null
+  sound_server_stop
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -51,28 +52,13 @@ trap cleanup EXIT
 # It has its own runtime folder, takes no one's configuration and is stopped by its PID.
 # Clients never start a server of their own, so a case that points PULSE_SERVER
 # elsewhere really has none.
-sound="$work/sound"
-mkdir -p "$sound/home" "$sound/runtime"
-printf 'autospawn = no\n' >"$sound/client.conf"
-export PULSE_CLIENTCONFIG="$sound/client.conf"
-export PULSE_SERVER="unix:$sound/native"
-export BREVINO_E2E_SINK=brevino_null
 if ! command -v pulseaudio >/dev/null || ! command -v pactl >/dev/null; then
   echo "pulseaudio and pactl are needed (bash scripts/setup.sh installs them)"
   echo "0 passed, 1 failed"
   exit 1
 fi
-HOME="$sound/home" XDG_RUNTIME_DIR="$sound/runtime" \
-  pulseaudio -n --daemonize=no --use-pid-file=no --exit-idle-time=-1 --disallow-exit --disable-shm=yes \
-  --log-target="file:$sound/server.log" \
-  -L "module-native-protocol-unix socket=$sound/native auth-anonymous=1" \
-  -L "module-null-sink sink_name=$BREVINO_E2E_SINK rate=48000" \
-  -L "module-always-sink" </dev/null >/dev/null 2>&1 &
-sound_pid=$!
-for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
-if ! pactl info >/dev/null 2>&1; then
-  echo "the private sound server did not start:"
-  tail -n 20 "$sound/server.log" 2>/dev/null
+if ! sound_server_start "$work/sound"; then
+  tail -n 20 "$work/sound/server.log" 2>/dev/null
   echo "0 passed, 1 failed"
   exit 1
 fi

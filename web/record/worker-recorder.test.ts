@@ -8,8 +8,8 @@ import type { RecordingTarget } from './target';
 import type { ToWorker } from './take-messages';
 import type { TakeSound } from './take-sound';
 
-/** A worker that starts and finishes at once and keeps the frames it is sent; 'done' answers the stop that waits for it. */
-function fakeWorker() {
+/** A worker that starts after `startMs` and finishes at once and keeps the frames it is sent; 'done' answers the stop that waits for it. */
+function fakeWorker(startMs = 0) {
   const frames: number[] = [];
   const worker: WorkerLike = {
     onmessage: null,
@@ -18,7 +18,7 @@ function fakeWorker() {
     postMessage(m: ToWorker) {
       const answer = (data: unknown) => worker.onmessage?.({ data } as MessageEvent);
       // Later, as a worker answers: the page first sets up the tap.
-      if (m.type === 'start') setTimeout(() => answer({ type: 'started' }), 0);
+      if (m.type === 'start') setTimeout(() => answer({ type: 'started' }), startMs);
       if (m.type === 'frames') frames.push(...m.positions);
       if (m.type === 'stop') answer({ type: 'done', bytes: new Uint8Array(0), mime: 'video/mp4', phases: { frames: 0, flush: 0, mux: 0 } });
     },
@@ -77,18 +77,7 @@ describe('the start of a take', () => {
   it('a worker that starts 3 s late still gets every frame from the zero on', async () => {
     vi.useFakeTimers();
     const clock = { now: 0 };
-    const frames: number[] = [];
-    const worker: WorkerLike = {
-      onmessage: null,
-      onerror: null,
-      terminate() {},
-      postMessage(m: ToWorker) {
-        const answer = (data: unknown) => worker.onmessage?.({ data } as MessageEvent);
-        if (m.type === 'start') setTimeout(() => answer({ type: 'started' }), 3000);
-        if (m.type === 'frames') frames.push(...m.positions);
-        if (m.type === 'stop') answer({ type: 'done', bytes: new Uint8Array(0), mime: 'video/mp4', phases: { frames: 0, flush: 0, mux: 0 } });
-      },
-    };
+    const { worker, frames } = fakeWorker(3000);
     const started = startWorkerRecording({} as EncodingChoice, { format: 'landscape' } as RecordingTarget, point(clock), sound(), () => worker);
     for (let ms = 0; ms < 4000; ms += 10) {
       clock.now = ms / 1000;
