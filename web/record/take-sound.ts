@@ -22,11 +22,12 @@ const reachSeconds = tapKeptSeconds - 0.5;
 /**
  * Where a take asked for at `askedAt` starts (audio-clock seconds): at the first sound of the
  * run it records when that is within the tap's reach (a run's start reaches the page late
- * when it is busy), else where it was asked for (recording switched on mid-run).
+ * when it is busy) or still ahead (the engine places it a little after the press, later
+ * in a fresh context), else where it was asked for (recording switched on mid-run).
  */
 export function takeStart(askedAt: number, playedFrom: number | undefined): number {
   if (playedFrom === undefined || !Number.isFinite(playedFrom)) return askedAt;
-  return playedFrom <= askedAt && askedAt - playedFrom < reachSeconds ? playedFrom : askedAt;
+  return askedAt - playedFrom < reachSeconds ? playedFrom : askedAt;
 }
 
 export function catchTakeSound(point: AudioTapPoint, from: number, tapFor: (point: AudioTapPoint) => Promise<AudioTap> = audioTapFor): TakeSound {

@@ -131,7 +131,7 @@ describe('where a take starts', () => {
     ['a busy page asked 3 s after the run began', 10, 7, 7],
     ['recording switched on long after the run began', 60, 10, 60],
     ['a run not yet known', 10, undefined, 10],
-    ['a run that begins after the ask (a later run)', 10, 10.5, 10],
+    ["the run's first sound still ahead, as in a fresh context", 0.55, 1.26, 1.26],
   ])('%s', (_what, asked, playedFrom, want) => {
     expect(takeStart(asked, playedFrom)).toBe(want);
   });
