@@ -638,6 +638,18 @@ describe('the start path', () => {
     expect(clicks(ctx).map(([t]) => t)).toEqual([expect.closeTo(1.05, 9)]);
     expect(engine.position()).toBe(0);
   });
+
+  it("a first note past a fresh context's first second is placed at the press, not left to a timer that may come late", async () => {
+    const ctx = new FakeContext();
+    const clock = new FakeClock();
+    const engine = new PlaybackEngine(ctx.asAudio(), clock, async () => loaded);
+    await flush();
+    engine.load([press(0, 1)], [], 2);
+    ctx.currentTime = 0.08;
+    await engine.play();
+    // No timer has run: the note is there all the same, at its time.
+    expect(voices(ctx).map((v) => v.start)).toEqual([expect.closeTo(1.05, 9)]);
+  });
 });
 
 describe('loudness and levels', () => {

@@ -357,8 +357,13 @@ export class PlaybackEngine {
     const spacing = interval / this.clock.rate;
     const accentEvery = (countIn && (countIn.barBeats > 0 ? countIn.barBeats : countIn.beats > 0 ? countIn.beats : 1)) || 1;
     for (let i = 0; i < beats; i++) this.voices.click(n + i * spacing, i % accentEvery === 0);
-    this.clock.start(n + beats * spacing);
+    const musicAt = n + beats * spacing;
+    this.clock.start(musicAt);
     this.scheduler.restart(this.clock.origin);
+    // What begins within a look-ahead of the music's start is placed now, however far ahead
+    // that start lies (past a fresh context's first second): left to the timer, a tick late
+    // on a busy page would sound the first notes late. A count-in gives the timer its beats.
+    if (beats === 0) this.scheduler.pass(Math.max(now, musicAt - START_DELAY), this.loop ? this.loop.end : Infinity);
     this.playing = true;
     if (this.restTimer !== null) this.timers.clearTimeout(this.restTimer);
     this.restTimer = null;
