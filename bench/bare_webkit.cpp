@@ -1,7 +1,7 @@
 // The comparison program: a bare WebKitGTK window (1280 x 800, default web context) that
 // loads the same static page from a custom scheme, serving the files of the web
 // distribution folder as they are (no compression, no policy, no bridge), and prints
-// "first-frame" at the page's first animation frame.
+// "first-frame" at the page's first animation frame, with the marks of bench_frame.hpp.
 //   bare-webkit <dist-dir>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -39,7 +39,9 @@ void serve(WebKitURISchemeRequest* request, gpointer) {
   g_object_unref(stream);
 }
 
-void on_frame(WebKitUserContentManager*, JSCValue*, gpointer) {
+void on_start(WebKitUserContentManager*, gpointer, gpointer) { bench_mark("document-start"); }
+
+void on_frame(WebKitUserContentManager*, gpointer, gpointer) {
   std::puts("first-frame");
   std::fflush(stdout);
   gtk_main_quit();
@@ -52,6 +54,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: bare-webkit <dist-dir>\n");
     return 2;
   }
+  bench_mark("main");
   g_dist = argv[1];
   gtk_init(nullptr, nullptr);
   WebKitWebContext* context = webkit_web_context_get_default();
@@ -63,6 +66,8 @@ int main(int argc, char** argv) {
   webkit_user_script_unref(script);
   g_signal_connect(ucm, "script-message-received::benchFrame", G_CALLBACK(on_frame), nullptr);
   webkit_user_content_manager_register_script_message_handler(ucm, kFirstFrameHandler);
+  g_signal_connect(ucm, "script-message-received::benchStart", G_CALLBACK(on_start), nullptr);
+  webkit_user_content_manager_register_script_message_handler(ucm, kStartHandler);
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_default_size(GTK_WINDOW(window), 1280, 800);
@@ -71,6 +76,7 @@ int main(int argc, char** argv) {
   gtk_container_add(GTK_CONTAINER(window), view);
   gtk_widget_show_all(window);
   webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), "bench://localhost/index.html");
+  bench_mark("built");
   gtk_main();
   gtk_widget_destroy(window);
   g_object_unref(ucm);

@@ -30,7 +30,9 @@ namespace {
 shell::App* g_app = nullptr;
 std::string g_ipc_sizes;
 
-void on_frame(WebKitUserContentManager*, JSCValue*, gpointer) {
+void on_start(WebKitUserContentManager*, gpointer, gpointer) { bench_mark("document-start"); }
+
+void on_frame(WebKitUserContentManager*, gpointer, gpointer) {
   std::puts("first-frame");
   std::fflush(stdout);
   g_app->exit(0);
@@ -108,8 +110,11 @@ return out;
 }  // namespace
 
 int main(int argc, char** argv) {
+  const long long started = bench_now();
   for (int i = 1; i < argc; ++i)
     if (std::string(argv[i]) == "--ipc" && i + 1 < argc) g_ipc_sizes = argv[++i];
+  const bool marks = g_ipc_sizes.empty();
+  if (marks) bench_mark("main", started);
 
   if (auto st = app::prepare_environment(); !st) app::fatal(st.error().message, __FILE__, __LINE__);
   auto builder = app::assemble_builder();
@@ -147,6 +152,7 @@ int main(int argc, char** argv) {
   }
   auto outcome = app::build_context();
   if (outcome.error) app::fatal(outcome.error->message, __FILE__, __LINE__);
+  if (marks) bench_mark("context");
   auto app = std::move(*builder).build(std::move(outcome.context));
   if (!app) app::fatal("error while running brevino: " + app.error().message, __FILE__, __LINE__);
   g_app = app->get();
@@ -154,6 +160,9 @@ int main(int argc, char** argv) {
     WebKitUserContentManager* ucm = webkit_web_view_get_user_content_manager(g_app->webview("main"));
     g_signal_connect(ucm, "script-message-received::benchFrame", G_CALLBACK(on_frame), nullptr);
     webkit_user_content_manager_register_script_message_handler(ucm, kFirstFrameHandler);
+    g_signal_connect(ucm, "script-message-received::benchStart", G_CALLBACK(on_start), nullptr);
+    webkit_user_content_manager_register_script_message_handler(ucm, kStartHandler);
   }
+  if (marks) bench_mark("built");
   (*app)->run();
 }

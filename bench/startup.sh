@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Start-up benchmark: process start -> the page's first animation frame, median of 10
-# runs, for the product (bench harness on the product's factory) beside a bare WebKitGTK
-# window loading the same static page from a custom scheme; then the raw-body IPC
-# throughput, and JSON arguments beside it at the largest message the shell takes. Needs a build (bash scripts/build.sh). Usage: bash bench/startup.sh [RUNS]
+# Start-up benchmark: process start -> the page's first animation frame for the product
+# (bench harness on the product's factory) beside a bare WebKitGTK window loading the
+# same static page from a custom scheme, in RUNS pairs (default 10) whose order
+# alternates; prints the medians, their spread, the median of the pairs' ratios (the
+# figure to judge on a loaded machine) and the median time of each start-up phase. Then
+# the raw-body IPC throughput, and JSON arguments beside it at the largest message the
+# shell takes. Needs a build (bash scripts/build.sh). Usage: bash bench/startup.sh [RUNS]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 if [ -z "${BREVINO_BENCH_INNER:-}" ]; then
