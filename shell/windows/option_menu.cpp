@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "shell/core/gobject_ptr.hpp"
@@ -77,8 +78,10 @@ void style_list(GdkScreen* screen, const std::string& colours) {
   gtk_css_provider_load_from_data(provider, list_css(colours).c_str(), -1, nullptr);
 }
 
-// One shown list: WebKit's menu, kept as long as the GTK menu that shows it lives (the
-// GTK menu owns this as its data).
+// One shown list: WebKit's menu, held while the GTK menu that shows it is up (the GTK
+// menu owns this as its data). WebKit's menu is let go as soon as the list closes: the
+// GTK menu can outlive the page (a pending close holds it), and WebKit aborts when the
+// last reference to a page's option menu goes after the page itself.
 struct Shown {
   GObjectPtr<WebKitOptionMenu> options;
   GtkWidget* popup = nullptr;
@@ -87,12 +90,27 @@ struct Shown {
   std::vector<GtkWidget*> entries;  // the menu's items, by option index
   std::vector<TypeAheadItem> labels;
   TypeAhead typed;
-  ~Shown() {
-    if (page_closed) g_signal_handler_disconnect(options.get(), page_closed);
+  void let_go() {
+    if (page_closed) g_signal_handler_disconnect(options.get(), std::exchange(page_closed, 0));
+    options.reset();
   }
+  ~Shown() { let_go(); }
 };
 
 Shown* shown_of(gpointer popup) { return static_cast<Shown*>(g_object_get_data(G_OBJECT(popup), "brevino-shown")); }
+
+// Takes the GTK menu down and lets WebKit's menu go (telling WebKit first unless it was
+// WebKit that closed it).
+void close_list(GtkWidget* popup, bool tell_page) {
+  Shown* shown = shown_of(popup);
+  if (!shown || shown->closed) return;
+  shown->closed = true;
+  if (tell_page) webkit_option_menu_close(shown->options.get());
+  g_object_ref(popup);  // the menu (and so `shown`) may end with its destruction
+  gtk_widget_destroy(popup);
+  if ((shown = shown_of(popup))) shown->let_go();
+  g_object_unref(popup);
+}
 
 void on_deactivate(GtkMenuShell* popup, gpointer) {
   // GTK deactivates the menu before it activates the chosen item: close afterwards, but
@@ -100,23 +118,15 @@ void on_deactivate(GtkMenuShell* popup, gpointer) {
   g_idle_add_full(
       G_PRIORITY_HIGH,
       [](gpointer p) -> gboolean {
-        if (Shown* shown = shown_of(p); shown && !shown->closed) {
-          shown->closed = true;
-          webkit_option_menu_close(shown->options.get());
-          gtk_widget_destroy(shown->popup);
-        }
+        close_list(GTK_WIDGET(p), true);
         return G_SOURCE_REMOVE;
       },
       g_object_ref(popup), g_object_unref);
 }
 
-// The page closed the list itself (the select went away, the page moved on).
-void on_page_closed(WebKitOptionMenu*, gpointer popup) {
-  Shown* shown = shown_of(popup);
-  if (!shown || shown->closed) return;
-  shown->closed = true;
-  gtk_widget_destroy(shown->popup);
-}
+// The page closed the list itself (the select went away, the page moved on or is torn
+// down).
+void on_page_closed(WebKitOptionMenu*, gpointer popup) { close_list(GTK_WIDGET(popup), false); }
 
 // Typed letters choose the item whose label starts with them; other keys are the menu's.
 gboolean on_key(GtkWidget* popup, GdkEventKey* key, gpointer) {
@@ -192,8 +202,12 @@ struct Opening {
   GdkRectangle rect{};
   gulong page_closed = 0;
   bool closed = false;
+  void let_go() {  // as Shown does, and for the same reason
+    if (page_closed) g_signal_handler_disconnect(options.get(), std::exchange(page_closed, 0));
+    options.reset();
+  }
   ~Opening() {
-    if (page_closed) g_signal_handler_disconnect(options.get(), page_closed);
+    let_go();
     if (event) gdk_event_free(event);
   }
 };
@@ -220,9 +234,12 @@ gboolean on_show_option_menu(WebKitWebView* view, WebKitOptionMenu* options, Gdk
   opening->options = retain(options);
   opening->event = event ? gdk_event_copy(event) : nullptr;
   opening->rect = *rect;
-  opening->page_closed = g_signal_connect(
-      options, "close", G_CALLBACK(+[](WebKitOptionMenu*, gpointer o) { static_cast<Opening*>(o)->closed = true; }),
-      opening);
+  opening->page_closed = g_signal_connect(options, "close", G_CALLBACK(+[](WebKitOptionMenu*, gpointer o) {
+                                            auto* opening = static_cast<Opening*>(o);
+                                            opening->closed = true;
+                                            opening->let_go();
+                                          }),
+                                          opening);
   webkit_web_view_evaluate_javascript(view, kColoursScript, -1, link::kBridgeWorld, nullptr, nullptr, &on_colours,
                                       opening);
   return TRUE;
