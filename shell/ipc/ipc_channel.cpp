@@ -170,9 +170,10 @@ void serve_stream(WebKitURISchemeRequest* raw, IpcChannel* channel, const std::s
     return;
   }
   // A write that fails leaves the upload as it was: what came before it may still be taken.
-  const bool first = channel->uploads.size() == 0;
+  // A new upload may fall idle sooner than the one the timer waits for.
+  const std::size_t before = channel->uploads.size();
   auto file = channel->uploads.stream_target(owner, id, *offset, *length, now_ms());
-  if (first && channel->uploads.size() > 0) watch_expiry(channel);
+  if (channel->uploads.size() > before) watch_expiry(channel);
   if (!file) {
     finish_reply(raw, IpcReply::failure(file.error().message));
     return;
@@ -207,9 +208,10 @@ void serve_chunk(WebKitURISchemeRequest* raw, IpcChannel* channel, const std::st
     return;
   }
   const std::string id = id_text;
-  const bool first = channel->uploads.size() == 0;
+  // A new upload may fall idle sooner than the one the timer waits for.
+  const std::size_t before = channel->uploads.size();
   auto file = channel->uploads.chunk_target(owner, id, *total, *offset, *length, now_ms());
-  if (first && channel->uploads.size() > 0) watch_expiry(channel);
+  if (channel->uploads.size() > before) watch_expiry(channel);
   if (!file) {
     channel->uploads.drop(owner, id);
     finish_reply(raw, IpcReply::failure(file.error().message));

@@ -157,8 +157,11 @@ Result<std::shared_ptr<BodyFile>> UploadTable::stream_target(const std::string& 
     std::size_t wanted = std::min(std::max(end, up.declared + kStreamStep), kMaxTotal) - up.declared;
     if (!admit(up.file->device(), *free, wanted, &up)) {
       wanted = end - up.declared;
-      if (auto st = admit(up.file->device(), *free, wanted, &up); !st)
+      if (auto st = admit(up.file->device(), *free, wanted, &up); !st) {
+        // One that never held a byte is not kept.
+        if (up.declared == 0 && up.writing == 0) erase(it);
         return make_error("invalid upload: " + st.error().message);
+      }
     }
     up.declared += wanted;
     held_ += wanted;
