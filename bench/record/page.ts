@@ -53,7 +53,9 @@ export async function run({ seconds = 60 } = {}) {
   play.click();
   const paused = performance.now();
   const played = (paused - started) / 1000;
-  const recording = !!(await until(() => $('.toast'), 60000, 10));
+  // A busy machine's encoders fall behind the take; what they still owe is theirs to finish.
+  const recordingOn = (JSON.parse(localStorage.getItem('brevino.settings') ?? '{}') as { record?: boolean }).record === true;
+  const recording = !!(await until(() => $('.toast'), recordingOn ? Math.max(60000, seconds * 1000) : 60000, 10));
   const shown = performance.now();
   const saveMs = recording ? shown - paused : null;
   return {

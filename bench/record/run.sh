@@ -79,7 +79,7 @@ run() {  # mode size
   echo "localStorage.setItem('brevino.settings', JSON.stringify($settings));" >"$work/settings-$mode.js"
   HOME="$work/home-$mode-$size" FONTCONFIG_FILE="$root/tests/e2e/fonts/fonts.conf" LIBGL_ALWAYS_SOFTWARE=1 NO_AT_BRIDGE=1 \
     xvfb-run -a -s "-screen 0 1920x1080x24" \
-    "$driver" --script-timeout $((seconds + 120)) "${extra[@]}" --init-script "$work/settings-$mode.js" \
+    "$driver" --script-timeout $((2 * seconds + 120)) "${extra[@]}" --init-script "$work/settings-$mode.js" \
     --save-answer "$work/$mode-$size.mp4" "$work/run.js" >"$work/out-$mode-$size" 2>"$work/stderr-$mode-$size" &
   local pid=$!
   python3 "$work/peaks.py" "$pid" >"$work/peaks-$mode-$size"

@@ -57,39 +57,81 @@ Result<UniqueFd> open_unnamed(int dir) {
   return make_error("no temporary name is free");
 }
 
-Result<UniqueFd> open_in(const std::string& folder, std::size_t size) {
+Result<std::uint64_t> free_on(int fd) {
+  struct statvfs room {};
+  if (::fstatvfs(fd, &room) != 0) return make_error("its free space is unknown (" + reason(errno) + ")");
+  return static_cast<std::uint64_t>(room.f_bavail) * room.f_frsize;
+}
+
+struct Opened {
+  UniqueFd fd;
+  std::uint64_t device = 0;
+};
+
+Result<Opened> open_in(const std::string& folder, std::size_t size, const BodyFile::RoomCheck& room) {
   if (folder.empty() || folder.front() != '/') return make_error("not an absolute folder");
   if (!make_folder(folder)) return make_error(reason(errno));
   UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!dir) return make_error(reason(errno));
   auto fd = open_unnamed(dir.get());
   if (!fd) return fd.error();
+  struct stat st {};
+  if (::fstat(fd->get(), &st) != 0) return make_error(reason(errno));
   // Better told now than at the last chunk of a long take.
-  struct statvfs room {};
-  if (::fstatvfs(fd->get(), &room) == 0 &&
-      static_cast<unsigned long long>(room.f_bavail) * room.f_frsize < static_cast<unsigned long long>(size))
-    return make_error("not enough free space");
-  return fd;
+  if (auto free = free_on(fd->get()); free) {
+    if (room) {
+      if (auto ok = room(st.st_dev, *free); !ok) return ok.error();
+    } else if (*free < size) {
+      return make_error("not enough free space");
+    }
+  }
+  return Opened{std::move(fd).value(), static_cast<std::uint64_t>(st.st_dev)};
 }
 
 }  // namespace
 
-Result<std::shared_ptr<BodyFile>> BodyFile::create(const std::vector<std::string>& folders, std::size_t size) {
+Result<std::shared_ptr<BodyFile>> BodyFile::make(const std::vector<std::string>& folders, std::size_t size,
+                                                 const RoomCheck& room, bool growing) {
   std::string why;
   for (const auto& folder : folders) {
-    auto fd = open_in(folder, size);
-    if (fd) return std::shared_ptr<BodyFile>(new BodyFile(fd->release(), size));
-    why += (why.empty() ? "" : "; ") + folder + ": " + fd.error().message;
+    auto opened = open_in(folder, size, room);
+    if (opened) return std::shared_ptr<BodyFile>(new BodyFile(opened->fd.release(), size, opened->device, growing));
+    why += (why.empty() ? "" : "; ") + folder + ": " + opened.error().message;
   }
-  return make_error("no temporary file can hold a body of " + std::to_string(size) + " bytes (" +
+  return make_error("no temporary file can hold a body of " +
+                    (growing ? std::string("growing") : std::to_string(size)) + " bytes (" +
                     (why.empty() ? "no folder for it" : why) + ")");
+}
+
+Result<std::shared_ptr<BodyFile>> BodyFile::create(const std::vector<std::string>& folders, std::size_t size,
+                                                   const RoomCheck& room) {
+  return make(folders, size, room, false);
+}
+
+Result<std::shared_ptr<BodyFile>> BodyFile::create_growing(const std::vector<std::string>& folders,
+                                                           const RoomCheck& room) {
+  return make(folders, 0, room, true);
+}
+
+Result<std::uint64_t> BodyFile::free_bytes() const { return free_on(fd_); }
+
+Status BodyFile::cut(std::size_t size) {
+  if (!growing_) return make_error("invalid upload: the body's size is fixed");
+  if (size > size_) return make_error("invalid upload: the body ends before " + std::to_string(size) + " bytes");
+  while (::ftruncate(fd_, static_cast<off_t>(size)) != 0) {
+    if (errno != EINTR) return make_error("invalid upload: cannot end the body (" + reason(errno) + ")");
+  }
+  size_ = size;
+  growing_ = false;
+  return ok_status();
 }
 
 BodyFile::~BodyFile() { ::close(fd_); }
 
 Status BodyFile::fill(std::size_t offset, std::size_t length, const Reader& read) {
   const auto wrong_length = [] { return make_error("invalid upload: the chunk does not have its announced length"); };
-  if (offset > size_ || length > size_ - offset) return make_error("invalid upload: chunk out of range");
+  if (growing_ ? offset > SIZE_MAX - length : offset > size_ || length > size_ - offset)
+    return make_error("invalid upload: chunk out of range");
   std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[kStep]);
   if (!buffer) return make_error("invalid upload: out of memory");
   std::size_t done = 0;
@@ -110,6 +152,7 @@ Status BodyFile::fill(std::size_t offset, std::size_t length, const Reader& read
   auto more = read({&extra, 1});
   if (!more) return more.error();
   if (*more != 0) return wrong_length();
+  if (growing_) size_ = std::max(size_, offset + length);
   return ok_status();
 }
 

@@ -119,6 +119,8 @@ constexpr const char* kBridgeTemplate = R"JS((function () {
     if (args === undefined || args === null) args = {};
     const opts = options || {};
     const headers = plainHeaders(opts.headers);
+    const stream = typeof args === 'object' ? apply(weakGet, streams, [args]) : undefined;
+    if (stream !== undefined) return viaStream(cmd, stream, headers);
     let body = null;
     if (isBytes(args)) { body = args; args = {}; } else if (isBytes(opts.body)) { body = opts.body; }
     if (body !== null) return viaFetch(cmd, args, headers, body);
@@ -189,6 +191,66 @@ constexpr const char* kBridgeTemplate = R"JS((function () {
     h[H.upload] = id;
     return postBody(encode(cmd), null, h);
   }
+  // A body written while it is made (a take): writes at their places, at most a chunk a
+  // request, one after another as the caller awaits them; then one command names it, or it
+  // is dropped. Its id stays here: the handle is only a key into this table.
+  const WeakMapType = WeakMap, weakGet = WeakMap.prototype.get, weakSet = WeakMap.prototype.set;
+  const floor = Math.floor;
+  const streams = new WeakMapType();
+  function streamHeaders(state) {
+    const h = { __proto__: null, 'content-type': 'application/octet-stream' };
+    h[H.key] = KEY;
+    h[H.upload] = state.id;
+    h[H.stream] = '1';
+    return h;
+  }
+  function openUpload() {
+    const state = { __proto__: null, id: uploadId(), end: 0, length: -1, closed: false };
+    async function write(body, position) {
+      if (state.closed) throw 'the upload is closed';
+      if (!isBytes(body) || isBlob(body)) throw 'write: expected bytes';
+      const at = +position;
+      if (!(at >= 0) || floor(at) !== at) throw 'write: expected a position';
+      const bytes = asBytes(body);
+      const size = apply(typedLength, bytes, []);
+      for (let done = 0; done < size; done += CHUNK) {
+        const n = size - done < CHUNK ? size - done : CHUNK;
+        const h = streamHeaders(state);
+        h[H.offset] = Str(at + done);
+        h[H.length] = Str(n);
+        await postBody(UPLOAD_PATH, apply(subarray, bytes, [done, done + n]), h);
+        if (at + done + n > state.end) state.end = at + done + n;
+      }
+    }
+    // The body ends here, short of its furthest write (what came after is not kept).
+    function end(length) {
+      const n = +length;
+      if (!(n >= 0) || floor(n) !== n || n > state.end) throw 'end: expected a length within what was written';
+      state.length = n;
+    }
+    async function drop() {
+      if (state.closed) return;
+      state.closed = true;
+      const h = streamHeaders(state);
+      h[H.drop] = '1';
+      h[H.length] = '0';
+      await postBody(UPLOAD_PATH, null, h);
+    }
+    const handle = freeze({ __proto__: null, write, end, drop });
+    apply(weakSet, streams, [handle, state]);
+    return handle;
+  }
+  async function viaStream(cmd, state, headers) {
+    if (state.closed) throw 'the upload is closed';
+    state.closed = true;
+    const h = headers;
+    h[H.key] = KEY;
+    h[H.args] = encode(stringify({}));
+    h[H.upload] = state.id;
+    h[H.stream] = '1';
+    h[H.total] = Str(state.length >= 0 ? state.length : state.end);
+    return postBody(encode(cmd), null, h);
+  }
   // Page functions that native code calls back by number (event listeners).
   const callbacks = new MapType();
   let nextCallback = 1;
@@ -209,7 +271,7 @@ constexpr const char* kBridgeTemplate = R"JS((function () {
     currentWebview: freeze({ label: LABEL, windowLabel: LABEL }),
   });
   defineProperty(window, GLOBAL, {
-    value: freeze({ invoke, transformCallback, runCallback, metadata, config: freeze(CONFIG) }),
+    value: freeze({ invoke, openUpload, transformCallback, runCallback, metadata, config: freeze(CONFIG) }),
     writable: false, enumerable: false, configurable: false,
   });
 })();

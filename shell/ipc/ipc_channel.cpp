@@ -155,10 +155,51 @@ void watch_expiry(IpcChannel* channel) {
       channel);
 }
 
+// One write of a streamed body at its place, or the end of a streamed body nobody will take.
+void serve_stream(WebKitURISchemeRequest* raw, IpcChannel* channel, const std::string& owner,
+                  SoupMessageHeaders* headers, const std::string& id) {
+  if (soup_message_headers_get_one(headers, link::kDropHeader)) {
+    channel->uploads.drop(owner, id);
+    finish_reply(raw, IpcReply::success(nullptr));
+    return;
+  }
+  const auto offset = size_header(headers, link::kOffsetHeader);
+  const auto length = size_header(headers, link::kLengthHeader);
+  if (!offset || !length) {
+    finish_reply(raw, IpcReply::failure("invalid upload: missing chunk headers"));
+    return;
+  }
+  // A write that fails leaves the upload as it was: what came before it may still be taken.
+  // A new upload may fall idle sooner than the one the timer waits for.
+  const std::size_t before = channel->uploads.size();
+  auto file = channel->uploads.stream_target(owner, id, *offset, *length, now_ms());
+  if (channel->uploads.size() > before) watch_expiry(channel);
+  if (!file) {
+    finish_reply(raw, IpcReply::failure(file.error().message));
+    return;
+  }
+  auto stream = adopt(webkit_uri_scheme_request_get_http_body(raw));
+  auto st = (*file)->fill(*offset, *length, [&stream](std::span<std::uint8_t> into) -> Result<std::size_t> {
+    if (!stream) return std::size_t{0};
+    return read_exactly(stream.get(), into.data(), into.size());
+  });
+  const auto done = channel->uploads.stream_received(owner, id, *offset, *length, st.ok());
+  if (st) st = done;
+  if (!st) {
+    finish_reply(raw, IpcReply::failure(st.error().message));
+    return;
+  }
+  finish_reply(raw, IpcReply::success(nullptr));
+}
+
 // One chunk of a chunked body, written at its place in the upload's file.
 void serve_chunk(WebKitURISchemeRequest* raw, IpcChannel* channel, const std::string& owner,
                  SoupMessageHeaders* headers) {
   const char* id_text = soup_message_headers_get_one(headers, link::kUploadHeader);
+  if (id_text && soup_message_headers_get_one(headers, link::kStreamHeader)) {
+    serve_stream(raw, channel, owner, headers, id_text);
+    return;
+  }
   const auto offset = size_header(headers, link::kOffsetHeader);
   const auto total = size_header(headers, link::kTotalHeader);
   const auto length = size_header(headers, link::kLengthHeader);
@@ -167,9 +208,10 @@ void serve_chunk(WebKitURISchemeRequest* raw, IpcChannel* channel, const std::st
     return;
   }
   const std::string id = id_text;
-  const bool first = channel->uploads.size() == 0;
+  // A new upload may fall idle sooner than the one the timer waits for.
+  const std::size_t before = channel->uploads.size();
   auto file = channel->uploads.chunk_target(owner, id, *total, *offset, *length, now_ms());
-  if (first && channel->uploads.size() > 0) watch_expiry(channel);
+  if (channel->uploads.size() > before) watch_expiry(channel);
   if (!file) {
     channel->uploads.drop(owner, id);
     finish_reply(raw, IpcReply::failure(file.error().message));
@@ -244,7 +286,15 @@ void serve_ipc(WebKitURISchemeRequest* raw, gpointer data) {
   // A chunked body waits complete in its file in the upload table; any other is in the
   // request, and is read into memory.
   if (const char* upload = soup_message_headers_get_one(headers, link::kUploadHeader)) {
-    auto file = channel->uploads.take(*label, upload);
+    const auto length = size_header(headers, link::kTotalHeader);
+    const bool streamed = soup_message_headers_get_one(headers, link::kStreamHeader) != nullptr;
+    if (streamed && !length) {
+      channel->uploads.drop(*label, upload);
+      finish_reply(raw, IpcReply::failure("invalid upload: a streamed body without its length"));
+      return;
+    }
+    auto file =
+        streamed ? channel->uploads.take_stream(*label, upload, *length) : channel->uploads.take(*label, upload);
     if (!file) {
       finish_reply(raw, IpcReply::failure(file.error().message));
       return;

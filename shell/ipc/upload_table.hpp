@@ -1,7 +1,10 @@
 // Large raw bodies arrive in chunks (several requests in flight are much faster through
 // WebKit than one huge request); each upload's chunks are written at their places in a
 // temporary file (see body_file.hpp), which the final request hands to its command.
-// Main thread only.
+// A streamed upload (a take written while it is made) has no size until its final
+// request: its chunks come at any place, and it declares what it has written and a step
+// more, renewed as it grows. What the uploads declare is counted against one bound and
+// against each disk's free space (upload_room.hpp). Main thread only.
 #pragma once
 
 #include <cstddef>
@@ -15,6 +18,7 @@
 #include "config/result.hpp"
 #include "shell/files/body_file.hpp"
 #include "shell/ipc/ipc_message.hpp"
+#include "shell/ipc/upload_room.hpp"
 
 namespace brevino::shell {
 
@@ -27,6 +31,10 @@ class UploadTable {
   static constexpr std::size_t kMaxUploads = 16;
   // An upload no chunk has reached for this long is dropped.
   static constexpr std::int64_t kExpiryMs = 120'000;
+  // A streamed one waits for its save dialog; it goes with its window's page all the same.
+  static constexpr std::int64_t kStreamExpiryMs = 3'600'000;
+  // What a streamed upload declares ahead of its furthest byte: a minute and a half of a take.
+  static constexpr std::size_t kStreamStep = std::size_t{16} << 20;
 
   // Chunks of `chunk` bytes each (the last one shorter), at offsets that are multiples of
   // it; the uploads together hold at most `held_limit` bytes, each in a file in the first
@@ -40,6 +48,16 @@ class UploadTable {
                                                  std::size_t offset, std::size_t length, std::int64_t now_ms);
   // Records that the chunk at `offset` arrived whole.
   Status chunk_received(const std::string& owner, const std::string& id, std::size_t offset, std::size_t length);
+  // The file for [offset, offset + length) of streamed upload `id` (at most one chunk's
+  // bytes, anywhere), made on its first write; confirmed with stream_received.
+  Result<std::shared_ptr<BodyFile>> stream_target(const std::string& owner, const std::string& id, std::size_t offset,
+                                                  std::size_t length, std::int64_t now_ms);
+  // `whole`: the write came whole, else it failed and its bytes do not count as there.
+  Status stream_received(const std::string& owner, const std::string& id, std::size_t offset, std::size_t length,
+                         bool whole = true);
+  // Takes a streamed upload out, ended at `length`: every byte before it must have come.
+  Result<std::shared_ptr<const BodyFile>> take_stream(const std::string& owner, const std::string& id,
+                                                      std::size_t length);
   // Drops an upload (a chunk failed); its file goes when no one holds it any more.
   void drop(const std::string& owner, const std::string& id);
   // Takes a complete upload out of the table.
@@ -49,7 +67,7 @@ class UploadTable {
   // When the next upload falls idle for good, if there is one.
   std::optional<std::int64_t> next_expiry_ms() const;
   std::size_t size() const { return uploads_.size(); }
-  // The bytes the uploads hold.
+  // The bytes the uploads declare.
   std::size_t held() const { return held_; }
 
  private:
@@ -58,9 +76,17 @@ class UploadTable {
     std::map<std::size_t, bool> chunks;  // offset -> received whole (else being read)
     std::size_t received = 0;
     std::int64_t touched_ms = 0;
+    std::size_t declared = 0;
+    // A streamed one: the runs of bytes that came (start -> end, apart), and the writes being read.
+    bool streamed = false;
+    std::map<std::size_t, std::size_t> covered;
+    std::size_t writing = 0;
   };
   using Key = std::pair<std::string, std::string>;
   void erase(std::map<Key, Upload>::iterator it);
+  // The uploads but `except`, as the room rule counts them.
+  std::vector<HeldUpload> others(const Upload* except) const;
+  Status admit(std::uint64_t device, std::uint64_t free, std::size_t wanted, const Upload* except) const;
   std::size_t chunk_;
   std::vector<std::string> folders_;
   std::size_t held_limit_;

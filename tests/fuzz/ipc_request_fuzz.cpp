@@ -115,7 +115,7 @@ void check_uploads(FuzzedDataProvider& fdp) {
     const std::string& owner = owners[fdp.ConsumeBool() ? 1 : 0];
     const std::string id = std::to_string(fdp.ConsumeIntegralInRange<int>(0, 20));
     now += fdp.ConsumeIntegralInRange<std::int64_t>(0, 200'000);
-    switch (fdp.ConsumeIntegralInRange<int>(0, 4)) {
+    switch (fdp.ConsumeIntegralInRange<int>(0, 7)) {
       case 0: {
         const std::size_t total = fdp.ConsumeIntegralInRange<std::size_t>(0, 1 << 16);
         // Mostly chunks in their place, sometimes anything at all.
@@ -151,6 +151,35 @@ void check_uploads(FuzzedDataProvider& fdp) {
       case 4: {
         table.expire(now);
         if (const auto next = table.next_expiry_ms()) require(*next > now);
+        break;
+      }
+      case 5: {
+        // A streamed write anywhere; it may land whole or fail.
+        const std::size_t offset = fdp.ConsumeBool() ? fdp.ConsumeIntegral<std::size_t>()
+                                                     : fdp.ConsumeIntegralInRange<std::size_t>(0, 1 << 16);
+        const std::size_t length = fdp.ConsumeIntegralInRange<std::size_t>(0, chunk + 1);
+        auto file = table.stream_target(owner, id, offset, length, now);
+        if (file) {
+          require(length > 0 && length <= chunk && (*file)->growing());
+          std::size_t left = length;
+          const auto st = (*file)->fill(offset, length, [&left](std::span<std::uint8_t> into) -> Result<std::size_t> {
+            const std::size_t n = std::min(left, into.size());
+            std::memset(into.data(), 0xcd, n);
+            left -= n;
+            return n;
+          });
+          require(st.ok());
+          (void)table.stream_received(owner, id, offset, length, fdp.ConsumeBool());
+        }
+        break;
+      }
+      case 6:
+        (void)table.stream_received(owner, id, fdp.ConsumeIntegral<std::size_t>(), fdp.ConsumeIntegral<std::size_t>());
+        break;
+      case 7: {
+        const std::size_t length = fdp.ConsumeIntegralInRange<std::size_t>(0, 1 << 16);
+        auto body = table.take_stream(owner, id, length);
+        if (body) require((*body)->size() == length && length > 0 && !(*body)->growing());
         break;
       }
     }

@@ -14,7 +14,7 @@ mkdir -p "$out"
 cxx=clang++-14
 flags=(-std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all
   -Wall -Wextra -Werror -I"$root" -I"$gen")
-shell_core=("$root"/shell/ipc/ipc_message.cpp "$root"/shell/core/plugin.cpp "$root"/shell/ipc/upload_table.cpp "$root"/shell/files/body_file.cpp "$root"/shell/files/temp_name.cpp "$root"/shell/plugins/event_bus.cpp
+shell_core=("$root"/shell/ipc/ipc_message.cpp "$root"/shell/core/plugin.cpp "$root"/shell/ipc/upload_table.cpp "$root"/shell/ipc/upload_room.cpp "$root"/shell/files/body_file.cpp "$root"/shell/files/temp_name.cpp "$root"/shell/plugins/event_bus.cpp
   "$root"/config/json_document.cpp)
 config_core=("$root"/shell/ipc/acl.cpp "$root"/config/{capability,permission_manifest}.cpp "$root"/plugins/placard/json_text.cpp
   "$gen/config/permission_sources.cpp")

@@ -250,3 +250,120 @@ TEST_F(Uploads, ACommandThatNeedsTheBytesOfAFileBodyGetsThem) {
   const auto* first = bytes->data();
   EXPECT_EQ(inv.body()->data(), first);  // not read again
 }
+
+namespace {
+
+// Writes `text` at `offset` of streamed upload `id` and confirms it.
+bool put_stream(UploadTable& t, const std::string& id, std::size_t offset, const std::string& text,
+                std::int64_t now = 0) {
+  auto file = t.stream_target("main", id, offset, text.size(), now);
+  if (!file) return false;
+  const bool filled = (*file)->fill(offset, text.size(), reader(text)).ok();
+  return t.stream_received("main", id, offset, text.size(), filled).ok() && filled;
+}
+
+}  // namespace
+
+// A take written as it is made: writes anywhere, later ones over earlier ones, then the
+// final request tells where it ends.
+TEST_F(Uploads, AStreamedBodyIsWhatItsWritesMadeCutWhereTheFinalRequestSays) {
+  UploadTable t = table(4);
+  ASSERT_TRUE(put_stream(t, "s", 4, "4567"));
+  ASSERT_TRUE(put_stream(t, "s", 0, "0123"));
+  ASSERT_TRUE(put_stream(t, "s", 8, "89ab"));
+  ASSERT_TRUE(put_stream(t, "s", 2, "XY"));                     // a header put right afterwards
+  EXPECT_FALSE(t.stream_target("main", "s", 0, 5, 0).ok());     // more than a chunk at once
+  EXPECT_FALSE(t.chunk_target("main", "s", 12, 0, 4, 0).ok());  // not a chunk of a known size
+  auto file = t.take_stream("main", "s", 10);
+  ASSERT_TRUE(file.ok()) << file.error().message;
+  EXPECT_EQ((*file)->size(), 10u);
+  EXPECT_EQ(contents(**file), "01XY456789");
+  EXPECT_EQ(::lseek((*file)->fd(), 0, SEEK_END), 10);
+  EXPECT_EQ(t.size(), 0u);
+  EXPECT_EQ(t.held(), 0u);
+  EXPECT_EQ(left_behind(), std::vector<std::string>{});
+}
+
+TEST_F(Uploads, AStreamedBodyWithAGapOrAWriteUnderWayIsNotTaken) {
+  const struct {
+    const char* why;
+    std::vector<std::pair<std::size_t, std::string>> writes;
+    bool under_way;
+    std::size_t length;
+  } cases[] = {
+      {"a gap", {{0, "0123"}, {8, "89"}}, false, 10},     {"nothing at the start", {{4, "4567"}}, false, 8},
+      {"longer than written", {{0, "0123"}}, false, 5},   {"empty", {{0, "0123"}}, false, 0},
+      {"a write still arriving", {{0, "0123"}}, true, 4},
+  };
+  for (const auto& c : cases) {
+    UploadTable t = table(4);
+    for (const auto& [at, text] : c.writes) ASSERT_TRUE(put_stream(t, "s", at, text)) << c.why;
+    if (c.under_way) {
+      ASSERT_TRUE(t.stream_target("main", "s", 4, 4, 0).ok()) << c.why;
+    }
+    EXPECT_FALSE(t.take_stream("main", "s", c.length).ok()) << c.why;
+    EXPECT_EQ(t.size(), 0u) << c.why;  // dropped
+    EXPECT_EQ(t.held(), 0u) << c.why;
+  }
+}
+
+// A write that fails (a full disk) leaves the upload with what came before it, which can
+// still be taken; the bytes it may have touched do not count.
+TEST_F(Uploads, AFailedStreamedWriteLeavesWhatCameBeforeIt) {
+  UploadTable t = table(4);
+  ASSERT_TRUE(put_stream(t, "s", 0, "0123"));
+  ASSERT_TRUE(put_stream(t, "s", 4, "4567"));
+  auto file = t.stream_target("main", "s", 6, 4, 0);
+  ASSERT_TRUE(file.ok());
+  ASSERT_FALSE((*file)->fill(6, 4, reader("ab")).ok());  // cut short
+  ASSERT_TRUE(t.stream_received("main", "s", 6, 4, false).ok());
+  EXPECT_EQ(t.size(), 1u);
+  auto kept = t.take_stream("main", "s", 7);
+  EXPECT_FALSE(kept.ok());  // byte 6 is not known to be there
+  UploadTable u = table(4);
+  ASSERT_TRUE(put_stream(u, "s", 0, "0123"));
+  ASSERT_TRUE(put_stream(u, "s", 4, "4567"));
+  ASSERT_TRUE(u.stream_target("main", "s", 8, 4, 0).ok());
+  ASSERT_TRUE(u.stream_received("main", "s", 8, 4, false).ok());
+  auto whole = u.take_stream("main", "s", 8);
+  ASSERT_TRUE(whole.ok()) << whole.error().message;
+  EXPECT_EQ(contents(**whole), "01234567");
+}
+
+// What it declares runs a step ahead of its furthest byte, counted against the bound
+// beside the others; a write past what the bound lets it declare is refused, and the
+// upload keeps what it had.
+TEST_F(Uploads, AStreamedBodyDeclaresAStepAheadWithinTheBound) {
+  constexpr std::size_t step = UploadTable::kStreamStep;
+  UploadTable t(8, {folder_}, step + 10);
+  ASSERT_TRUE(put_stream(t, "s", 0, "0123"));
+  EXPECT_EQ(t.held(), step);
+  EXPECT_FALSE(t.chunk_target("main", "k", 12, 0, 8, 0).ok());  // the bound is taken up to 10 bytes
+  ASSERT_TRUE(t.chunk_target("main", "k", 10, 0, 8, 0).ok());
+  t.drop("main", "k");
+  ASSERT_TRUE(put_stream(t, "s", step - 4, "wxyz"));
+  EXPECT_EQ(t.held(), step);
+  // Past the step, where the bound has no step more: what each write needs, while it lasts.
+  ASSERT_TRUE(put_stream(t, "s", step, "abcd"));
+  EXPECT_EQ(t.held(), step + 4);
+  ASSERT_TRUE(put_stream(t, "s", step + 4, "ef"));
+  EXPECT_EQ(t.held(), step + 6);
+  EXPECT_FALSE(put_stream(t, "s", step + 6, "ghijk"));  // would end at 11 past the step
+  EXPECT_EQ(t.size(), 1u);
+  EXPECT_EQ(t.held(), step + 6);
+  auto kept = t.take_stream("main", "s", 4);  // the first run; a hole follows it
+  ASSERT_TRUE(kept.ok()) << kept.error().message;
+  EXPECT_EQ(contents(**kept), "0123");
+}
+
+TEST_F(Uploads, AStreamedBodyWaitsLongerForItsCommand) {
+  UploadTable t = table(4);
+  ASSERT_TRUE(put_stream(t, "s", 0, "0123", 0));
+  ASSERT_TRUE(put(t, "k", 8, 0, "0123", 0));
+  t.expire(UploadTable::kExpiryMs + 1);
+  EXPECT_EQ(t.size(), 1u);  // the chunked one went, the streamed one waits for its save dialog
+  EXPECT_EQ(t.next_expiry_ms(), UploadTable::kStreamExpiryMs + 1);
+  t.expire(UploadTable::kStreamExpiryMs + 1);
+  EXPECT_EQ(t.size(), 0u);
+  EXPECT_EQ(left_behind(), std::vector<std::string>{});
+}

@@ -10,6 +10,7 @@ export {
   shellBridge,
   accountServiceOrigin,
   invoke,
+  openShellUpload,
   setAppFullscreen,
   quitApp,
   openExternal,
@@ -19,4 +20,4 @@ export {
   listen,
   onWindowFullscreen,
 } from './platform';
-export type { InvokeArgs, InvokeOptions, ShellBridge, PluginListener, AppEvent, UnlistenFn } from './platform';
+export type { InvokeArgs, InvokeOptions, ShellBridge, ShellUpload, PluginListener, AppEvent, UnlistenFn } from './platform';

@@ -1,8 +1,19 @@
 // Where the page runs and the few ways it reaches the native shell.
 import link from '../../shell/ipc/link.json';
 
-/** Argument of a shell command: a JSON object, or raw bytes (or a Blob of them) sent as the request body. */
-export type InvokeArgs = Record<string, unknown> | ArrayBuffer | Uint8Array | Blob;
+/**
+ * A body the shell takes as it is made: writes at their places, one settled before the
+ * next; then one command takes it (given as that command's arguments), or it is dropped.
+ */
+export interface ShellUpload {
+  write(bytes: Uint8Array, position: number): Promise<void>;
+  /** The body ends here, short of its furthest write. */
+  end(length: number): void;
+  drop(): Promise<void>;
+}
+
+/** Argument of a shell command: a JSON object, or raw bytes (or a Blob of them, or an upload) sent as the request body. */
+export type InvokeArgs = Record<string, unknown> | ArrayBuffer | Uint8Array | Blob | ShellUpload;
 
 export interface InvokeOptions {
   headers?: Record<string, string>;
@@ -11,6 +22,7 @@ export interface InvokeOptions {
 /** What the page needs from the bridge object the shell injects. */
 export interface ShellBridge {
   invoke(command: string, args: InvokeArgs, options?: InvokeOptions): Promise<unknown>;
+  openUpload?(): ShellUpload;
   metadata?: { currentWindow?: { label?: string } };
   /** Turns a page function into an id that native code can call back; needed by listeners. */
   transformCallback?(callback: (message: unknown) => void, once?: boolean): number;
@@ -59,6 +71,11 @@ export function invoke<T = unknown>(command: string, args: InvokeArgs = {}, opti
   const bridge = shellBridge();
   if (!bridge) return Promise.reject(new Error(`No shell to run ${command}`));
   return bridge.invoke(command, args, options) as Promise<T>;
+}
+
+/** A new upload to the shell; none in a browser. */
+export function openShellUpload(): ShellUpload | null {
+  return shellBridge()?.openUpload?.() ?? null;
 }
 
 /** The account service's origin without a trailing "/"; empty in a browser, where requests stay on the page's origin. */

@@ -1,6 +1,8 @@
 // What a recording is: its two shapes, the container types tried in order, and
 // how a saved file is named.
 
+import type { ShellUpload } from '../platform';
+
 export type VideoFormat = 'landscape' | 'portrait';
 
 /** Pixel size of a video frame; the stage is composed at half of it with scale 2. */
@@ -18,17 +20,26 @@ export const videoTypePreference: readonly string[] = Object.freeze([
   'video/webm',
 ]);
 
-/** A finished take held as one run of bytes, so it reaches the shell without another copy. */
+/** A finished take held as one run of bytes (where no shell took it as it was made). */
 export interface TakeFile {
   readonly type: string;
   readonly bytes: Uint8Array<ArrayBuffer>;
 }
 
-/** The finished video: a take's bytes, or the Blob a media recorder gives. */
-export type VideoFile = Blob | TakeFile;
+/** A take the shell took as it was made: its upload, waiting for the command that writes it. */
+export interface StreamedTake {
+  readonly type: string;
+  readonly upload: ShellUpload;
+  readonly length: number;
+}
+
+/** The finished video: a take in the shell's hands, a take's bytes, or the Blob a media recorder gives. */
+export type VideoFile = Blob | TakeFile | StreamedTake;
+
+export const isStreamedTake = (video: VideoFile): video is StreamedTake => !(video instanceof Blob) && 'upload' in video;
 
 /** The video as a Blob, made only where a browser needs one. */
-export function videoBlob(video: VideoFile): Blob {
+export function videoBlob(video: Blob | TakeFile): Blob {
   return video instanceof Blob ? video : new Blob([video.bytes], { type: video.type });
 }
 

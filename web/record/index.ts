@@ -5,6 +5,7 @@ export type { RecordingTarget } from './target';
 export type { TakeScene } from './take-messages';
 export type { AudioTapPoint } from './audio-tap';
 export { startVideoRecorder, isVideoRecordingSupported, prepareVideoRecording, encoderProbe } from './recorder';
+export { TakeFailure } from './worker-recorder';
 export type { VideoRecorder } from './recorder';
-export { saveVideo } from './save';
+export { saveVideo, releaseVideo } from './save';
 export type { ShellInvoke } from './save';

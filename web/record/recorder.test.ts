@@ -9,7 +9,7 @@ import type { RecorderRoads } from './recorder';
 import { currentRecordingTarget, makeRecordingTarget, requestVideoFrame } from './target';
 import type { AudioTapPoint } from './audio-tap';
 import type { EncodingChoice } from './encodings';
-import type { VideoFile } from './formats';
+import type { TakeFile, VideoFile } from './formats';
 
 beforeAll(() => {
   installFakeCanvasContexts();
@@ -187,7 +187,7 @@ describe('choosing the road', () => {
   const audio = {} as MediaStream;
   const choice = { type: 'video/webm;codecs=vp8,opus' } as EncodingChoice;
   const done = (text: string, failure?: Promise<unknown>): ActiveRecording => ({ stop: async () => new Blob([text]), failure });
-  const text = async (v: VideoFile) => (v instanceof Blob ? v.text() : new TextDecoder().decode(v.bytes));
+  const text = async (v: VideoFile) => (v instanceof Blob ? v.text() : new TextDecoder().decode((v as TakeFile).bytes));
   const roads = (over: Partial<RecorderRoads>): RecorderRoads => ({
     choose: async () => choice,
     sound: () => ({ port: {} as MessagePort, tap: new Promise(() => {}), zero: new Promise(() => {}), release() {} }),

@@ -2,6 +2,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { downloadRevokeMs, saveVideo } from './save';
 import type { ShellInvoke } from './save';
+import type { ShellUpload } from '../platform';
 
 const at = new Date('2026-03-05T14:07:09Z');
 const video = (type = 'video/mp4;codecs=avc1,mp4a.40.2') => new Blob([new Uint8Array([0, 1, 2, 250, 255])], { type });
@@ -60,6 +61,45 @@ describe('saving in the shell', () => {
     await expect(saveVideo({ type: 'video/mp4;codecs=avc1,mp4a.40.2', bytes }, s.invoke, at)).resolves.toBe('/tmp/take.mp4');
     expect(s.calls[0].args).toMatchObject({ options: { defaultPath: 'Brevino 2026-03-05 14-07-09.mp4' } });
     expect(s.calls[1].args).toBe(bytes);
+  });
+
+  describe('a take the shell holds already', () => {
+    const streamed = () => {
+      const log: string[] = [];
+      const upload: ShellUpload = {
+        write: async () => {},
+        end: (n) => void log.push(`end ${n}`),
+        drop: async () => void log.push('drop'),
+      };
+      return { log, upload, video: { type: 'video/mp4;codecs=avc1,mp4a.40.2', upload, length: 9 } };
+    };
+
+    it('is written by naming its upload: no bytes go again', async () => {
+      const s = shell('/tmp/take.mp4');
+      const t = streamed();
+      await expect(saveVideo(t.video, s.invoke, at)).resolves.toBe('/tmp/take.mp4');
+      expect(s.calls[1]).toEqual({
+        command: 'plugin:fs|write_file',
+        args: t.upload,
+        options: { headers: { path: '%2Ftmp%2Ftake.mp4', options: '{}' } },
+      });
+      expect(t.log).toEqual([]);
+    });
+
+    it.each([
+      ['cancelled', null, null],
+      ['failed', new Error('no portal'), 'no portal'],
+    ])('a dialog that is %s releases it', async (_what, answer, failure) => {
+      const t = streamed();
+      const invoke: ShellInvoke = async () => {
+        if (answer instanceof Error) throw answer;
+        return answer;
+      };
+      const saving = saveVideo(t.video, invoke, at);
+      if (failure) await expect(saving).rejects.toThrow(failure);
+      else await expect(saving).resolves.toBeNull();
+      expect(t.log).toEqual(['drop']);
+    });
   });
 
   it.each([

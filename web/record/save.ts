@@ -2,7 +2,7 @@
 // browser's save-file picker, else a download link.
 
 import type { InvokeArgs, InvokeOptions } from '../platform';
-import { baseType, videoBlob, videoExtension, videoFileName } from './formats';
+import { baseType, isStreamedTake, videoBlob, videoExtension, videoFileName } from './formats';
 import type { VideoFile } from './formats';
 import { mark } from './marks';
 
@@ -18,14 +18,29 @@ interface SaveFilePicker {
   }): Promise<{ name: string; createWritable(): Promise<{ write(data: Blob): Promise<void>; close(): Promise<void> }> }>;
 }
 
+/** Lets go of a video nobody will save: a take the shell holds is dropped there. */
+export async function releaseVideo(video: VideoFile): Promise<void> {
+  if (isStreamedTake(video)) await video.upload.drop().catch(() => undefined);
+}
+
 async function saveInShell(invoke: ShellInvoke, video: VideoFile, name: string, ext: string): Promise<string | null> {
-  const path = await invoke('plugin:dialog|save', { options: { defaultPath: name, filters: [{ name: 'Video', extensions: [ext] }] } });
-  if (path === null || path === undefined) return null;
-  if (typeof path !== 'string') throw new Error('The save dialog gave no path');
+  let path: unknown;
+  try {
+    path = await invoke('plugin:dialog|save', { options: { defaultPath: name, filters: [{ name: 'Video', extensions: [ext] }] } });
+    if (path !== null && path !== undefined && typeof path !== 'string') throw new Error('The save dialog gave no path');
+  } catch (error) {
+    await releaseVideo(video);
+    throw error;
+  }
+  if (typeof path !== 'string') {
+    await releaseVideo(video);
+    return null;
+  }
   mark('save-chosen');
-  // The one body: a take's own bytes, or a Blob the bridge reads from its storage a part at a
-  // time, so the video is never copied into the page a second time.
-  const body = video instanceof Blob ? video : video.bytes;
+  // The one body: the take the shell already holds (linked into place), a take's own bytes,
+  // or a Blob the bridge reads from its storage a part at a time, so the video is never
+  // copied into the page a second time.
+  const body = isStreamedTake(video) ? video.upload : video instanceof Blob ? video : video.bytes;
   await invoke('plugin:fs|write_file', body, { headers: { path: encodeURIComponent(path), options: JSON.stringify({}) } });
   mark('save-written');
   return path;
@@ -69,6 +84,8 @@ export async function saveVideo(
   const ext = videoExtension(video.type);
   const name = videoFileName(video.type, at);
   if (shell) return saveInShell(shell, video, name, ext);
+  // Only a shell takes a take as it is made.
+  if (isStreamedTake(video)) throw new Error('No shell holds the take');
   if (typeof win.showSaveFilePicker === 'function') return saveWithPicker(win as Required<SaveFilePicker>, videoBlob(video), name, ext);
   return download(videoBlob(video), name, win.document);
 }

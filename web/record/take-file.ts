@@ -1,7 +1,6 @@
-// The finished file of a take, held once and in one piece: the muxer's writes land
-// in one large buffer whose untouched part costs no memory (the system gives pages
-// only as they are written), and an MP4 whose index came last gets it moved to the
-// front in place. The buffer is then handed over as it is, never copied.
+// A take's file held in memory, where no shell takes it as it is made (a browser): the
+// muxer's writes land in one large buffer whose untouched part costs no memory (the
+// system gives pages only as they are written), handed over at the end, never copied.
 
 /** What the buffer starts with: 2 GiB, half an hour of a landscape take. */
 export const takeCapacity = 2 ** 31;
@@ -45,103 +44,25 @@ export class TakeBuffer {
     this.length = Math.max(this.length, position + data.length);
   }
 
-  /** A copy of a few bytes (box headers, the index). */
-  read(start: number, length: number): Uint8Array<ArrayBuffer> {
-    return this.view.slice(start, Math.min(this.length, start + length));
-  }
-
   /** The written bytes, as a view of the one buffer. */
   bytes(): Uint8Array<ArrayBuffer> {
     return this.view.subarray(0, this.length);
   }
+}
 
-  /** Moves the bytes from `from` up to `to` along by the length of `data`, which takes their place. */
-  insertBefore(from: number, to: number, data: Uint8Array): void {
-    this.room(to + data.length);
-    this.view.copyWithin(from + data.length, from, to);
-    this.view.set(data, from);
-    this.length = Math.max(this.length, to + data.length);
+/** Where a take's bytes go: positional writes, one at a time, each settled before the next. */
+export interface TakeSink {
+  write(bytes: Uint8Array<ArrayBuffer>, position: number): Promise<void>;
+}
+
+/** The take's file in memory, where nothing takes it as it is made. */
+export class MemorySink implements TakeSink {
+  readonly file: TakeBuffer;
+  constructor(capacity?: number) {
+    this.file = new TakeBuffer(capacity);
   }
-}
-
-interface Box {
-  type: string;
-  start: number;
-  size: number;
-  header: number;
-}
-
-const typeOf = (b: Uint8Array, at: number) => String.fromCharCode(b[at], b[at + 1], b[at + 2], b[at + 3]);
-
-/** The boxes from `start` to `end` of what `read` gives; none when they do not tile it exactly. */
-function boxesIn(read: (at: number, n: number) => Uint8Array, start: number, end: number): Box[] | null {
-  const out: Box[] = [];
-  for (let at = start; at < end; ) {
-    const h = read(at, 16);
-    if (h.length < 8) return null;
-    const view = new DataView(h.buffer, h.byteOffset, h.byteLength);
-    let size = view.getUint32(0);
-    let header = 8;
-    if (size === 1) {
-      if (h.length < 16) return null;
-      size = Number(view.getBigUint64(8));
-      header = 16;
-    } else if (size === 0) {
-      size = end - at;
-    }
-    if (size < header || at + size > end) return null;
-    out.push({ type: typeOf(h, 4), start: at, size, header });
-    at += size;
+  write(bytes: Uint8Array, position: number): Promise<void> {
+    this.file.write(bytes, position);
+    return Promise.resolve();
   }
-  return out;
-}
-
-const containers = new Set(['moov', 'trak', 'mdia', 'minf', 'stbl']);
-
-/** Adds `delta` to every chunk offset in the index; false when a 32-bit offset would overflow. */
-function shiftChunkOffsets(moov: Uint8Array, delta: number): boolean {
-  const view = new DataView(moov.buffer, moov.byteOffset, moov.byteLength);
-  const read = (at: number, n: number) => moov.subarray(at, at + n);
-  const walk = (start: number, end: number): boolean => {
-    const boxes = boxesIn(read, start, end);
-    if (!boxes) return false;
-    for (const b of boxes) {
-      const body = b.start + b.header;
-      if (containers.has(b.type)) {
-        if (!walk(body, b.start + b.size)) return false;
-      } else if (b.type === 'stco' || b.type === 'co64') {
-        const count = view.getUint32(body + 4);
-        const wide = b.type === 'co64';
-        for (let i = 0, at = body + 8; i < count; i++, at += wide ? 8 : 4) {
-          if (wide) {
-            view.setBigUint64(at, view.getBigUint64(at) + BigInt(delta));
-          } else {
-            const moved = view.getUint32(at) + delta;
-            if (moved > 0xffffffff) return false;
-            view.setUint32(at, moved);
-          }
-        }
-      }
-    }
-    return true;
-  };
-  // The index's own header, then its children.
-  const top = boxesIn(read, 0, moov.length);
-  return !!top && top.length === 1 && walk(top[0].header, moov.length);
-}
-
-/**
- * Puts an MP4's index before its media data (fast start), in place. Anything that is not
- * an MP4 with its index right after the media data stays as it is.
- */
-export function moveIndexFirst(file: TakeBuffer): void {
-  const top = boxesIn((at, n) => file.read(at, n), 0, file.length);
-  if (!top || top[0]?.type !== 'ftyp') return;
-  const mdat = top.findIndex((b) => b.type === 'mdat');
-  const moov = top.findIndex((b) => b.type === 'moov');
-  if (mdat < 0 || moov !== top.length - 1 || moov < mdat) return;
-  const index = file.read(top[moov].start, top[moov].size);
-  if (!shiftChunkOffsets(index, index.length)) return;
-  // The index leaves the end and goes in front of the media data: the length stays.
-  file.insertBefore(top[mdat].start, top[moov].start, index);
 }

@@ -13,7 +13,16 @@ export interface TakeScene {
 
 export type ToWorker =
   | { type: 'probe'; sampleRate: number; channels: number }
-  | { type: 'start'; format: VideoFormat; choice: EncodingChoice; sampleRate: number; channels: number; audio: MessagePort }
+  /** `sink` "page": the file's writes go to the page as they are made; "memory": the file is handed over at the end. */
+  | {
+      type: 'start';
+      format: VideoFormat;
+      choice: EncodingChoice;
+      sampleRate: number;
+      channels: number;
+      audio: MessagePort;
+      sink?: 'page' | 'memory';
+    }
   /** `doc` only when it changed. */
   | { type: 'scene'; doc?: SongDocument; look: StageLook }
   /** The audio-clock frame where the take's timeline starts. */
@@ -22,14 +31,29 @@ export type ToWorker =
   | { type: 'frames'; first: number; positions: number[] }
   /** The take has this many video frames; the sound ends with the last. */
   | { type: 'stop'; frames: number }
+  /** The page's answer to the last `write`. */
+  | { type: 'written' }
+  | { type: 'unwritten'; message: string }
   | { type: 'cancel' };
 
 export type FromWorker =
   | { type: 'probed'; choices: Record<VideoFormat, EncodingChoice | null> }
   | { type: 'started' }
-  | { type: 'failed'; message: string }
-  /** `phases`: milliseconds the worker spent on the frames still waiting, the encoders' flush and the muxer's end. */
-  | { type: 'done'; bytes: Uint8Array<ArrayBuffer>; mime: string; phases: { frames: number; flush: number; mux: number } };
+  /** `kept`: the length of the file's start that plays as it is, when there is one. */
+  | { type: 'failed'; message: string; kept?: number }
+  /** Bytes of the file at their place; the next comes once the page answered. */
+  | { type: 'write'; position: number; bytes: Uint8Array<ArrayBuffer> }
+  /**
+   * `length`: the whole file's; `bytes` only when it was made in memory. `phases`: milliseconds
+   * the worker spent on the frames still waiting, the encoders' flush and the muxer's end.
+   */
+  | {
+      type: 'done';
+      length: number;
+      bytes?: Uint8Array<ArrayBuffer>;
+      mime: string;
+      phases: { frames: number; flush: number; mux: number };
+    };
 
 /** The tap's messages on the port it hands blocks to. */
 export type TapPortMessage = { frame: number; data: Float32Array[] } | { done: true };

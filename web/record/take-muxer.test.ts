@@ -1,8 +1,8 @@
 import { describe, expect, it } from 'vitest';
 import { ALL_FORMATS, BufferSource, EncodedPacket, EncodedPacketSink, Input } from 'mediabunny';
-import { TakeMuxer } from './take-muxer';
-import type { MuxChoice } from './take-muxer';
-import { TakeBuffer, moveIndexFirst } from './take-file';
+import { MemorySink, TakeMuxer } from './take-muxer';
+import type { MuxChoice, TakeSink } from './take-muxer';
+import { TakeBuffer } from './take-file';
 import { PacketClock } from './audio-timeline';
 
 // A real encoder's H.264 configuration record (High, level 4.0) and AAC's for 44.1 kHz stereo.
@@ -19,11 +19,8 @@ const topBoxes = (file: Uint8Array) => {
   return out;
 };
 
-/** A take of `frames` video packets on the grid and the audio packets of the same time, muxed. */
-async function take(choice: MuxChoice, frames: number, size = (k: number) => 3000 + (k % 7) * 500, capacity = 1 << 16) {
-  // A small buffer to start with: the take grows it on the way.
-  const muxer = new TakeMuxer(choice, 30, () => {}, capacity);
-  await muxer.start();
+/** Feeds `frames` video packets on the grid and the audio packets of the same time. */
+function feed(muxer: TakeMuxer, choice: MuxChoice, frames: number, size = (k: number) => 3000 + (k % 7) * 500) {
   const clock = new PacketClock(choice.audio.mux, 44100);
   const sent: Uint8Array[] = [];
   let audioTime = 0;
@@ -43,7 +40,44 @@ async function take(choice: MuxChoice, frames: number, size = (k: number) => 300
       audioTime = timestamp + duration;
     }
   }
-  return { file: await muxer.finish(), sent };
+  return sent;
+}
+
+/** A take of `frames` frames muxed in memory. */
+async function take(choice: MuxChoice, frames: number, size?: (k: number) => number, capacity = 1 << 16) {
+  // A small buffer to start with: the take grows it on the way.
+  const sink = new MemorySink(capacity);
+  const muxer = new TakeMuxer(choice, 30, () => {}, sink);
+  await muxer.start();
+  const sent = feed(muxer, choice, frames, size);
+  const length = await muxer.finish();
+  expect(length).toBe(sink.file.length);
+  return { file: sink.file.bytes(), sent };
+}
+
+/** A sink that keeps every write as it came, answering each once `gate` lets it; `refuse` fails the n-th write. */
+class Recorded implements TakeSink {
+  readonly writes: { position: number; bytes: Uint8Array }[] = [];
+  inFlight = 0;
+  most = 0;
+  constructor(private readonly refuse = -1, private readonly gate = () => new Promise<void>((r) => setTimeout(r, 0))) {}
+  async write(bytes: Uint8Array, position: number): Promise<void> {
+    this.most = Math.max(this.most, ++this.inFlight);
+    try {
+      await this.gate();
+      if (this.writes.length === this.refuse) throw new Error('No space left on device');
+      this.writes.push({ position, bytes: bytes.slice() });
+    } finally {
+      this.inFlight--;
+    }
+  }
+  /** The file the writes make, each at its place, in the order they came. */
+  file(): Uint8Array {
+    const end = Math.max(0, ...this.writes.map((w) => w.position + w.bytes.length));
+    const out = new Uint8Array(end);
+    for (const w of this.writes) out.set(w.bytes, w.position);
+    return out;
+  }
 }
 
 async function packetsOf(file: Uint8Array) {
@@ -63,9 +97,12 @@ const mp4: MuxChoice = { container: 'mp4', video: { mux: 'avc' }, audio: { mux: 
 const webm: MuxChoice = { container: 'webm', video: { mux: 'vp8' }, audio: { mux: 'opus' } };
 
 describe('a take in its container', () => {
-  it('MP4: the index before the media data, every video packet one frame step long, the audio back to back', async () => {
+  it('MP4: the index first, then fragments, every video packet one frame step long, the audio back to back', async () => {
     const { file, sent } = await take(mp4, 95);
-    expect(topBoxes(file)).toEqual(['ftyp', 'moov', 'mdat']);
+    const boxes = topBoxes(file);
+    expect(boxes.slice(0, 2)).toEqual(['ftyp', 'moov']);
+    expect(boxes.filter((b) => b === 'moof').length).toBeGreaterThanOrEqual(2);  // from each key frame on
+    expect(boxes.at(-1)).toBe('mfra');
     const { video, audio, rate } = await packetsOf(file);
     expect(video).toHaveLength(95);
     video.forEach((p, k) => {
@@ -85,11 +122,81 @@ describe('a take in its container', () => {
     audio.forEach((p, i) => expect(p.timestamp).toBeCloseTo(i * 0.02, 3));
   });
 
-  it('media data much larger than the buffer first held is kept and moved whole', async () => {
+  it('media data much larger than the buffer first held is kept whole', async () => {
     // 90 frames of 100 kB in a buffer of 64 kB to start with.
     const { file, sent } = await take(mp4, 90, () => 100_000);
     const { video } = await packetsOf(file);
     expect(video.every((p, k) => p.data.length === sent[k].length && p.data[77] === sent[k][77])).toBe(true);
+  });
+});
+
+describe('a take written as it is made', () => {
+  it.each([
+    ['MP4', mp4, 150],
+    ['WebM', webm, 150],
+  ])('%s: the writes come one at a time, whole, and make the file that plays', async (_name, choice, frames) => {
+    const sink = new Recorded();
+    const muxer = new TakeMuxer(choice, 30, () => {}, sink);
+    await muxer.start();
+    const sent = feed(muxer, choice, frames);
+    const length = await muxer.finish();
+    expect(sink.most).toBe(1);
+    expect(sink.writes.length).toBeGreaterThan(3);  // on the way, not at the end
+    const file = sink.file();
+    expect(file.length).toBe(length);
+    const { video } = await packetsOf(file);
+    expect(video.map((p) => [...p.data])).toEqual(sent.map((d) => [...d]));
+    if (choice === mp4) {
+      // A fragmented file only appends.
+      let end = 0;
+      for (const w of sink.writes) {
+        expect(w.position).toBe(end);
+        end += w.bytes.length;
+      }
+    }
+  });
+
+  it('the first write held back holds every later one back, whatever the encoders give meanwhile', async () => {
+    let open = () => {};
+    const held = new Promise<void>((r) => (open = r));
+    const sink = new Recorded(-1, () => held);
+    const muxer = new TakeMuxer(mp4, 30, () => {}, sink);
+    await muxer.start();
+    feed(muxer, mp4, 150);
+    await new Promise((r) => setTimeout(r, 20));
+    expect(sink.writes).toHaveLength(0);
+    expect(sink.inFlight).toBe(1);
+    open();
+    await muxer.finish();
+    expect(sink.most).toBe(1);
+  });
+
+  it('a write that fails ends the take with its message; the whole fragments before it still play', async () => {
+    const failures: unknown[] = [];
+    // The writes: the file's header, then the index with the first fragment, the second fragment, …
+    const sink = new Recorded(3);
+    const muxer = new TakeMuxer(mp4, 30, (e) => failures.push(e), sink);
+    await muxer.start();
+    const sent = feed(muxer, mp4, 300);
+    await expect(muxer.finish()).rejects.toThrow('No space left on device');
+    expect(failures).toHaveLength(1);
+    expect((failures[0] as Error).message).toBe('No space left on device');
+    expect(muxer.failed).toBe(failures[0]);
+    const kept = muxer.kept;
+    const file = sink.file();
+    expect(kept).toBe(file.length);
+    expect(topBoxes(file)).toEqual(['ftyp', 'moov', 'moof', 'mdat', 'moof', 'mdat']);
+    const { video } = await packetsOf(file.subarray(0, kept));
+    expect(video.map((p) => [...p.data])).toEqual(sent.slice(0, 120).map((d) => [...d]));
+    await muxer.cancel();
+  });
+
+  it('a WebM that failed keeps nothing: its header is only right at the end', async () => {
+    const muxer = new TakeMuxer(webm, 30, () => {}, new Recorded(2));
+    await muxer.start();
+    feed(muxer, webm, 150);
+    await expect(muxer.finish()).rejects.toThrow('No space left on device');
+    expect(muxer.kept).toBe(0);
   });
 });
 
@@ -102,26 +209,6 @@ describe('the take buffer', () => {
     const want = bytes(20, 0);
     want.set([9, 9, 9], 6);
     expect([...f.bytes()]).toEqual([...want]);
-    expect([...f.read(14, 10)]).toEqual([...want.subarray(14)]);
-  });
-
-  it.each([
-    ['not an MP4', [['free', 16]]],
-    ['the index already first', [['ftyp', 16], ['moov', 8], ['mdat', 24]]],
-    ['boxes that do not tile the file', [['ftyp', 16], ['mdat', 400]]],
-  ])('%s: left as it is', (_what, boxes) => {
-    const f = new TakeBuffer(16);
-    let at = 0;
-    for (const [type, size] of boxes as [string, number][]) {
-      const head = new Uint8Array(8);
-      new DataView(head.buffer).setUint32(0, size);
-      head.set([...type].map((c) => c.charCodeAt(0)), 4);
-      f.write(head, at);
-      at += Math.min(size, 24);
-    }
-    const before = [...f.bytes()];
-    moveIndexFirst(f);
-    expect([...f.bytes()]).toEqual(before);
   });
 });
 

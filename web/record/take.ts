@@ -10,6 +10,7 @@ import type { VideoFormat } from './formats';
 import { AudioTimeline, PacketClock, encoderPriming, fadeEnds, planar } from './audio-timeline';
 import type { AudioBlock } from './audio-tap';
 import { TakeMuxer } from './take-muxer';
+import type { TakeSink } from './take-file';
 import { avcDescription } from './avc-config';
 
 const keyFrameEvery = 2 * framesPerSecond;
@@ -26,6 +27,8 @@ export interface TakeSetup {
   choice: EncodingChoice;
   sampleRate: number;
   channels: number;
+  /** Where the file goes as it is made; in memory when none is given. */
+  sink?: TakeSink;
 }
 
 export class Take {
@@ -39,7 +42,7 @@ export class Take {
 
   constructor(private readonly setup: TakeSetup, onFailure: (error: unknown) => void = () => {}) {
     const { choice, format, sampleRate, channels } = setup;
-    this.muxer = new TakeMuxer(choice, framesPerSecond, (error) => fail(error));
+    this.muxer = new TakeMuxer(choice, framesPerSecond, (error) => fail(error), setup.sink);
     this.audioClock = new PacketClock(choice.audio.mux, sampleRate, encoderPriming(choice.audio.mux));
     const fail = (error: unknown) => {
       this.failure ??= error;
@@ -74,6 +77,11 @@ export class Take {
 
   get failed(): unknown {
     return this.failure ?? this.muxer.failed;
+  }
+
+  /** How much of the file plays as it is, should the take end unfinished. */
+  get kept(): number {
+    return this.muxer.kept ?? 0;
   }
 
   get frameCount(): number {
@@ -143,8 +151,8 @@ export class Take {
     this.encodeAudio(this.frameAudio(k + 1));
   }
 
-  /** The whole file once every frame and the sound up to the end of the last one are in. */
-  async finish(flushed: (at: number) => void = () => {}): Promise<Uint8Array<ArrayBuffer>> {
+  /** The file's length once every frame and the sound up to the end of the last one are in it. */
+  async finish(flushed: (at: number) => void = () => {}): Promise<number> {
     if (this.frames > 0) this.encodeAudio(Infinity, this.frameAudio(this.frames));
     try {
       if (!this.failed) await Promise.all([this.video.flush(), this.audio.flush()]);

@@ -12,6 +12,8 @@ import { chooseEncoding } from './encodings';
 import { videoPixels, videoScale } from './formats';
 import type { VideoFormat } from './formats';
 import { Take } from './take';
+import { MemorySink } from './take-file';
+import type { TakeSink } from './take-file';
 import type { FromWorker, TapPortMessage, ToWorker } from './take-messages';
 
 interface WorkerScope {
@@ -24,6 +26,27 @@ const post = (m: FromWorker, transfer: Transferable[] = []) => scope.postMessage
 const message = (error: unknown) => (error instanceof Error ? error.message : String(error));
 // A tap that no longer sends never ends the take by itself: what arrived is all there is.
 const audioEndLimitMs = 1000;
+
+/** The file's writes, handed to the page one at a time; each waits for the page's answer. */
+class PageSink implements TakeSink {
+  private waiting: { resolve(): void; reject(e: Error): void } | null = null;
+
+  write(bytes: Uint8Array<ArrayBuffer>, position: number): Promise<void> {
+    // Its own copy goes over: the muxer's buffers stay the muxer's.
+    const own = bytes.slice();
+    return new Promise((resolve, reject) => {
+      this.waiting = { resolve, reject };
+      post({ type: 'write', position, bytes: own }, [own.buffer]);
+    });
+  }
+
+  answered(m: Extract<ToWorker, { type: 'written' | 'unwritten' }>): void {
+    const w = this.waiting;
+    this.waiting = null;
+    if (m.type === 'written') w?.resolve();
+    else w?.reject(new Error(m.message));
+  }
+}
 
 function notationOf(doc: SongDocument, chordNotes: string): EngravingModel | null {
   try {
@@ -91,7 +114,7 @@ class Recording {
     await this.take.frame(this.canvas);
   }
 
-  async stop(frames: number): Promise<{ bytes: Uint8Array<ArrayBuffer>; phases: { frames: number; flush: number; mux: number } }> {
+  async stop(frames: number): Promise<{ length: number; phases: { frames: number; flush: number; mux: number } }> {
     const t0 = performance.now();
     await this.work;
     // Frames the page counted but never sent (a last one in flight) repeat the picture.
@@ -99,24 +122,27 @@ class Recording {
     await Promise.race([this.audioEnd, new Promise((resolve) => setTimeout(resolve, audioEndLimitMs))]);
     const t1 = performance.now();
     let t2 = t1;
-    const bytes = await this.take.finish((flushed) => (t2 = flushed));
+    const length = await this.take.finish((flushed) => (t2 = flushed));
     const t3 = performance.now();
-    return { bytes, phases: { frames: t1 - t0, flush: t2 - t1, mux: t3 - t2 } };
+    return { length, phases: { frames: t1 - t0, flush: t2 - t1, mux: t3 - t2 } };
   }
 }
 
 let recording: Recording | null = null;
 let take: Take | null = null;
+let sink: PageSink | MemorySink | null = null;
 let told = false;
-// The first failure is told, once; the take is over.
+// The first failure is told, once, with what of the file still plays; the take is over.
 const failed = (error: unknown) => {
   take?.close();
-  if (!told) post({ type: 'failed', message: message(error) });
+  const kept = take?.kept ?? 0;
+  if (!told) post(kept > 0 ? { type: 'failed', message: message(error), kept } : { type: 'failed', message: message(error) });
   told = true;
 };
 
 function start(m: Extract<ToWorker, { type: 'start' }>, failed: (error: unknown) => void): void {
-  take = new Take({ format: m.format, choice: m.choice, sampleRate: m.sampleRate, channels: m.channels }, failed);
+  sink = m.sink === 'page' ? new PageSink() : new MemorySink();
+  take = new Take({ format: m.format, choice: m.choice, sampleRate: m.sampleRate, channels: m.channels, sink }, failed);
   recording = new Recording(m.format, take, m.choice.type, m.audio);
   // The staff's symbols are there from the first frame. A muxer that cannot start ends the
   // take (told once); the frames waiting then find it closed and do nothing.
@@ -127,9 +153,14 @@ function start(m: Extract<ToWorker, { type: 'start' }>, failed: (error: unknown)
 
 async function stop(frames: number): Promise<void> {
   if (!recording) throw new Error('No recording was started');
-  const { bytes, phases } = await recording.stop(frames);
-  // Handed over, not copied: the worker ends right after.
-  post({ type: 'done', bytes, mime: recording.type, phases }, [bytes.buffer]);
+  const { length, phases } = await recording.stop(frames);
+  if (sink instanceof MemorySink) {
+    // Handed over, not copied: the worker ends right after.
+    const bytes = sink.file.bytes();
+    post({ type: 'done', length, bytes, mime: recording.type, phases }, [bytes.buffer]);
+  } else {
+    post({ type: 'done', length, mime: recording.type, phases });
+  }
 }
 
 scope.onmessage = (e) => {
@@ -158,6 +189,10 @@ scope.onmessage = (e) => {
       break;
     case 'stop':
       stop(m.frames).catch(failed);
+      break;
+    case 'written':
+    case 'unwritten':
+      if (sink instanceof PageSink) sink.answered(m);
       break;
     case 'cancel':
       take?.close();

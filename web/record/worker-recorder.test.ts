@@ -1,5 +1,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { startLimitMs, startWorkerRecording } from './worker-recorder';
+import { TakeFailure, startLimitMs, startWorkerRecording } from './worker-recorder';
+import type { ShellUpload } from '../platform';
+import type { FromWorker } from './take-messages';
 import { catchTakeSound, takeStart } from './take-sound';
 import type { WorkerLike } from './worker-recorder';
 import type { AudioTap, AudioTapPoint } from './audio-tap';
@@ -144,5 +146,144 @@ describe('where a take starts', () => {
     const taken = catchTakeSound({ context: { sampleRate: 48000 } } as AudioTapPoint, 1, async () => held);
     await expect(taken.zero).resolves.toBe(want);
     taken.release();
+  });
+});
+
+/** An upload that keeps its writes; `refuse` fails the write at that position with the disk's message. */
+function fakeUpload(refuse = -1) {
+  const log: string[] = [];
+  const written: { position: number; bytes: number[] }[] = [];
+  let inFlight = 0;
+  let most = 0;
+  const upload: ShellUpload = {
+    async write(bytes, position) {
+      most = Math.max(most, ++inFlight);
+      // Answered later, as the shell does.
+      await new Promise((r) => setTimeout(r, 3));
+      inFlight--;
+      if (position === refuse) throw new Error('invalid upload: cannot store the chunk (No space left on device)');
+      written.push({ position, bytes: [...bytes] });
+    },
+    end: (length) => void log.push(`end ${length}`),
+    drop: async () => void log.push('drop'),
+  };
+  return { upload, log, written, most: () => most };
+}
+
+/** A worker that starts at once; at the stop it sends `writes` all at once, then, once each was answered, `last`. */
+function writingWorker(writes: [number, number[]][], last: (answers: ToWorker[]) => FromWorker) {
+  const answers: ToWorker[] = [];
+  const worker: WorkerLike = {
+    onmessage: null,
+    onerror: null,
+    terminate() {},
+    postMessage(m: ToWorker) {
+      const tell = (data: FromWorker) => worker.onmessage?.({ data } as MessageEvent);
+      if (m.type === 'start') setTimeout(() => tell({ type: 'started' }), 0);
+      if (m.type === 'written' || m.type === 'unwritten') {
+        answers.push(m);
+        if (answers.length === writes.length) tell(last(answers));
+      }
+      if (m.type === 'stop')
+        for (const [position, bytes] of writes) tell({ type: 'write', position, bytes: Uint8Array.from(bytes) });
+    },
+  };
+  return { worker, answers };
+}
+
+describe('a take the shell takes as it is made', () => {
+  const point = {
+    context: { sampleRate: 48000, state: 'running', currentTime: 0 },
+    node: {},
+    heardTime: () => 0,
+  } as unknown as AudioTapPoint;
+  const choice = { type: 'video/mp4;codecs=avc1,mp4a.40.2' } as EncodingChoice;
+  const start = (worker: WorkerLike, upload: ShellUpload) =>
+    startWorkerRecording(choice, { format: 'landscape' } as RecordingTarget, point, sound(), () => worker, () => upload);
+  const done = { type: 'done', length: 9, mime: choice.type, phases: { frames: 0, flush: 0, mux: 0 } } as const;
+
+  it("goes to the upload write by write, in the worker's order and whole, one at a time; the take is the upload", async () => {
+    const up = fakeUpload();
+    const { worker, answers } = writingWorker(
+      [
+        [0, [1, 2, 3, 4]],
+        [4, [5, 6, 7]],
+        [1, [9]],
+        [7, [8, 9]],
+      ],
+      () => done,
+    );
+    const take = await start(worker, up.upload);
+    const video = await take.stop();
+    expect(up.written).toEqual([
+      { position: 0, bytes: [1, 2, 3, 4] },
+      { position: 4, bytes: [5, 6, 7] },
+      { position: 1, bytes: [9] },
+      { position: 7, bytes: [8, 9] },
+    ]);
+    expect(up.most()).toBe(1);
+    expect(answers).toEqual(Array(4).fill({ type: 'written' }));
+    expect(video).toEqual({ type: choice.type, upload: up.upload, length: 9 });
+    expect(up.log).toEqual(['end 9']);  // handed out, never dropped
+  });
+
+  it.each([
+    ['what played of it is kept', 4, ['end 4'], { type: choice.type, length: 4 }],
+    ['nothing of it plays', undefined, ['drop'], null],
+  ])('a write that fails ends the take as failed with its message: %s', async (_what, kept, log, video) => {
+    const up = fakeUpload(4);
+    const { worker, answers } = writingWorker(
+      [
+        [0, [1, 2, 3, 4]],
+        [4, [5, 6, 7]],
+      ],
+      (a) => ({ type: 'failed', message: (a[1] as { message: string }).message, ...(kept ? { kept } : {}) }),
+    );
+    const take = await start(worker, up.upload);
+    const failure = take.stop();
+    await expect(failure).rejects.toThrow('No space left on device');
+    expect(answers[1]).toEqual({ type: 'unwritten', message: 'invalid upload: cannot store the chunk (No space left on device)' });
+    const error = await failure.catch((e: unknown) => e);
+    expect(up.log).toEqual(log);
+    if (video) {
+      expect(error).toBeInstanceOf(TakeFailure);
+      expect((error as TakeFailure).kept).toMatchObject(video);
+      expect((error as TakeFailure).kept).toHaveProperty('upload', up.upload);
+    } else {
+      expect((error as TakeFailure).kept ?? null).toBeNull();
+    }
+  });
+
+  it('a take that fails on the way, before the stop, is told with what of it plays', async () => {
+    const up = fakeUpload();
+    const { worker } = writingWorker([], () => done);
+    const take = await start(worker, up.upload);
+    worker.onmessage?.({ data: { type: 'failed', message: 'the encoder broke', kept: 1234 } } as MessageEvent);
+    const error = await take.failure;
+    expect(error).toBeInstanceOf(TakeFailure);
+    expect((error as TakeFailure).message).toBe('the encoder broke');
+    expect((error as TakeFailure).kept).toEqual({ type: choice.type, upload: up.upload, length: 1234 });
+  });
+
+  it.each([
+    ['it cannot start', { type: 'failed', message: 'the muxer cannot start' }],
+    ['its worker cannot run', null],
+  ])('a take cancelled because %s releases its upload', async (_what, reply) => {
+    vi.useFakeTimers();
+    const up = fakeUpload();
+    const worker: WorkerLike = {
+      onmessage: null,
+      onerror: null,
+      terminate() {},
+      postMessage(m: ToWorker) {
+        if (m.type !== 'start') return;
+        setTimeout(() => (reply ? worker.onmessage?.({ data: reply } as MessageEvent) : worker.onerror?.({ message: 'gone' } as ErrorEvent)), 5);
+      },
+    };
+    const started = start(worker, up.upload);
+    const settled = expect(started).rejects.toThrow();
+    await vi.advanceTimersByTimeAsync(startLimitMs + 10);
+    await settled;
+    await vi.waitFor(() => expect(up.log).toEqual(['drop']));
   });
 });

@@ -4,6 +4,8 @@
 // audio thread straight to the worker, from the take's first moment on.
 
 import type { SongDocument } from '../format';
+import { openShellUpload } from '../platform';
+import type { ShellUpload } from '../platform';
 import type { EncodingChoice } from './encodings';
 import type { VideoFile, VideoFormat } from './formats';
 import { framesPerSecond } from './formats';
@@ -13,6 +15,13 @@ import type { TakeSound } from './take-sound';
 import type { RecordingTarget } from './target';
 import type { FromWorker, TakeScene, ToWorker } from './take-messages';
 import { mark } from './marks';
+
+/** A take that failed on the way; `kept`, the start of it that still plays, when there is one. */
+export class TakeFailure extends Error {
+  constructor(message: string, readonly kept: VideoFile | null = null) {
+    super(message);
+  }
+}
 
 export interface ActiveRecording {
   /** Ends the recording and gives the whole file. */
@@ -41,13 +50,23 @@ const probeLimitMs = 20000;
 // A worker that loads, readies its encoders and the muxer slower than this on a busy machine is taken as broken.
 export const startLimitMs = 20000;
 
-/** The worker's answers as promises; a failure or a worker that cannot run rejects what is awaited. */
-function answers(worker: WorkerLike) {
+type WriteMessage = Extract<FromWorker, { type: 'write' }>;
+type FailedMessage = Extract<FromWorker, { type: 'failed' }>;
+
+/**
+ * The worker's answers as promises; a failure or a worker that cannot run rejects what is
+ * awaited, with what `failure` makes of the worker's message. Writes go to `write`.
+ */
+function answers(
+  worker: WorkerLike,
+  write: (m: WriteMessage) => void = () => {},
+  failure: (m: FailedMessage) => Error = (m) => new Error(m.message),
+) {
   type Waiting = { type: FromWorker['type']; resolve(m: FromWorker): void; reject(e: Error): void };
   const waiting: Waiting[] = [];
   let failed: Error | null = null;
   let onFailure: (e: Error) => void = () => {};
-  const failure = new Promise<Error>((resolve) => (onFailure = resolve));
+  const failing = new Promise<Error>((resolve) => (onFailure = resolve));
   const fail = (e: Error) => {
     failed ??= e;
     onFailure(failed);
@@ -55,7 +74,8 @@ function answers(worker: WorkerLike) {
   };
   worker.onmessage = (e) => {
     const m = e.data;
-    if (m.type === 'failed') return fail(new Error(m.message));
+    if (m.type === 'write') return write(m);
+    if (m.type === 'failed') return fail(failure(m));
     const i = waiting.findIndex((w) => w.type === m.type);
     if (i >= 0) waiting.splice(i, 1)[0].resolve(m);
   };
@@ -64,7 +84,7 @@ function answers(worker: WorkerLike) {
     fail(new Error(`The recording worker could not run${e.message ? `: ${e.message}` : ''}`));
   };
   return {
-    failure,
+    failure: failing,
     next<T extends FromWorker['type']>(type: T): Promise<Extract<FromWorker, { type: T }>> {
       if (failed) return Promise.reject(failed);
       return new Promise((resolve, reject) => waiting.push({ type, resolve: resolve as (m: FromWorker) => void, reject }));
@@ -99,18 +119,81 @@ export async function probeInWorker(
   }
 }
 
+/**
+ * The take's file as the shell takes it: the worker's writes, one at a time, each answered
+ * once the shell has it. What is not handed out at the end is dropped.
+ */
+class TakeUpload {
+  // The writes so far, in order; settled once the last one is.
+  private writes: Promise<void> = Promise.resolve();
+  private handed = false;
+  constructor(readonly upload: ShellUpload, private readonly worker: WorkerLike) {}
+
+  write({ position, bytes }: WriteMessage): void {
+    this.writes = this.writes.then(() =>
+      this.upload.write(bytes, position).then(
+        () => this.worker.postMessage({ type: 'written' }),
+        (error: unknown) => this.worker.postMessage({ type: 'unwritten', message: failureText(error) }),
+      ),
+    );
+  }
+
+  /** The file, `length` long, once every write is in. */
+  async hand(type: string, length: number): Promise<VideoFile> {
+    await this.writes;
+    this.handed = true;
+    this.upload.end(length);
+    return { type, upload: this.upload, length };
+  }
+
+  /** Dropped unless handed out. */
+  async release(): Promise<void> {
+    if (this.handed) return;
+    this.handed = true;
+    await this.writes;
+    await this.upload.drop().catch(() => undefined);
+  }
+}
+
+const failureText = (error: unknown) => (error instanceof Error ? error.message : String(error));
+
 export async function startWorkerRecording(
   choice: EncodingChoice,
   target: RecordingTarget,
   point: AudioTapPoint,
   sound: TakeSound,
   make: () => WorkerLike = makeRecordingWorker,
+  openUpload: () => ShellUpload | null = openShellUpload,
 ): Promise<ActiveRecording> {
   const sampleRate = point.context.sampleRate;
   const worker = make();
-  const link = answers(worker);
+  const shell = openUpload();
+  const file = shell ? new TakeUpload(shell, worker) : null;
+  // A take that fails keeps the start of it that plays: it is handed out with the failure.
+  let kept: Promise<VideoFile | null> = Promise.resolve(null);
+  const link = answers(
+    worker,
+    (m) => file?.write(m),
+    (m) => {
+      if (file && m.kept) kept = file.hand(choice.type, m.kept);
+      return new Error(m.message);
+    },
+  );
+  const keptOrReleased = async (error: Error): Promise<Error> => {
+    const video = await kept.catch(() => null);
+    await file?.release();
+    return video ? new TakeFailure(error.message, video) : error;
+  };
   worker.postMessage(
-    { type: 'start', format: target.format, choice, sampleRate, channels: tapChannels, audio: sound.port },
+    {
+      type: 'start',
+      format: target.format,
+      choice,
+      sampleRate,
+      channels: tapChannels,
+      audio: sound.port,
+      sink: file ? 'page' : 'memory',
+    },
     [sound.port],
   );
   // Asked for at once: the worker may start while the tap is still being made, and an
@@ -130,6 +213,7 @@ export async function startWorkerRecording(
   } catch (error) {
     target.scene = undefined;
     worker.terminate();
+    void file?.release();
     throw error;
   }
   worker.postMessage({ type: 'zero', frame: Math.round(zero * sampleRate) });
@@ -156,6 +240,10 @@ export async function startWorkerRecording(
     void tap.stop();
     worker.terminate();
   };
+  const quitAndRelease = () => {
+    quit();
+    void file?.release();
+  };
   let limit: ReturnType<typeof setTimeout> | undefined;
   try {
     await Promise.race([
@@ -165,7 +253,7 @@ export async function startWorkerRecording(
       }),
     ]);
   } catch (error) {
-    quit();
+    quitAndRelease();
     throw error;
   } finally {
     clearTimeout(limit);
@@ -176,7 +264,7 @@ export async function startWorkerRecording(
     failure: link.failure.then((error) => {
       if (stopped) return new Promise<never>(() => {});
       quit();
-      return error;
+      return keptOrReleased(error);
     }),
     async stop() {
       stopped = true;
@@ -197,12 +285,17 @@ export async function startWorkerRecording(
         await tap.stop();
         const done = link.next('done');
         worker.postMessage({ type: 'stop', frames: next });
-        const { bytes, mime, phases } = await done;
+        const { bytes, length, mime, phases } = await done.catch(async (error: Error) => {
+          throw await keptOrReleased(error);
+        });
+        const video = file ? await file.hand(mime, length) : bytes ? { type: mime, bytes } : null;
+        if (!video) throw new Error('The recording worker gave no file');
         mark('take-file', phases);
-        return { type: mime, bytes };
+        return video;
       } finally {
         clearInterval(timer);
         worker.terminate();
+        void file?.release();
       }
     },
   };

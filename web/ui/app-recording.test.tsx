@@ -14,7 +14,7 @@ import { SETTINGS_STORAGE_KEY } from './settings';
 import type { RecordingRoads } from './use-recording';
 import { startVideoRecorder } from '../record/recorder';
 import type { RecorderRoads } from '../record/recorder';
-import { startWorkerRecording } from '../record/worker-recorder';
+import { TakeFailure, startWorkerRecording } from '../record/worker-recorder';
 import type { WorkerLike } from '../record/worker-recorder';
 import { catchTakeSound } from '../record/take-sound';
 import type { AudioTap, AudioTapPoint } from '../record/audio-tap';
@@ -169,6 +169,38 @@ describe('recording in the App', () => {
     expect(engines.last.playing).toBe(true);
     await togglePlay('Play');
     expect(saves).toBe(0);
+  });
+
+  it.each([
+    ['on the way', false],
+    ['after the pause', true],
+  ])('a take whose writing fails %s is told as failed, and what of it plays is still offered', async (_what, afterPause) => {
+    const kept = { type: 'video/mp4', bytes: new Uint8Array([1, 2, 3]) };
+    const failure = new TakeFailure('No space left on device', kept);
+    let fail: (e: unknown) => void = () => {};
+    const saved: unknown[] = [];
+    let chosen: (where: string) => void = () => {};
+    const r: RecordingRoads = {
+      supported: () => true,
+      prepare: () => {},
+      start: () => ({
+        stop: () => (afterPause ? Promise.reject(failure) : new Promise(() => {})),
+        failure: new Promise((resolve) => (fail = resolve)),
+      }),
+      save: (video) => {
+        saved.push(video);
+        return new Promise((resolve) => (chosen = resolve));
+      },
+    };
+    const engines = await mount(r);
+    await togglePlay('Pause');
+    if (!afterPause) act(() => fail(failure));
+    else await togglePlay('Play');
+    await waitFor(() => expect(screen.getByRole('status').textContent).toBe('Could not save the video: No space left on device'));
+    await waitFor(() => expect(saved).toEqual([kept]));
+    act(() => chosen('/tmp/kept.mp4'));
+    await waitFor(() => expect(screen.getByRole('status').textContent).toBe('Video saved: /tmp/kept.mp4'));
+    expect(engines.last.playing).toBe(!afterPause);
   });
 
   it('while the take is finished after the pause the badge says so, and it is gone before the save asks where', async () => {

@@ -3,7 +3,7 @@
 // fails is told at once; playing goes on.
 
 import { useEffect, useReducer, useRef } from 'react';
-import { encoderProbe, isVideoRecordingSupported, prepareVideoRecording, saveVideo, startVideoRecorder } from '../record';
+import { TakeFailure, encoderProbe, isVideoRecordingSupported, prepareVideoRecording, saveVideo, startVideoRecorder } from '../record';
 import type { VideoFile, VideoRecorder } from '../record';
 import { inShell, invoke } from '../platform';
 import type { SaveOutcome } from './messages';
@@ -28,15 +28,37 @@ export const webViewRecording: RecordingRoads = {
   save: (video) => saveVideo(video, inShell ? invoke : null),
 };
 
-/** `finished` is told once the take's file is whole, before the save asks where it goes. */
-export async function stopAndSave(recorder: VideoRecorder, save: RecordingRoads['save'], finished: () => void = () => {}): Promise<SaveOutcome> {
+async function saved(video: VideoFile, save: RecordingRoads['save']): Promise<SaveOutcome> {
   try {
-    const video = await recorder.stop().finally(finished);
     const where = await save(video);
     return where === null ? { kind: 'cancelled' } : { kind: 'saved', where };
   } catch (error) {
     return { kind: 'failed', error };
   }
+}
+
+/** A take that failed is told; the start of it that still plays is then offered like any take. */
+async function failedTake(error: unknown, save: RecordingRoads['save'], report: (outcome: SaveOutcome) => void): Promise<void> {
+  report({ kind: 'failed', error });
+  if (error instanceof TakeFailure && error.kept) report(await saved(error.kept, save));
+}
+
+/** `finished` is told once the take's file is whole, before the save asks where it goes. */
+export async function stopAndSave(
+  recorder: VideoRecorder,
+  save: RecordingRoads['save'],
+  finished: () => void = () => {},
+  report: (outcome: SaveOutcome) => void = () => {},
+): Promise<SaveOutcome | null> {
+  let video: VideoFile;
+  try {
+    video = await recorder.stop().finally(finished);
+  } catch (error) {
+    if (!(error instanceof TakeFailure && error.kept)) return { kind: 'failed', error };
+    await failedTake(error, save, report);
+    return null;
+  }
+  return saved(video, save);
 }
 
 export interface RecordingState {
@@ -78,7 +100,7 @@ export function useVideoRecording(
         void running.failure.then((error) => {
           if (recorder.current !== running) return;
           recorder.current = null;
-          latest.current.onOutcome({ kind: 'failed', error });
+          void failedTake(error, latest.current.roads.save, (outcome) => latest.current.onOutcome(outcome));
         });
       } catch (error) {
         report({ kind: 'failed', error });
@@ -87,7 +109,7 @@ export function useVideoRecording(
       const running = recorder.current;
       recorder.current = null;
       setFinishing(1);
-      void stopAndSave(running, r.save, () => setFinishing(-1)).then(report);
+      void stopAndSave(running, r.save, () => setFinishing(-1), report).then((outcome) => outcome && report(outcome));
     }
   }, [playing, record, recordFormat]);
   return { canRecord: roads.supported(), finishing: finishing > 0 };
