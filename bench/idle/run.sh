@@ -8,7 +8,8 @@
 # per cent of one processor. Then PRESSES (5) presses of Space, each once the output has
 # rested (its context suspended, or 8 s after the pause where it never is), with the
 # count-in on and both hands muted, so the first sound is the first click: the time from
-# the key to that click's first sample on the sink (late by at most the monitor's latency).
+# the key to that click's first sample on the sink (late by at most the monitor's latency);
+# a press made before the sink's recording delivered anything shows as "-", not measured.
 # Prints one JSON line; exit status 1 when a target is missed:
 #   web process <= 1 %, sound server <= 0.5 %, every press heard within 150 ms.
 # Pin it as the other benchmarks: taskset -c 0,1 bash bench/idle/run.sh
@@ -102,15 +103,20 @@ const e = process.env;
 const pct = (t) => Math.round(10000 * Number(t) / Number(e.HZ) / Number(e.WALL)) / 100;
 const presses = JSON.parse(e.PRESSED);
 if (!Array.isArray(presses)) { console.log(JSON.stringify({ error: presses })); process.exit(1); }
-const { onsets } = JSON.parse(e.ONSETS);
+const { onsets, since } = JSON.parse(e.ONSETS);
+// A press before the recording delivered its first sample is not measured (shown as "-"):
+// its click was never recorded, and the next onset would be a later click.
+const measured = (p) => since !== null && p.at >= since;
 const heard = presses.map((p) => {
+  if (!measured(p)) return "-";
   const o = onsets.find((t) => t >= p.at - 0.01);
   return o === undefined ? null : Math.round((o - p.at) * 1000);
 });
+const timed = heard.filter((ms) => ms !== "-");
 const r = {
   seconds: Number(e.WALL).toFixed(1), webProcessPct: pct(e.W), soundServerPct: pct(e.S), shellPct: pct(e.H),
   pressToSoundMs: heard, rested: presses.map((p) => p.rested),
 };
-const ok = r.webProcessPct <= 1 && r.soundServerPct <= 0.5 && heard.every((ms) => ms !== null && ms <= 150);
+const ok = r.webProcessPct <= 1 && r.soundServerPct <= 0.5 && timed.length > 0 && timed.every((ms) => ms !== null && ms <= 150);
 console.log(JSON.stringify({ ...r, targets: ok ? "met" : "missed" }));
 process.exit(ok ? 0 : 1);'

@@ -3,7 +3,7 @@ import { FakeClock, FakeContext, type FakeGain, type FakeSource } from '../testi
 import { T0, clicks, flush, loaded, press, rig, synthVoices, voices } from '../testing/engine-rig';
 import type { Sampler } from './sampler';
 import type { EngineBeat, EnginePress } from './engine-scheduler';
-import { FEED_LEAD, PlaybackEngine, REST_AFTER_MS, WAKE_LIMIT_MS } from './engine';
+import { FEED_LEAD, PLACE_LEAD, PlaybackEngine, REST_AFTER_MS, WAKE_LIMIT_MS } from './engine';
 
 const eps = 1e-9;
 
@@ -531,10 +531,15 @@ describe('the output', () => {
     expect([ctx.state, ctx.suspendCalls, engine.isPlaying()]).toEqual(['running', 0, true]);
   });
 
-  it.each([
-    ['a plain start', null, [[FEED_LEAD + 0.05, true]]],
-    ['a count-in', { beats: 2, interval: 0.5, barBeats: 2 }, [[FEED_LEAD + 0.05, true], [FEED_LEAD + 0.55, false]]],
-  ] as const)('after a rest, %s wakes the output and its first sound follows the feed by the lead and the start delay', async (_name, countIn, expected) => {
+  const countIn = { beats: 2, interval: 0.5, barBeats: 2 };
+  it.each<[string, number, typeof countIn | null, 'play' | 'wake, then play', number[]]>([
+    // name, audio-clock seconds that pass while the resume comes, count-in, the calls, the clicks after the rested clock
+    ['a plain start, the clock still until the resume', 0, null, 'play', [0.05]],
+    ['a count-in, the clock still until the resume', 0, countIn, 'play', [0.05, 0.55]],
+    ['the clock ran 12 ms before the resume answered', 0.012, null, 'play', [0.05]],
+    ['the transport wakes the output, then plays', 0.012, countIn, 'wake, then play', [0.05, 0.55]],
+    ['the resume answered late on the audio clock: a period after the clock then', 0.04, null, 'play', [0.04 + PLACE_LEAD]],
+  ])('after a rest, %s: the first sound goes the start delay after the press on the audio clock, the feed flowing through it', async (_name, ran, count, calls, expected) => {
     const { ctx, clock, engine, run } = await rig();
     engine.metronome = true;
     engine.load([press(0, 1)], [], 2, [{ time: 0, accent: true }]);
@@ -542,15 +547,32 @@ describe('the output', () => {
     await flush();
     expect(ctx.state).toBe('suspended');
     const rested = ctx.currentTime;
-    expect(await engine.play(countIn)).toBe(true);
-    expect(ctx.state).toBe('running');
+    ctx.resumeMode = 'later';
+    const started = calls === 'play' ? engine.play(count) : engine.wake().then(() => engine.play(count));
+    await flush();
+    ctx.currentTime = rested + ran;
+    ctx.startsNow();
+    expect(await started).toBe(true);
     run(1.5);
     const first = Math.min(...clicks(ctx).map(([t]) => t), ...voices(ctx).map((v) => v.start));
-    expect(first - rested).toBeCloseTo(FEED_LEAD + 0.05, 9);
-    expect(clicks(ctx).slice(0, expected.length).map(([t, a]) => [t - rested, a])).toEqual(expected.map(([t, a]) => [expect.closeTo(t, 9), a]));
-    // The feed flows from the wake through the first sound.
+    expect(first - rested).toBeCloseTo(expected[0], 9);
+    expect(clicks(ctx).slice(0, expected.length).map(([t, a], i) => [t - rested, a, i])).toEqual(expected.map((t, i) => [expect.closeTo(t, 9), i === 0, i]));
     expect(feedAt(ctx, rested)).toHaveLength(1);
     expect(feedAt(ctx, first)).toHaveLength(1);
+    expect(first - rested).toBeGreaterThanOrEqual(FEED_LEAD);
+  });
+
+  it('a wake ended by a pause leaves the next start on the running output the start delay from the clock', async () => {
+    const { ctx, clock, engine } = await rig();
+    engine.load([press(0, 1)], [], 2);
+    clock.advance(REST_AFTER_MS);
+    await flush();
+    const rested = ctx.currentTime;
+    await engine.wake();
+    engine.pause();
+    ctx.currentTime = rested + 0.5;
+    await engine.play();
+    expect(voices(ctx).map((v) => v.start)).toEqual([expect.closeTo(rested + 0.55, 9)]);
   });
 });
 

@@ -18,10 +18,14 @@
 //   first tens of milliseconds of what follows exact silence, so a constant far below
 //   hearing (FEED_LEVEL) flows from the wake until the output rests again.
 // - the lead, a rule of placing and no wait: the first sound (a count-in click or the
-//   music) goes START_DELAY after the later of the clock now, FEED_LEAD seconds of feed,
-//   and CLOCK_SETTLED (a new context's clock stalls and then catches up in a burst in its
-//   first second, and what sat in the burst is lost). Until then the position holds, as
-//   in a count-in. On a running output that has fed a while, that is the clock + START_DELAY.
+//   music) goes START_DELAY after the press as the audio clock counts it, and no sooner
+//   than PLACE_LEAD after the clock when it is placed, FEED_LEAD after the feed began and
+//   START_DELAY after CLOCK_SETTLED (a new context's clock stalls and then catches up in a
+//   burst in its first second, and what sat in the burst is lost). On a running output
+//   the press is the clock now. After a rest it is where the suspended clock stood: the
+//   clock ran while the resume was coming (what it rendered is on its way out already),
+//   and counting the delay from the clock now would add that to every first press.
+//   Until the first sound the position holds, as in a count-in.
 // - playing: the scheduler's timer runs; pause (or the end) leads to idle.
 // Every start has its own number: pause, load and close end a start still waking, and a
 // start whose number is no longer current places nothing. A play while a start is under
@@ -64,8 +68,13 @@ export const WAKE_LIMIT_MS = 600;
  * before the clock has passed this.
  */
 export const CLOCK_SETTLED = 1;
-/** Audio-clock seconds the feed runs before the start delay begins. */
+/** Audio-clock seconds the feed runs at least before the first sound. */
 export const FEED_LEAD = 0.02;
+/**
+ * The least lead of a first sound over the clock as it is placed: one scheduler period,
+ * what a busy page may take to place it before the audio thread gets there.
+ */
+export const PLACE_LEAD = PERIOD_MS / 1000;
 /** Far below hearing (and below the last bit of 24-bit sound): it only keeps the output from being exact silence. */
 export const FEED_LEVEL = 2 ** -24;
 /**
@@ -117,6 +126,8 @@ export class PlaybackEngine {
   /** The inaudible feed while the output is awake, and the clock time it began. */
   private feed: ConstantSourceNode | null = null;
   private feedFrom = 0;
+  /** Where the clock stood suspended when a start woke it: the press, on the audio clock. */
+  private resumedFrom: number | null = null;
   private restTimer: unknown = null;
   /** The rest's suspend, until it settles: a wake meanwhile waits for it, then resumes. */
   private suspending: Promise<void> | null = null;
@@ -192,6 +203,7 @@ export class PlaybackEngine {
   private rest(): void {
     this.restTimer = null;
     if (this.playing || this.pending || this.closed) return;
+    this.resumedFrom = null;
     this.feedOff();
     if (!this.running()) return;
     const suspending: Promise<void> = Promise.resolve()
@@ -285,6 +297,8 @@ export class PlaybackEngine {
     if (this.closed || (this.ctx.state as AudioContextState) === 'closed') return false;
     this.feedOn();
     if (this.running()) return true;
+    // Stands still until the resume: the press as the audio clock counts it.
+    this.resumedFrom ??= this.ctx.currentTime;
     let timer: unknown = null;
     const resumed = Promise.resolve()
       .then(() => this.ctx.resume())
@@ -350,7 +364,11 @@ export class PlaybackEngine {
   private place(countIn: EngineCountIn | null | undefined, live: boolean): void {
     if (this.clock.origin >= this.duration) this.clock.hold(this.loop ? this.loop.start : 0);
     const now = this.ctx.currentTime;
-    const n = (live ? Math.max(now, this.feedFrom + FEED_LEAD, CLOCK_SETTLED) : now) + START_DELAY;
+    const pressed = this.resumedFrom ?? now;
+    this.resumedFrom = null;
+    const n = live
+      ? Math.max(pressed + START_DELAY, now + PLACE_LEAD, this.feedFrom + FEED_LEAD, CLOCK_SETTLED + START_DELAY)
+      : now + START_DELAY;
     this.runFrom = n;
     const beats = countIn && finite(countIn.beats) && countIn.beats > 0 ? Math.floor(countIn.beats) : 0;
     const interval = countIn && finite(countIn.interval) && countIn.interval > 0 ? countIn.interval : 0;
@@ -375,6 +393,7 @@ export class PlaybackEngine {
   pause(): void {
     this.startNumber++;
     this.pending = null;
+    this.resumedFrom = null;
     this.halt();
     this.armRest();
   }

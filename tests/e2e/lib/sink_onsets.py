@@ -1,6 +1,8 @@
 """Records the run's null sink live until stopped (SIGTERM or SIGINT), then prints one
 JSON line: the wall-clock moments (Unix seconds) at which sounds began, each the first
-sample louder than the threshold after at least --quiet seconds below it. The clock of
+sample louder than the threshold after at least --quiet seconds below it, and since, the
+moment of the recording's first sample (the monitor of a new recording may stay silent
+for seconds on a busy machine; nothing before since was heard). The clock of
 the recording is placed by the earliest block arrival that its sample count allows, so
 a reader scheduled late does not make a sound look late; what remains is at most the
 monitor's own latency.
@@ -36,12 +38,15 @@ def main() -> int:
     quiet_needed = int(args.quiet * args.rate)
     settle = int(args.settle * args.rate)
     # Each onset as [sample index, earliest moment so far].
-    state = {"below": quiet_needed, "total": 0, "onsets": []}
+    # since: the moment of the recording's first sample; a sound before it was never heard.
+    state = {"below": quiet_needed, "total": 0, "onsets": [], "since": None}
 
     def finish(*_):
         rec.terminate()
         zeros.terminate()
-        print(json.dumps({"onsets": [round(at, 4) for _, at in state["onsets"]]}), flush=True)
+        since = state["since"]
+        print(json.dumps({"onsets": [round(at, 4) for _, at in state["onsets"]],
+                          "since": None if since is None else round(since, 4)}), flush=True)
         sys.exit(0)
 
     signal.signal(signal.SIGTERM, finish)
@@ -53,6 +58,8 @@ def main() -> int:
             finish()
         samples = array.array("h")
         samples.frombytes(block[: len(block) - len(block) % 2])
+        if state["since"] is None:
+            state["since"] = arrived - len(samples) / args.rate
         for i, s in enumerate(samples):
             if abs(s) > floor:
                 if state["below"] >= quiet_needed:
