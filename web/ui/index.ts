@@ -27,7 +27,7 @@ export { useSong, libraryLink, titleFromFileName, largestPackageBytes } from './
 export type { SongControls } from './use-song';
 export type { AppProps } from './app';
 export { Stage, redrawKey, normaliseZoomArea, editorAspect, defaultZoomArea, minZoomWidth, lookOf } from './stage';
-export type { StageProps, ZoomArea, RedrawInputs, Look, LookOnScreen } from './stage';
+export type { StageProps, StageTransport, ZoomArea, RedrawInputs, Look, LookOnScreen } from './stage';
 export { StageArea } from './stage-area';
 export type { StageAreaProps, CaptionSource } from './stage-area';
 export { useZoomChoice, ZoomBar } from './zoom';

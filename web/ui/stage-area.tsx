@@ -107,6 +107,7 @@ export function StageArea(p: StageAreaProps) {
             doc={p.shown}
             plan={p.plan}
             transport={transport.engine}
+            moved={transport.reports.subscribe}
             look={look}
             recordStaff={p.recordStaff}
             chosen={p.zoom.area}

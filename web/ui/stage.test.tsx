@@ -7,7 +7,7 @@ import type { SongDocument } from '../package';
 import { manifest } from '../testing/package-fixtures';
 import { composeStage, stageLayout, zoomFrame } from '../draw';
 import { FakeContext, asContext, installFakeCanvasContexts } from '../testing/fake-context';
-import { Stage, editorAspect, lookOf, normaliseZoomArea, redrawKey } from './stage';
+import { Stage, editorAspect, idleStopMs, lookOf, normaliseZoomArea, redrawKey } from './stage';
 import type { Look, StageProps, ZoomArea } from './stage';
 import { defaultSettings } from './settings';
 
@@ -76,13 +76,20 @@ afterEach(() => {
   vi.unstubAllGlobals();
 });
 
+/** A transport standing at `at`, and one that plays on from 0 by 16 ms a frame. */
+const still = (at: number) => ({ position: () => at, isPlaying: () => false });
+const playingOn = () => {
+  let t = 0;
+  return { position: () => (t += 0.016), isPlaying: () => true };
+};
+
 const baseLook: Look = lookOf(defaultSettings, { staff: false, caption: null, zoom: null });
 
 function props(more: Partial<StageProps> = {}, look: Partial<Look> = {}): StageProps {
   return {
     doc,
     plan,
-    transport: { position: () => 0 },
+    transport: still(0),
     look: { ...baseLook, ...look },
     recordStaff: false,
     chosen: null,
@@ -157,6 +164,111 @@ describe('the frame loop', () => {
     expect(onFrame).toHaveBeenLastCalledWith(0, 'ready');
   });
 
+  // Frames of 16.7 ms: the loop stops at the first frame idleStopMs after the last change.
+  const idleFrames = Math.ceil(idleStopMs / 16.7) + 1;
+
+  it('stops once nothing has changed for a while, having reported the resting position', () => {
+    const onFrame = vi.fn();
+    render(<Stage {...props({ onFrame, transport: still(2.5) })} />);
+    frames(idleFrames);
+    expect(queued).toHaveLength(0);
+    const reports = onFrame.mock.calls.length;
+    expect(reports).toBeGreaterThanOrEqual(idleStopMs / 16.7);
+    frames(10);
+    expect(onFrame).toHaveBeenCalledTimes(reports);
+    expect(onFrame).toHaveBeenLastCalledWith(2.5, 'ready');
+    expect(drawn).toHaveBeenCalledTimes(1);
+  });
+
+  it('runs on while playing or recording though the picture stands still', () => {
+    let playing = true;
+    const transport = { position: () => 1, isPlaying: () => playing };
+    render(<Stage {...props({ transport })} />);
+    frames(3 * idleFrames);
+    expect(queued).toHaveLength(1);
+    playing = false;
+    recording.target = { format: 'landscape', scale: 2, width: 960, height: 540, scene: () => {} };
+    frames(3 * idleFrames);
+    expect(queued).toHaveLength(1);
+    recording.target = null;
+    frames(idleFrames);
+    expect(queued).toHaveLength(0);
+    // One drawing: the picture stood still throughout.
+    expect(drawn).toHaveBeenCalledTimes(1);
+  });
+
+  it('a paused stage whose position moves by itself (the pause taking effect) draws it before stopping', () => {
+    let at = 3;
+    let playing = true;
+    const onFrame = vi.fn();
+    render(<Stage {...props({ onFrame, transport: { position: () => at, isPlaying: () => playing } })} />);
+    frames(2);
+    playing = false;
+    at = 3.2;
+    frames(idleFrames + 2);
+    expect(queued).toHaveLength(0);
+    expect(drawn).toHaveBeenCalledTimes(2);
+    expect(drawn.mock.calls[1][3]).toBe(3.2);
+    expect(onFrame).toHaveBeenLastCalledWith(3.2, 'ready');
+  });
+
+  // What wakes a stopped loop, and whether the woken frames draw.
+  type Waker = (s: { rerender(p: StageProps): void; transport: { at: number; playing: boolean }; seek(): void; base: StageProps }) => void | Promise<void>;
+  it.each<[string, Waker, number]>([
+    ['a new look (label style)', (s) => s.rerender({ ...s.base, look: { ...s.base.look, labels: 'finger' } }), 1],
+    ['a caption typed', (s) => s.rerender({ ...s.base, look: { ...s.base.look, caption: { title: 'W', site: '' } } }), 1],
+    ['a zoom applied', (s) => s.rerender({ ...s.base, look: { ...s.base.look, zoom: { x: 0.4, y: 0.5, w: 0.3 } } }), 1],
+    ['the recorded staff switched (a render, nothing on the screen changes)', (s) => s.rerender({ ...s.base, recordStaff: true }), 0],
+    ['the stage uncovered', (s) => s.rerender({ ...s.base, covered: false }), 1],
+    ['a seek while stopped', (s) => {
+      s.transport.at = 7;
+      s.seek();
+    }, 1],
+    ['play (a render with the engine playing)', (s) => {
+      s.transport.playing = true;
+      s.rerender({ ...s.base });
+    }, 0],
+    ['a window resize', () => {
+      size.width = 1000;
+      window.dispatchEvent(new Event('resize'));
+    }, 1],
+    ['the fonts ready', async () => {
+      await act(async () => {
+        fontsReady();
+        await Promise.resolve();
+      });
+    }, 1],
+  ])('%s starts the stopped loop again, which draws %i more time(s) and stops again when idle', async (_what, change, draws) => {
+    const transport = { at: 2, playing: false };
+    const engine = { position: () => transport.at, isPlaying: () => transport.playing };
+    let seekListener = () => {};
+    const moved = (wake: () => void) => {
+      seekListener = wake;
+      return () => {};
+    };
+    const covered = _what.includes('uncovered');
+    const base = props({ transport: engine, moved, covered });
+    const view = render(<Stage {...base} />);
+    // The music font's load settles (at once here) before the loop is left to stop.
+    await act(async () => {});
+    frames(idleFrames);
+    expect(queued).toHaveLength(0);
+    const before = drawn.mock.calls.length;
+    try {
+      await change({ rerender: (p) => view.rerender(<Stage {...p} />), transport, seek: () => seekListener(), base });
+      expect(queued).toHaveLength(1);
+      frames(idleFrames);
+      expect(drawn.mock.calls.length - before).toBe(draws);
+      if (!transport.playing) expect(queued).toHaveLength(0);
+      else {
+        frames(3 * idleFrames);
+        expect(queued).toHaveLength(1);
+      }
+    } finally {
+      size.width = 1200;
+    }
+  });
+
   it('a changed label style while paused redraws once, without restarting the loop', () => {
     const view = render(<Stage {...props()} />);
     frames(2);
@@ -167,8 +279,7 @@ describe('the frame loop', () => {
   });
 
   it('redraws every frame while the heard time moves', () => {
-    let t = 0;
-    render(<Stage {...props({ transport: { position: () => (t += 0.016) } })} />);
+    render(<Stage {...props({ transport: playingOn() })} />);
     frames(4);
     expect(drawn).toHaveBeenCalledTimes(4);
   });
@@ -177,7 +288,7 @@ describe('the frame loop', () => {
     let t = 0;
     let moving = true;
     const onFrame = vi.fn();
-    const transport = { position: () => (moving ? (t += 0.016) : t) };
+    const transport = { position: () => (moving ? (t += 0.016) : t), isPlaying: () => moving };
     const view = render(<Stage {...props({ transport, onFrame, covered: true })} />);
     frames(3);
     view.rerender(<Stage {...props({ transport, onFrame, covered: true }, { caption: { title: 'Waltz', site: 'a.example' } })} />);

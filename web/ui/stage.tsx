@@ -64,10 +64,19 @@ export function lookOf(s: Settings, screen: LookOnScreen): Look {
   };
 }
 
+/** What the stage follows of the engine. */
+export interface StageTransport {
+  position(): number;
+  /** While playing (the count-in too) the position moves by itself, and the loop keeps running. */
+  isPlaying(): boolean;
+}
+
 export interface StageProps {
   doc: SongDocument;
   plan: PlaybackPlan;
-  transport: { position(): number };
+  transport: StageTransport;
+  /** Calls back when the transport moved without playing (a seek): the stopped loop starts again. */
+  moved?: (wake: () => void) => () => void;
   look: Look;
   /** The staff strip in video frames and in the full-screen layout. */
   recordStaff: boolean;
@@ -116,6 +125,18 @@ export function normaliseZoomArea(a: ZoomArea, box: Rect, aspect: number): ZoomA
   return { x, y, w };
 }
 
+/**
+ * How long the loop goes on after the picture last changed, before it stops until something
+ * wakes it: longer than the App's report interval, so that the last report carries where the
+ * transport came to rest.
+ */
+export const idleStopMs = 250;
+
+/** Whether the loop runs on after a frame at `t`, given the time of the last frame that had something to show. */
+export function loopGoesOn(t: number, busyAt: number): boolean {
+  return t - busyAt < idleStopMs;
+}
+
 /** Building a frame's inputs for longer than this puts its drawing off to the next frame. */
 const slowInputsMs = 8;
 
@@ -160,6 +181,9 @@ export function Stage(props: StageProps) {
   const [reference, setReference] = useState<Reference | null>(null);
   const [, rerender] = useReducer((n: number) => n + 1, 0);
 
+  // Starts the loop again when it has stopped; set by the loop's effect.
+  const wakeRef = useRef<() => void>(() => {});
+
   useEffect(() => {
     const defaultLeft = firstModeId(doc.instrument.leftHand?.modes);
     // What the last screen frame was drawn from. Frames run all the time, so they compare
@@ -174,8 +198,21 @@ export function Stage(props: StageProps) {
     let videoPortrait = false;
     let alive = true;
     let raf = 0;
+    // The loop stops once nothing has changed for a while and nothing moves by itself, so that a
+    // still page costs no frames; whatever can change the picture wakes it.
+    let running = false;
+    let busyAt: number | null = null;
+    const wake = () => {
+      if (!alive || running) return;
+      running = true;
+      busyAt = null;
+      raf = requestAnimationFrame(frame);
+    };
+    wakeRef.current = wake;
     const forceRedraw = () => {
-      if (alive) last.stale = true;
+      if (!alive) return;
+      last.stale = true;
+      wake();
     };
     // When the music font or the document's font set is ready, redraw once with it.
     void loadMusicFont(musicFontUrl).then(forceRedraw, forceRedraw);
@@ -192,6 +229,15 @@ export function Stage(props: StageProps) {
     let sceneKeySent = '';
     const frame = (t: number) => {
       raf = requestAnimationFrame(frame);
+      const busy = draw(t) || transport.isPlaying() || currentRecordingTarget() !== null;
+      if (busy || busyAt === null) busyAt = t;
+      if (loopGoesOn(t, busyAt)) return;
+      cancelAnimationFrame(raf);
+      running = false;
+    };
+    // One frame's work; true when it drew the screen or put a drawing off to the next frame.
+    const draw = (t: number): boolean => {
+      let drew = false;
       const p = latest.current;
       const now = transport.position();
       const leftMode = leftModeAtTime(plan, now, defaultLeft);
@@ -252,7 +298,7 @@ export function Stage(props: StageProps) {
           if (performance.now() - began > slowInputsMs) {
             last.stale = true;
             p.onFrame(now, leftMode);
-            return;
+            return true;
           }
         }
         const resized = last.stale || box.width !== last.width || box.height !== last.height || dpr !== last.dpr || keyOfLook !== last.look;
@@ -263,6 +309,7 @@ export function Stage(props: StageProps) {
           last.dpr = dpr;
           last.look = keyOfLook;
           last.stale = false;
+          drew = true;
           const pw = Math.round(box.width * dpr);
           const ph = Math.round(box.height * dpr);
           if (canvas.width !== pw || canvas.height !== ph) {
@@ -285,13 +332,44 @@ export function Stage(props: StageProps) {
         }
       }
       p.onFrame(now, leftMode);
+      return drew;
     };
-    raf = requestAnimationFrame(frame);
+    wake();
     return () => {
       alive = false;
+      running = false;
       cancelAnimationFrame(raf);
     };
   }, [doc, plan, transport]);
+
+  // Any new input may change the picture: a render wakes the loop, which finds out whether it does.
+  useEffect(() => wakeRef.current());
+
+  // A seek while stopped moves the picture without a render.
+  const { moved } = props;
+  useEffect(() => moved?.(() => wakeRef.current()), [moved]);
+
+  // A new window size or device pixel ratio (the window moved to another screen) changes the picture.
+  useEffect(() => {
+    if (typeof window === 'undefined') return;
+    const wake = () => wakeRef.current();
+    window.addEventListener('resize', wake);
+    let query: MediaQueryList | null = null;
+    const watchRatio = () => {
+      query?.removeEventListener('change', onRatio);
+      query = window.matchMedia?.(`(resolution: ${window.devicePixelRatio || 1}dppx)`) ?? null;
+      query?.addEventListener('change', onRatio);
+    };
+    const onRatio = () => {
+      watchRatio();
+      wake();
+    };
+    watchRatio();
+    return () => {
+      window.removeEventListener('resize', wake);
+      query?.removeEventListener('change', onRatio);
+    };
+  }, []);
 
   // The editor's frame follows the stage's size.
   useEffect(() => {
