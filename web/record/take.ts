@@ -10,7 +10,7 @@ import type { VideoFormat } from './formats';
 import { AudioTimeline, PacketClock, encoderPriming, fadeEnds, planar } from './audio-timeline';
 import type { AudioBlock } from './audio-tap';
 import { TakeMuxer } from './take-muxer';
-import { avcDescription } from './avc-config';
+import { avcDescription, packetWithFrameRate } from './avc-config';
 
 const keyFrameEvery = 2 * framesPerSecond;
 // The sound fades in and out over this at the take's ends (a cut mid-note would click).
@@ -47,11 +47,16 @@ export class Take {
     };
     this.video = new VideoEncoder({
       output: (chunk, meta) => {
-        const packet = EncodedPacket.fromEncodedChunk(chunk);
+        let packet = EncodedPacket.fromEncodedChunk(chunk);
+        if (choice.video.mux === 'avc' && packet.type === 'key') {
+          // The parameter sets a key frame repeats tell the take's rate too.
+          const data = packetWithFrameRate(packet.data, framesPerSecond);
+          if (data !== packet.data) packet = packet.clone({ data });
+        }
         const config = meta?.decoderConfig;
         if (config && choice.video.mux === 'avc') {
           // The stream's own parameter sets decide the profile and level the file tells.
-          meta = { ...meta, decoderConfig: { ...config, description: avcDescription(config.description, packet.data) } };
+          meta = { ...meta, decoderConfig: { ...config, description: avcDescription(config.description, packet.data, framesPerSecond) } };
         }
         this.muxer.addVideo(packet, meta);
       },
