@@ -22,14 +22,29 @@ export type ToWorker =
   | { type: 'frames'; first: number; positions: number[] }
   /** The take has this many video frames; the sound ends with the last. */
   | { type: 'stop'; frames: number }
-  | { type: 'cancel' };
+  | { type: 'cancel' }
+  /** Also hand back every `every`-th frame as drawn, for a benchmark to compare the take with. */
+  | { type: 'references'; every: number };
 
 export type FromWorker =
   | { type: 'probed'; choices: Record<VideoFormat, EncodingChoice | null> }
   | { type: 'started' }
   | { type: 'failed'; message: string }
-  /** `phases`: milliseconds the worker spent on the frames still waiting, the encoders' flush and the muxer's end. */
-  | { type: 'done'; bytes: Uint8Array<ArrayBuffer>; mime: string; phases: { frames: number; flush: number; mux: number } };
+  /** Frame `frame` of the take as it was drawn, before encoding (PNG). */
+  | { type: 'reference'; frame: number; image: Blob }
+  | { type: 'done'; bytes: Uint8Array<ArrayBuffer>; mime: string; phases: TakePhases };
+
+/**
+ * Milliseconds the worker spent on the frames still waiting at the stop, the encoders' flush
+ * and the muxer's end; `spent`: over the whole take, composing frames, waiting for the
+ * encoder's room and handing it frames, for `count` frames.
+ */
+export interface TakePhases {
+  frames: number;
+  flush: number;
+  mux: number;
+  spent?: { compose: number; room: number; submit: number; count: number };
+}
 
 /** The tap's messages on the port it hands blocks to. */
 export type TapPortMessage = { frame: number; data: Float32Array[] } | { done: true };

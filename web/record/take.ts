@@ -36,6 +36,8 @@ export class Take {
   private readonly audioClock: PacketClock;
   private failure: unknown = null;
   private frames = 0;
+  /** Milliseconds spent waiting for the encoder's room and handing it frames. */
+  readonly spent = { room: 0, submit: 0 };
 
   constructor(private readonly setup: TakeSetup, onFailure: (error: unknown) => void = () => {}) {
     const { choice, format, sampleRate, channels } = setup;
@@ -135,7 +137,10 @@ export class Take {
   /** Encodes the next frame of the grid from what `source` shows now. */
   async frame(source: CanvasImageSource): Promise<void> {
     if (this.failed || this.video.state !== 'configured') return;
+    const t0 = performance.now();
     await this.room();
+    const t1 = performance.now();
+    this.spent.room += t1 - t0;
     const k = this.frames;
     const timestamp = frameMicros(k);
     const frame = new VideoFrame(source, { timestamp, duration: frameMicros(k + 1) - timestamp });
@@ -146,6 +151,7 @@ export class Take {
       frame.close();
     }
     this.encodeAudio(this.frameAudio(k + 1));
+    this.spent.submit += performance.now() - t1;
   }
 
   /** The whole file once every frame and the sound up to the end of the last one are in. */

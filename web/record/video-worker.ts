@@ -12,7 +12,7 @@ import { chooseEncoding } from './encodings';
 import { videoPixels, videoScale } from './formats';
 import type { VideoFormat } from './formats';
 import { Take } from './take';
-import type { FromWorker, TapPortMessage, ToWorker } from './take-messages';
+import type { FromWorker, TakePhases, TapPortMessage, ToWorker } from './take-messages';
 
 interface WorkerScope {
   onmessage: ((e: MessageEvent<ToWorker>) => void) | null;
@@ -44,6 +44,8 @@ class Recording {
   // Frames are composed and encoded one after another, in grid order.
   private work: Promise<void> = Promise.resolve();
   private audioEnded: () => void = () => {};
+  referenceEvery = 0;
+  private composeMs = 0;
   private readonly audioEnd = new Promise<void>((resolve) => (this.audioEnded = resolve));
 
   constructor(private readonly format: VideoFormat, private readonly take: Take, readonly type: string, audio: MessagePort) {
@@ -83,15 +85,21 @@ class Recording {
 
   private async frame(now: number): Promise<void> {
     const p = this.params;
+    const t0 = performance.now();
     if (p) {
       this.ctx.setTransform(videoScale, 0, 0, videoScale, 0, 0);
       const leftMode = leftModeAtTime(p.plan, now, this.defaultLeft);
       composeStage(this.ctx as unknown as CanvasRenderingContext2D, this.width, this.height, now, leftMode, p);
     }
+    this.composeMs += performance.now() - t0;
+    const k = this.take.frameCount;
+    if (this.referenceEvery > 0 && k % this.referenceEvery === 0) {
+      void this.canvas.convertToBlob({ type: 'image/png' }).then((image) => post({ type: 'reference', frame: k, image }));
+    }
     await this.take.frame(this.canvas);
   }
 
-  async stop(frames: number): Promise<{ bytes: Uint8Array<ArrayBuffer>; phases: { frames: number; flush: number; mux: number } }> {
+  async stop(frames: number): Promise<{ bytes: Uint8Array<ArrayBuffer>; phases: TakePhases }> {
     const t0 = performance.now();
     await this.work;
     // Frames the page counted but never sent (a last one in flight) repeat the picture.
@@ -101,7 +109,8 @@ class Recording {
     let t2 = t1;
     const bytes = await this.take.finish((flushed) => (t2 = flushed));
     const t3 = performance.now();
-    return { bytes, phases: { frames: t1 - t0, flush: t2 - t1, mux: t3 - t2 } };
+    const spent = { compose: this.composeMs, ...this.take.spent, count: this.take.frameCount };
+    return { bytes, phases: { frames: t1 - t0, flush: t2 - t1, mux: t3 - t2, spent } };
   }
 }
 
@@ -158,6 +167,9 @@ scope.onmessage = (e) => {
       break;
     case 'stop':
       stop(m.frames).catch(failed);
+      break;
+    case 'references':
+      if (recording) recording.referenceEvery = m.every;
       break;
     case 'cancel':
       take?.close();
