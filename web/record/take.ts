@@ -15,8 +15,18 @@ import { avcDescription, packetWithFrameRate } from './avc-config';
 const keyFrameEvery = 2 * framesPerSecond;
 // The sound fades in and out over this at the take's ends (a cut mid-note would click).
 const fadeSeconds = 0.005;
+// Samples in one AAC packet.
+const aacFrame = 1024;
 // Raw frames waiting for the encoder cost 8 MB each; the next one waits for room.
 export const maxQueuedFrames = 4;
+
+/**
+ * Samples of silence to add after `given` ones so that an encoder that starts with `priming`
+ * samples and gives out only whole packets of `packet` has given out all of them: its priming
+ * and the rest of the last packet.
+ */
+export const closingSilence = (given: number, priming: number, packet: number): number =>
+  priming + ((packet - ((given + priming) % packet)) % packet);
 
 /** The grid: frame k starts at k / 30 s and lasts until frame k + 1. */
 export const frameMicros = (k: number): number => Math.round((k * 1e6) / framesPerSecond);
@@ -36,6 +46,7 @@ export class Take {
   private readonly audioClock: PacketClock;
   private failure: unknown = null;
   private frames = 0;
+  private audioSamples = 0;
   /** Milliseconds spent waiting for the encoder's room and handing it frames. */
   readonly spent = { room: 0, submit: 0 };
 
@@ -116,7 +127,30 @@ export class Take {
       });
       this.audio.encode(samples);
       samples.close();
+      this.audioSamples += block.data[0].length;
     }
+  }
+
+  /**
+   * Silence after the take's last sample, so that an encoder that gives one packet for each
+   * packet's worth it is handed, its priming first, and keeps the rest at its flush (the web
+   * view's AAC encoder) gives out the take's whole sound; the last packet may run on
+   * with silence for less than a packet's length.
+   */
+  private padAudio(): void {
+    const priming = encoderPriming(this.setup.choice.audio.mux);
+    if (priming === 0 || this.failed || this.audio.state !== 'configured') return;
+    const frames = closingSilence(this.audioSamples, priming, aacFrame);
+    const samples = new AudioData({
+      format: 'f32-planar',
+      sampleRate: this.setup.sampleRate,
+      numberOfFrames: frames,
+      numberOfChannels: this.setup.channels,
+      timestamp: Math.round((this.audioSamples * 1e6) / this.setup.sampleRate),
+      data: new Float32Array(frames * this.setup.channels),
+    });
+    this.audio.encode(samples);
+    samples.close();
   }
 
   private async room(): Promise<void> {
@@ -156,7 +190,10 @@ export class Take {
 
   /** The whole file once every frame and the sound up to the end of the last one are in. */
   async finish(flushed: (at: number) => void = () => {}): Promise<Uint8Array<ArrayBuffer>> {
-    if (this.frames > 0) this.encodeAudio(Infinity, this.frameAudio(this.frames));
+    if (this.frames > 0) {
+      this.encodeAudio(Infinity, this.frameAudio(this.frames));
+      this.padAudio();
+    }
     try {
       if (!this.failed) await Promise.all([this.video.flush(), this.audio.flush()]);
     } catch (error) {
