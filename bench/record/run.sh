@@ -101,7 +101,7 @@ run() {  # mode size
       sed -n 's/.*silence_end: \([0-9.]*\).*/\1/p' | head -n 1 >"$work/sound-$mode-$size"
     ffprobe -v error -select_streams v -show_entries packet=flags -of csv=p=0 "$work/$mode-$size.mp4" | grep -c K >"$work/keys-$mode-$size" || true
     python3 "$root/bench/record/against.py" "$work" "$mode" "$size" >"$work/against-$mode-$size"
-    [ -n "${BREVINO_RECORD_KEEP:-}" ] && mkdir -p "$BREVINO_RECORD_KEEP" && cp "$work/$mode-$size.mp4" "$BREVINO_RECORD_KEEP/"
+    if [ -n "${BREVINO_RECORD_KEEP:-}" ]; then mkdir -p "$BREVINO_RECORD_KEEP" && cp "$work/$mode-$size.mp4" "$BREVINO_RECORD_KEEP/"; fi
   fi
 }
 
