@@ -140,7 +140,12 @@ function saveSteps(paused: number, shown: number) {
   const chosen = at('save-chosen'), written = at('save-written');
   const ms = (a: PerformanceEntry | null, b: PerformanceEntry | null) => (a && b ? Math.round(b.startTime - a.startTime) : null);
   const worker = (file?.detail ?? null) as
-    | { frames: number; flush: number; mux: number; spent?: { compose: number; room: number; submit: number; count: number } }
+    | {
+        frames: number;
+        flush: number;
+        mux: number;
+        spent?: { compose: number; room: number; picture: number; encode: number; sound: number; count: number };
+      }
     | null;
   const per = (ms: number | undefined) => (worker?.spent?.count ? Math.round((ms ?? 0) / worker.spent.count * 10) / 10 : null);
   return {
@@ -150,9 +155,17 @@ function saveSteps(paused: number, shown: number) {
     workerFrames: worker && Math.round(worker.frames),
     workerFlush: worker && Math.round(worker.flush),
     workerMux: worker && Math.round(worker.mux),
-    // Over the take, per frame: composing, waiting for the encoder's room, handing the frame over.
+    // Over the take, per frame: composing, waiting for the encoder's room, the canvas's picture
+    // (VideoFrame), handing it to the encoder, the sound up to it.
     perFrameMs: worker?.spent
-      ? { compose: per(worker.spent.compose), encoderRoom: per(worker.spent.room), submit: per(worker.spent.submit), frames: worker.spent.count }
+      ? {
+          compose: per(worker.spent.compose),
+          encoderRoom: per(worker.spent.room),
+          picture: per(worker.spent.picture),
+          encode: per(worker.spent.encode),
+          sound: per(worker.spent.sound),
+          frames: worker.spent.count,
+        }
       : null,
     dialog: ms(file, chosen),
     write: ms(chosen, written),

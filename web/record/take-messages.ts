@@ -37,13 +37,14 @@ export type FromWorker =
 /**
  * Milliseconds the worker spent on the frames still waiting at the stop, the encoders' flush
  * and the muxer's end; `spent`: over the whole take, composing frames, waiting for the
- * encoder's room and handing it frames, for `count` frames.
+ * encoder's room, making each frame's picture of the canvas, handing it to the encoder, and
+ * the sound up to it, for `count` frames.
  */
 export interface TakePhases {
   frames: number;
   flush: number;
   mux: number;
-  spent?: { compose: number; room: number; submit: number; count: number };
+  spent?: { compose: number; room: number; picture: number; encode: number; sound: number; count: number };
 }
 
 /** The tap's messages on the port it hands blocks to. */

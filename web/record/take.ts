@@ -47,8 +47,8 @@ export class Take {
   private failure: unknown = null;
   private frames = 0;
   private audioSamples = 0;
-  /** Milliseconds spent waiting for the encoder's room and handing it frames. */
-  readonly spent = { room: 0, submit: 0 };
+  /** Milliseconds spent waiting for the encoder's room, taking the picture, handing it over, and on the sound. */
+  readonly spent = { room: 0, picture: 0, encode: 0, sound: 0 };
 
   constructor(private readonly setup: TakeSetup, onFailure: (error: unknown) => void = () => {}) {
     const { choice, format, sampleRate, channels } = setup;
@@ -178,14 +178,18 @@ export class Take {
     const k = this.frames;
     const timestamp = frameMicros(k);
     const frame = new VideoFrame(source, { timestamp, duration: frameMicros(k + 1) - timestamp });
+    const t2 = performance.now();
+    this.spent.picture += t2 - t1;
     try {
       this.video.encode(frame, { keyFrame: k % keyFrameEvery === 0 });
       this.frames++;
     } finally {
       frame.close();
     }
+    const t3 = performance.now();
+    this.spent.encode += t3 - t2;
     this.encodeAudio(this.frameAudio(k + 1));
-    this.spent.submit += performance.now() - t1;
+    this.spent.sound += performance.now() - t3;
   }
 
   /** The whole file once every frame and the sound up to the end of the last one are in. */
