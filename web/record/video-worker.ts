@@ -51,7 +51,9 @@ class Recording {
   constructor(private readonly format: VideoFormat, private readonly take: Take, readonly type: string, audio: MessagePort) {
     const { width, height } = videoPixels[format];
     this.canvas = new OffscreenCanvas(width, height);
-    const ctx = this.canvas.getContext('2d');
+    // Drawn in memory: the picture each frame is made of is read back from the canvas, which
+    // from an accelerated one costs a busy machine the most of a frame's time.
+    const ctx = this.canvas.getContext('2d', { willReadFrequently: true });
     if (!ctx) throw new Error('The video canvas has no 2D context');
     this.ctx = ctx;
     this.width = width / videoScale;
