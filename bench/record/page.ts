@@ -5,6 +5,55 @@
 import { readPackage } from '../../web/package';
 import { buildPlan } from '../../web/plan';
 import { $, busiestDemo, openDemo, playButton, until, wait } from '../lib/page';
+import { RATE, demoSampler, render } from '../../tests/e2e/audio/checks';
+
+// Every this many frames the recording worker hands back the frame it drew, to compare
+// the take with (a prime, so the frames fall on every place between key frames).
+const referenceEvery = 149;
+
+/** The drawn frames the recording worker hands back, by frame number (PNG, base64). */
+function catchReferences(): Record<number, string> {
+  const got: Record<number, string> = {};
+  const Real = window.Worker;
+  window.Worker = class extends Real {
+    constructor(url: string | URL, options?: WorkerOptions) {
+      super(url, options);
+      if (options?.name !== 'brevino-recording') return;
+      this.addEventListener('message', (e: MessageEvent) => {
+        if (e.data?.type !== 'reference') return;
+        void (e.data.image as Blob).arrayBuffer().then((b) => {
+          let text = '';
+          const bytes = new Uint8Array(b);
+          for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+          got[e.data.frame as number] = btoa(text);
+        });
+      });
+    }
+    override postMessage(message: unknown, transfer?: Transferable[] | StructuredSerializeOptions): void {
+      super.postMessage(message, transfer as Transferable[]);
+      if ((message as { type?: string })?.type === 'start') super.postMessage({ type: 'references', every: referenceEvery });
+    }
+  };
+  return got;
+}
+
+/**
+ * The first presses rendered alone offline through the engine (mono, RATE): the sound the
+ * take must begin with, from 10 ms before the presses for 150 ms, to find where in the take
+ * it begins by its shape rather than by a level its attack crosses some time after the start.
+ */
+async function firstSound(plan: ReturnType<typeof buildPlan>): Promise<string> {
+  const first = Math.min(...plan.presses.map((p) => p.start));
+  const presses = plan.presses.filter((p) => p.start === first);
+  const end = Math.max(...presses.map((p) => p.end));
+  const { data } = await render({ presses, curve: plan.curve, duration: end + 1 }, 1, demoSampler, 0.05 + first + 0.5);
+  const from = Math.round((0.05 + first - 0.01) * RATE);
+  const part = data.slice(from, from + Math.round(0.15 * RATE));
+  const bytes = new Uint8Array(part.buffer);
+  let text = '';
+  for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+  return btoa(text);
+}
 
 const pressKey = (code: string, key: string) =>
   window.dispatchEvent(new KeyboardEvent('keydown', { code, key, bubbles: true, cancelable: true }));
@@ -35,6 +84,8 @@ export async function run({ seconds = 60 } = {}) {
   const { demo } = await busiestDemo();
   const plan = buildPlan(readPackage(new Uint8Array(await (await fetch(`./demo/${demo}.brevpack`)).arrayBuffer())).doc);
   const lastBar = plan.barBeat(plan.duration - 0.001).bar;
+  const template = await firstSound(plan);
+  const references = catchReferences();
   await openDemo(demo);
   const { play, isPlaying } = playButton();
   const bar = () => Number(/(\d+)/.exec($('.status .pill')?.textContent ?? '')?.[1] ?? NaN);
@@ -58,10 +109,18 @@ export async function run({ seconds = 60 } = {}) {
   const recording = !!(await until(() => $('.toast'), recordingOn ? Math.max(60000, seconds * 1000) : 60000, 10));
   const shown = performance.now();
   const saveMs = recording ? shown - paused : null;
+  const start = (performance.getEntriesByName('brevino:take-start').pop() as PerformanceMark | undefined)?.detail as
+    | { at: number; position: number }
+    | undefined;
   return {
     demo,
     // Score seconds of the first note: where its sound must begin in a take that starts with the run.
     firstNote: Math.min(...plan.presses.map((p) => p.start)),
+    // The score position the take's first frame shows, and the first sound rendered alone.
+    takeStartPosition: start?.position ?? null,
+    firstSound: { rate: RATE, lead: 0.01, samples: template },
+    referenceEvery,
+    references,
     lastBar,
     loop: $('.practice .toggle')?.textContent ?? '',
     played,
@@ -82,7 +141,15 @@ function saveSteps(paused: number, shown: number) {
   const stop = at('take-stop'), drained = at('take-drained'), file = at('take-file');
   const chosen = at('save-chosen'), written = at('save-written');
   const ms = (a: PerformanceEntry | null, b: PerformanceEntry | null) => (a && b ? Math.round(b.startTime - a.startTime) : null);
-  const worker = (file?.detail ?? null) as { frames: number; flush: number; mux: number } | null;
+  const worker = (file?.detail ?? null) as
+    | {
+        frames: number;
+        flush: number;
+        mux: number;
+        spent?: { compose: number; room: number; picture: number; encode: number; sound: number; count: number };
+      }
+    | null;
+  const per = (ms: number | undefined) => (worker?.spent?.count ? Math.round((ms ?? 0) / worker.spent.count * 10) / 10 : null);
   return {
     toStop: stop ? Math.round(stop.startTime - paused) : null,
     drain: ms(stop, drained),
@@ -90,6 +157,18 @@ function saveSteps(paused: number, shown: number) {
     workerFrames: worker && Math.round(worker.frames),
     workerFlush: worker && Math.round(worker.flush),
     workerMux: worker && Math.round(worker.mux),
+    // Over the take, per frame: composing, waiting for the encoder's room, the canvas's picture
+    // (VideoFrame), handing it to the encoder, the sound up to it.
+    perFrameMs: worker?.spent
+      ? {
+          compose: per(worker.spent.compose),
+          encoderRoom: per(worker.spent.room),
+          picture: per(worker.spent.picture),
+          encode: per(worker.spent.encode),
+          sound: per(worker.spent.sound),
+          frames: worker.spent.count,
+        }
+      : null,
     dialog: ms(file, chosen),
     write: ms(chosen, written),
     toast: written ? Math.round(shown - written.startTime) : null,

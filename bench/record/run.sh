@@ -14,13 +14,18 @@
 #     without recording (and per process)                             told; memory.sh has the rule
 #   file size per minute (MB, 10^6 bytes)                            target <= 15 MB
 #   key frames per second of video                                  target <= 1
-#   the first note's sound against its picture (the first sound above -50 dB after the
-#     file's edit list, less the note's score time: the take starts with the run)  target within 10 ms
+#   SSIM of the take's frames against the frames the worker drew (every 149th, compared
+#     in yuv420p; the same drawn frames through x264 medium crf 18 told for scale; against.py)
+#                                                                     target >= 0.99
+#   the first note's sound against its picture: where the first presses' sound begins in
+#     the file after its edit list, found by correlation with those presses rendered alone
+#     offline, against their score time less the position the take's first frame shows
+#     (the first sound above -50 dB is told too: the attack takes a while to reach it)  target within 10 ms
 #   time from pause to the file written, and where it went:
 #     drain (the output latency heard out), the worker (frames still waiting, encoders'
 #     flush, muxer), the file to the page, the dialog, the write (to the shell, disk, fsync)
 #                                                                     target <= 2 s a minute
-# BREVINO_RECORD_SHAPES="landscape" records one shape only.
+# BREVINO_RECORD_SHAPES="landscape" records one shape only; BREVINO_RECORD_KEEP=DIR keeps the takes there.
 # Run it with nothing else running; pinned to two processors: taskset -c 0,1 bash ...
 set -euo pipefail
 . "$(dirname "$0")/../lib/prelude.sh" record-bench
@@ -86,7 +91,7 @@ run() {  # mode size
   wait "$pid" || { tail -n 20 "$work/stderr-$mode-$size" >&2; cat "$work/out-$mode-$size"; return 1; }
   python3 -c 'import json,sys; p=json.load(open(sys.argv[1])); p["page"]=json.loads(open(sys.argv[2]).read().splitlines()[-1]); print(json.dumps(p))' \
     "$work/peaks-$mode-$size" "$work/out-$mode-$size" >"$work/run-$mode-$size"
-  cat "$work/run-$mode-$size"
+  python3 -c 'import json,sys; r=json.load(open(sys.argv[1])); [r["page"].pop(k, None) for k in ("references", "firstSound")]; print(json.dumps(r))' "$work/run-$mode-$size"
   if [ "$mode" != none ]; then
     ffprobe -v error -show_entries stream=codec_type,codec_name,width,height,start_time,duration,bit_rate:format=format_name,size \
       -of json "$work/$mode-$size.mp4" >"$work/probe-$mode-$size"
@@ -95,6 +100,8 @@ run() {  # mode size
     ffmpeg -nostdin -hide_banner -i "$work/$mode-$size.mp4" -map 0:a -af silencedetect=n=-50dB:d=0.001 -f null - 2>&1 |
       sed -n 's/.*silence_end: \([0-9.]*\).*/\1/p' | head -n 1 >"$work/sound-$mode-$size"
     ffprobe -v error -select_streams v -show_entries packet=flags -of csv=p=0 "$work/$mode-$size.mp4" | grep -c K >"$work/keys-$mode-$size" || true
+    python3 "$root/bench/record/against.py" "$work" "$mode" "$size" >"$work/against-$mode-$size"
+    if [ -n "${BREVINO_RECORD_KEEP:-}" ]; then mkdir -p "$BREVINO_RECORD_KEEP" && cp "$work/$mode-$size.mp4" "$BREVINO_RECORD_KEEP/"; fi
   fi
 }
 
@@ -127,6 +134,7 @@ for size in sizes:
         a_end = float(a.get('start_time', 0)) + float(a['duration'])
         size_bytes = int(probe['format']['size'])
         page = r['page']
+        against = json.load(open(f'{work}/against-{mode}-{size}'))
         played = page['played']
         res = {
             'codecs': [probe['format']['format_name'], v['codec_name'], a['codec_name'], f"{v['width']}x{v['height']}"],
@@ -139,8 +147,11 @@ for size in sizes:
             'fileMiB': round(size_bytes / 2**20, 1),
             'fileMiBPerMinute': round(size_bytes / 2**20 / float(v['duration']) * 60, 1),
             'fileMBPerMinute': round(size_bytes / 1e6 / float(v['duration']) * 60, 1),
-            # Its first note's sound against the frame that lights it (the take starts with the run, at score 0).
-            'soundAfterPictureMs': round((float(open(f'{work}/sound-{mode}-{size}').read().strip() or 'nan') - page['firstNote']) * 1000, 1),
+            # Its first presses' sound, found by its shape, against the frames that show them.
+            'soundAfterPictureMs': against['soundAfterPictureMs'], 'soundMatch': against['soundMatch'],
+            # The first sound above -50 dB against the same: the presses' attack takes a while to get there.
+            'firstAboveMinus50dBMs': round((float(open(f'{work}/sound-{mode}-{size}').read().strip() or 'nan') - page['firstNote'] + (page['takeStartPosition'] or 0)) * 1000, 1),
+            'ssim': against['ssim'], 'ssimX264Crf18': against['ssimX264Crf18'], 'streamFrameRate': against.get('streamFrameRate'),
             'keyFramesPerSecond': round(int(open(f'{work}/keys-{mode}-{size}').read().strip() or 0) / float(v['duration']), 2),
             'videoMbitPerSecond': round(int(v['bit_rate']) / 1e6, 2),
             'pauseToWrittenMs': page['saveMs'], 'saveSteps': page.get('saveSteps'), 'toast': page['toast'],
@@ -149,7 +160,8 @@ for size in sizes:
             'frames': res['distinctPerPlayedSecond'] >= 29.5, 'drift': res['driftMs'] <= 33,
             'screen': res['screenMedianMs'] - summary[size]['screenMedianMsWithout'] <= 2,
             'save': res['pauseToWrittenMs'] is not None and res['pauseToWrittenMs'] <= 2000 * seconds / 60,
-            'size': res['fileMBPerMinute'] <= 15, 'keys': res['keyFramesPerSecond'] <= 1, 'sync': abs(res['soundAfterPictureMs']) <= 10,
+            'size': res['fileMBPerMinute'] <= 15, 'keys': res['keyFramesPerSecond'] <= 1, 'sync': res['soundAfterPictureMs'] is not None and abs(res['soundAfterPictureMs']) <= 10,
+            'ssim': bool(res['ssim']) and res['ssim']['mean'] >= 0.99,
         }
         ok = ok and all(res['ok'].values())
         summary[size][mode] = res

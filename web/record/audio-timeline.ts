@@ -83,7 +83,10 @@ export class PacketClock {
 }
 
 /**
- * Samples an encoder of this codec puts before the first one it was given: AAC encoders
- * prime with one frame of 1024; Opus tells its pre-skip in its own header, which the file keeps.
+ * Samples an encoder of this codec puts before the first one it was given: the web view's
+ * AAC encoder (GStreamer's voaacenc, the one it ranks first) starts its sound 1600 samples
+ * in, not after the one frame of 1024 that others prime with; Opus tells its pre-skip in its
+ * own header, which the file keeps.
  */
-export const encoderPriming = (codec: string): number => (codec === 'aac' ? 1024 : 0);
+export const aacPriming = 1600;
+export const encoderPriming = (codec: string): number => (codec === 'aac' ? aacPriming : 0);

@@ -1,6 +1,9 @@
 // The H.264 configuration record an MP4 needs (profile, level, parameter sets):
 // the encoder's own when it is sound, else one made from the parameter sets the
-// first key frame carries, so every player finds the stream's format.
+// first key frame carries, so every player finds the stream's format; its sequence
+// parameter set tells the take's frame rate.
+
+import { spsTiming, spsWithFrameRate, unescapeRbsp } from './avc-timing';
 
 const nalType = (b: number) => b & 0x1f;
 const SPS = 7;
@@ -50,22 +53,84 @@ export function avcRecordFrom(units: readonly Uint8Array[]): Uint8Array<ArrayBuf
   return out;
 }
 
+/** The sequence and picture parameter sets of a configuration record; none when it does not hold both. */
+export function recordUnits(record: Uint8Array): Uint8Array[] | null {
+  if (!soundAvcRecord(record)) return null;
+  const spsLength = (record[6] << 8) | record[7];
+  const at = 8 + spsLength;
+  if (at + 3 > record.length || (record[at] & 0x1f) < 1) return null;
+  const ppsLength = (record[at + 1] << 8) | record[at + 2];
+  if (at + 3 + ppsLength > record.length) return null;
+  return [record.subarray(8, at), record.subarray(at + 3, at + 3 + ppsLength)];
+}
+
+const bytesOf = (given: AllowSharedBufferSource | undefined): Uint8Array | null =>
+  given instanceof Uint8Array
+    ? given
+    : given instanceof ArrayBuffer
+      ? new Uint8Array(given)
+      : given && ArrayBuffer.isView(given)
+        ? new Uint8Array(given.buffer, given.byteOffset, given.byteLength)
+        : null;
+
 /**
  * The description to give the muxer with the first packet: none for Annex B (the muxer
- * reads the parameter sets itself), the encoder's when sound, else one made from the
- * packet; the encoder's as it is when nothing better can be made.
+ * reads the parameter sets itself), else a record of the encoder's parameter sets when
+ * sound, else of the packet's, its sequence set telling `fps` frames a second; the
+ * encoder's as it is when nothing better can be made.
  */
-export function avcDescription(given: AllowSharedBufferSource | undefined, packet: Uint8Array): AllowSharedBufferSource | undefined {
+export function avcDescription(given: AllowSharedBufferSource | undefined, packet: Uint8Array, fps: number): AllowSharedBufferSource | undefined {
   if (isAnnexB(packet)) return undefined;
-  const record =
-    given instanceof Uint8Array
-      ? given
-      : given instanceof ArrayBuffer
-        ? new Uint8Array(given)
-        : given && ArrayBuffer.isView(given)
-          ? new Uint8Array(given.buffer, given.byteOffset, given.byteLength)
-          : null;
-  if (soundAvcRecord(record)) return given;
-  const units = lengthPrefixedUnits(packet);
-  return (units && avcRecordFrom(units)) ?? given;
+  const record = bytesOf(given);
+  const units = (record && recordUnits(record)) ?? lengthPrefixedUnits(packet);
+  const made = units && avcRecordFrom(units.map((u) => ((u[0] & 0x1f) === SPS ? spsWithFrameRate(u, fps) : u)));
+  return made ?? given;
+}
+
+/** The frame rate the sequence parameter set of a description or packet tells; none when it tells none. */
+export function streamFrameRate(given: AllowSharedBufferSource | undefined, packet: Uint8Array): number | null {
+  const record = bytesOf(given);
+  const units = (record && recordUnits(record)) ?? (isAnnexB(packet) ? annexBUnits(packet) : lengthPrefixedUnits(packet));
+  const sps = units?.find((u) => (u[0] & 0x1f) === SPS);
+  if (!sps) return null;
+  try {
+    return spsTiming(unescapeRbsp(sps))?.frameRate ?? null;
+  } catch {
+    return null;
+  }
+}
+
+/** The NAL units of a packet in Annex B form. */
+export function annexBUnits(data: Uint8Array): Uint8Array[] {
+  const starts: number[] = [];
+  for (let i = 0; i + 2 < data.length; i++) {
+    if (data[i] === 0 && data[i + 1] === 0 && data[i + 2] === 1) {
+      starts.push(i + 3);
+      i += 2;
+    }
+  }
+  return starts.map((s, n) => {
+    let end = n + 1 < starts.length ? starts[n + 1] - 3 : data.length;
+    while (end > s && data[end - 1] === 0) end--;
+    return data.subarray(s, end);
+  });
+}
+
+/**
+ * A length-prefixed packet whose sequence parameter sets (key frames may repeat them) tell
+ * `fps` frames a second; the packet itself when it holds none or cannot be read.
+ */
+export function packetWithFrameRate(packet: Uint8Array, fps: number): Uint8Array {
+  const units = isAnnexB(packet) ? null : lengthPrefixedUnits(packet);
+  if (!units?.some((u) => (u[0] & 0x1f) === SPS)) return packet;
+  const fixed = units.map((u) => ((u[0] & 0x1f) === SPS ? spsWithFrameRate(u, fps) : u));
+  if (fixed.every((u, i) => u === units[i])) return packet;
+  const out = new Uint8Array(fixed.reduce((n, u) => n + 4 + u.length, 0));
+  let at = 0;
+  for (const u of fixed) {
+    out.set([u.length >>> 24, (u.length >> 16) & 0xff, (u.length >> 8) & 0xff, u.length & 0xff], at);
+    out.set(u, at + 4);
+    at += 4 + u.length;
+  }
+  return out;
 }

@@ -42,6 +42,40 @@ describe('the encoder pair in the order of the type preference', () => {
   });
 });
 
+describe('the bit rate an H.264 encoder is asked for', () => {
+  it.each([
+    ['counts with the take\'s rate', 30, undefined, takeVideoBitsPerSecond],
+    ['tells no rate', null, undefined, takeVideoBitsPerSecond],
+    ['counts one frame a second whatever it is told', 1, 1, takeVideoBitsPerSecond / 30],
+    ['counts 60 frames a second', 60, 60, takeVideoBitsPerSecond * 2],
+  ])('an encoder that %s', async (_what, told, encoderFrameRate, bitrate) => {
+    const asked: VideoEncoderConfig[] = [];
+    const support: EncoderSupport = {
+      video: async () => true,
+      audio: async () => true,
+      frameRate: async (c) => (asked.push(c), told),
+    };
+    const choice = await chooseEncoding('landscape', 48000, 2, support);
+    expect(asked).toHaveLength(1);
+    expect(asked[0]).toMatchObject({ width: 1920, height: 1080, bitrate: takeVideoBitsPerSecond });
+    expect(choice!.encoderFrameRate).toBe(encoderFrameRate);
+    expect(videoEncoderConfig(choice!, 'landscape').bitrate).toBe(Math.round(bitrate));
+  });
+
+  it('a WebM pair is not tried for its rate', async () => {
+    const asked: VideoEncoderConfig[] = [];
+    const support: EncoderSupport = {
+      video: async (c) => c.codec.startsWith('vp'),
+      audio: async () => true,
+      frameRate: async (c) => (asked.push(c), 1),
+    };
+    const choice = await chooseEncoding('portrait', 48000, 2, support);
+    expect(choice!.container).toBe('webm');
+    expect(asked).toEqual([]);
+    expect(videoEncoderConfig(choice!, 'portrait').bitrate).toBe(takeVideoBitsPerSecond);
+  });
+});
+
 describe('the media recorder road', () => {
   it.each([
     [['video/mp4;codecs=avc1,mp4a.40.2', 'video/mp4'], 'video/mp4;codecs=avc1,mp4a.40.2'],

@@ -3,6 +3,7 @@
 
 import { audioBitsPerSecond, framesPerSecond, takeVideoBitsPerSecond, videoPixels, videoTypePreference } from './formats';
 import type { VideoFormat } from './formats';
+import { streamFrameRate } from './avc-config';
 
 export type Container = 'mp4' | 'webm';
 export type MuxVideoCodec = 'avc' | 'vp9' | 'vp8';
@@ -14,6 +15,12 @@ export interface EncodingChoice {
   container: Container;
   video: { codec: string; mux: MuxVideoCodec };
   audio: { codec: string; mux: MuxAudioCodec };
+  /**
+   * The frame rate the video encoder's rate control counts with, when it is not the one
+   * asked for (a web view's H.264 encoder may take one frame a second whatever it is
+   * told): the bit rate asked for is scaled so that each frame gets its share.
+   */
+  encoderFrameRate?: number;
 }
 
 const avcHigh = { codec: 'avc1.640028', mux: 'avc' } as const;
@@ -46,7 +53,7 @@ export function videoEncoderConfig(choice: EncodingChoice, format: VideoFormat):
     codec: choice.video.codec,
     width,
     height,
-    bitrate: takeVideoBitsPerSecond,
+    bitrate: Math.round((takeVideoBitsPerSecond * (choice.encoderFrameRate ?? framesPerSecond)) / framesPerSecond),
     bitrateMode: 'variable',
     framerate: framesPerSecond,
     latencyMode: 'realtime',
@@ -64,17 +71,62 @@ export function audioEncoderConfig(choice: EncodingChoice, sampleRate: number, n
 export interface EncoderSupport {
   video(config: VideoEncoderConfig): Promise<boolean>;
   audio(config: AudioEncoderConfig): Promise<boolean>;
+  /** The frame rate the stream of one encoded frame tells, or none when it tells none. */
+  frameRate?(config: VideoEncoderConfig): Promise<number | null>;
 }
 
 const asks = (probe: () => Promise<{ supported?: boolean }>): Promise<boolean> =>
   probe().then((r) => r.supported === true, () => false);
 
+// A trial that takes longer than this tells nothing.
+const trialLimitMs = 5000;
+const trialWidth = 320;
+
+/** Encodes one frame with the configuration and reads the frame rate its parameter sets tell. */
+async function trialFrameRate(config: VideoEncoderConfig): Promise<number | null> {
+  let rate: number | null = null;
+  let failed = false;
+  // Closed only once it has flushed: an encoder closed from its own output may hold the web view's encoding up.
+  const encoder = new VideoEncoder({
+    output: (chunk, meta) => {
+      const data = new Uint8Array(chunk.byteLength);
+      chunk.copyTo(data);
+      rate ??= streamFrameRate(meta?.decoderConfig?.description, data);
+    },
+    error: () => (failed = true),
+  });
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  try {
+    // A small frame: the rate the encoder counts with does not depend on the size, and a
+    // full-size trial costs a busy machine seconds before the take can start.
+    const [width, height] = [trialWidth, Math.round((trialWidth * config.height) / config.width / 2) * 2];
+    encoder.configure({ ...config, width, height });
+    const canvas = new OffscreenCanvas(width, height);
+    canvas.getContext('2d')?.fillRect(0, 0, width, height);
+    const frame = new VideoFrame(canvas, { timestamp: 0, duration: Math.round(1e6 / framesPerSecond) });
+    encoder.encode(frame, { keyFrame: true });
+    frame.close();
+    const limit = new Promise<void>((resolve) => (timer = setTimeout(resolve, trialLimitMs)));
+    await Promise.race([encoder.flush(), limit]);
+  } catch {
+    failed = true;
+  } finally {
+    clearTimeout(timer);
+    if (encoder.state !== 'closed') encoder.close();
+  }
+  return failed ? null : rate;
+}
+
 export const webCodecsSupport: EncoderSupport = {
   video: (config) => asks(() => VideoEncoder.isConfigSupported(config)),
   audio: (config) => asks(() => AudioEncoder.isConfigSupported(config)),
+  frameRate: trialFrameRate,
 };
 
-/** The first pair whose two encoders both accept their configuration, or none. */
+/**
+ * The first pair whose two encoders both accept their configuration, or none; with H.264,
+ * the frame rate its encoder counts with when that is another than the take's.
+ */
 export async function chooseEncoding(
   format: VideoFormat,
   sampleRate: number,
@@ -86,7 +138,10 @@ export async function chooseEncoding(
       support.video(videoEncoderConfig(choice, format)),
       support.audio(audioEncoderConfig(choice, sampleRate, numberOfChannels)),
     ]);
-    if (video && audio) return choice;
+    if (!video || !audio) continue;
+    if (choice.video.mux !== 'avc' || !support.frameRate) return choice;
+    const rate = await support.frameRate(videoEncoderConfig(choice, format));
+    return rate && rate !== framesPerSecond ? { ...choice, encoderFrameRate: rate } : choice;
   }
   return null;
 }

@@ -45,10 +45,11 @@ export function videoBlob(video: Blob | TakeFile): Blob {
 
 export const videoBitsPerSecond = 8_000_000;
 /**
- * What a take's own video encoder aims at: the stage is a still picture with small moving
- * parts, which this keeps sharp (near the drawn frames) at well under 15 MB a minute.
+ * What a take's own video encoder aims at: files of 10 to 13 MB a minute. The web view's
+ * H.264 encoder (x264 at its fastest preset, a key frame every 15 frames whatever is asked,
+ * a one-frame rate buffer) keeps the drawn frames only roughly sharp at this rate.
  */
-export const takeVideoBitsPerSecond = 1_200_000;
+export const takeVideoBitsPerSecond = 2_400_000;
 export const audioBitsPerSecond = 128_000;
 export const framesPerSecond = 30;
 

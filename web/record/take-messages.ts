@@ -34,7 +34,9 @@ export type ToWorker =
   /** The page's answer to the last `write`. */
   | { type: 'written' }
   | { type: 'unwritten'; message: string }
-  | { type: 'cancel' };
+  | { type: 'cancel' }
+  /** Also hand back every `every`-th frame as drawn, for a benchmark to compare the take with. */
+  | { type: 'references'; every: number };
 
 export type FromWorker =
   | { type: 'probed'; choices: Record<VideoFormat, EncodingChoice | null> }
@@ -43,17 +45,23 @@ export type FromWorker =
   | { type: 'failed'; message: string; kept?: number }
   /** Bytes of the file at their place; the next comes once the page answered. */
   | { type: 'write'; position: number; bytes: Uint8Array<ArrayBuffer> }
-  /**
-   * `length`: the whole file's; `bytes` only when it was made in memory. `phases`: milliseconds
-   * the worker spent on the frames still waiting, the encoders' flush and the muxer's end.
-   */
-  | {
-      type: 'done';
-      length: number;
-      bytes?: Uint8Array<ArrayBuffer>;
-      mime: string;
-      phases: { frames: number; flush: number; mux: number };
-    };
+  /** Frame `frame` of the take as it was drawn, before encoding (PNG). */
+  | { type: 'reference'; frame: number; image: Blob }
+  /** `length`: the whole file's; `bytes` only when it was made in memory. */
+  | { type: 'done'; length: number; bytes?: Uint8Array<ArrayBuffer>; mime: string; phases: TakePhases };
+
+/**
+ * Milliseconds the worker spent on the frames still waiting at the stop, the encoders' flush
+ * and the muxer's end; `spent`: over the whole take, composing frames, waiting for the
+ * encoder's room, making each frame's picture of the canvas, handing it to the encoder, and
+ * the sound up to it, for `count` frames.
+ */
+export interface TakePhases {
+  frames: number;
+  flush: number;
+  mux: number;
+  spent?: { compose: number; room: number; picture: number; encode: number; sound: number; count: number };
+}
 
 /** The tap's messages on the port it hands blocks to. */
 export type TapPortMessage = { frame: number; data: Float32Array[] } | { done: true };

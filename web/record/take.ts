@@ -11,13 +11,23 @@ import { AudioTimeline, PacketClock, encoderPriming, fadeEnds, planar } from './
 import type { AudioBlock } from './audio-tap';
 import { TakeMuxer } from './take-muxer';
 import type { TakeSink } from './take-file';
-import { avcDescription } from './avc-config';
+import { avcDescription, packetWithFrameRate } from './avc-config';
 
 const keyFrameEvery = 2 * framesPerSecond;
 // The sound fades in and out over this at the take's ends (a cut mid-note would click).
 const fadeSeconds = 0.005;
+// Samples in one AAC packet.
+const aacFrame = 1024;
 // Raw frames waiting for the encoder cost 8 MB each; the next one waits for room.
 export const maxQueuedFrames = 4;
+
+/**
+ * Samples of silence to add after `given` ones so that an encoder that starts with `priming`
+ * samples and gives out only whole packets of `packet` has given out all of them: its priming
+ * and the rest of the last packet.
+ */
+export const closingSilence = (given: number, priming: number, packet: number): number =>
+  priming + ((packet - ((given + priming) % packet)) % packet);
 
 /** The grid: frame k starts at k / 30 s and lasts until frame k + 1. */
 export const frameMicros = (k: number): number => Math.round((k * 1e6) / framesPerSecond);
@@ -39,6 +49,9 @@ export class Take {
   private readonly audioClock: PacketClock;
   private failure: unknown = null;
   private frames = 0;
+  private audioSamples = 0;
+  /** Milliseconds spent waiting for the encoder's room, taking the picture, handing it over, and on the sound. */
+  readonly spent = { room: 0, picture: 0, encode: 0, sound: 0 };
 
   constructor(private readonly setup: TakeSetup, onFailure: (error: unknown) => void = () => {}) {
     const { choice, format, sampleRate, channels } = setup;
@@ -50,11 +63,16 @@ export class Take {
     };
     this.video = new VideoEncoder({
       output: (chunk, meta) => {
-        const packet = EncodedPacket.fromEncodedChunk(chunk);
+        let packet = EncodedPacket.fromEncodedChunk(chunk);
+        if (choice.video.mux === 'avc' && packet.type === 'key') {
+          // The parameter sets a key frame repeats tell the take's rate too.
+          const data = packetWithFrameRate(packet.data, framesPerSecond);
+          if (data !== packet.data) packet = packet.clone({ data });
+        }
         const config = meta?.decoderConfig;
         if (config && choice.video.mux === 'avc') {
           // The stream's own parameter sets decide the profile and level the file tells.
-          meta = { ...meta, decoderConfig: { ...config, description: avcDescription(config.description, packet.data) } };
+          meta = { ...meta, decoderConfig: { ...config, description: avcDescription(config.description, packet.data, framesPerSecond) } };
         }
         this.muxer.addVideo(packet, meta);
       },
@@ -117,7 +135,30 @@ export class Take {
       });
       this.audio.encode(samples);
       samples.close();
+      this.audioSamples += block.data[0].length;
     }
+  }
+
+  /**
+   * Silence after the take's last sample, so that an encoder that gives one packet for each
+   * packet's worth it is handed, its priming first, and keeps the rest at its flush (the web
+   * view's AAC encoder) gives out the take's whole sound; the last packet may run on
+   * with silence for less than a packet's length.
+   */
+  private padAudio(): void {
+    const priming = encoderPriming(this.setup.choice.audio.mux);
+    if (priming === 0 || this.failed || this.audio.state !== 'configured') return;
+    const frames = closingSilence(this.audioSamples, priming, aacFrame);
+    const samples = new AudioData({
+      format: 'f32-planar',
+      sampleRate: this.setup.sampleRate,
+      numberOfFrames: frames,
+      numberOfChannels: this.setup.channels,
+      timestamp: Math.round((this.audioSamples * 1e6) / this.setup.sampleRate),
+      data: new Float32Array(frames * this.setup.channels),
+    });
+    this.audio.encode(samples);
+    samples.close();
   }
 
   private async room(): Promise<void> {
@@ -138,22 +179,33 @@ export class Take {
   /** Encodes the next frame of the grid from what `source` shows now. */
   async frame(source: CanvasImageSource): Promise<void> {
     if (this.failed || this.video.state !== 'configured') return;
+    const t0 = performance.now();
     await this.room();
+    const t1 = performance.now();
+    this.spent.room += t1 - t0;
     const k = this.frames;
     const timestamp = frameMicros(k);
     const frame = new VideoFrame(source, { timestamp, duration: frameMicros(k + 1) - timestamp });
+    const t2 = performance.now();
+    this.spent.picture += t2 - t1;
     try {
       this.video.encode(frame, { keyFrame: k % keyFrameEvery === 0 });
       this.frames++;
     } finally {
       frame.close();
     }
+    const t3 = performance.now();
+    this.spent.encode += t3 - t2;
     this.encodeAudio(this.frameAudio(k + 1));
+    this.spent.sound += performance.now() - t3;
   }
 
   /** The file's length once every frame and the sound up to the end of the last one are in it. */
   async finish(flushed: (at: number) => void = () => {}): Promise<number> {
-    if (this.frames > 0) this.encodeAudio(Infinity, this.frameAudio(this.frames));
+    if (this.frames > 0) {
+      this.encodeAudio(Infinity, this.frameAudio(this.frames));
+      this.padAudio();
+    }
     try {
       if (!this.failed) await Promise.all([this.video.flush(), this.audio.flush()]);
     } catch (error) {

@@ -14,7 +14,7 @@ import type { VideoFormat } from './formats';
 import { Take } from './take';
 import { MemorySink } from './take-file';
 import type { TakeSink } from './take-file';
-import type { FromWorker, TapPortMessage, ToWorker } from './take-messages';
+import type { FromWorker, TakePhases, TapPortMessage, ToWorker } from './take-messages';
 
 interface WorkerScope {
   onmessage: ((e: MessageEvent<ToWorker>) => void) | null;
@@ -67,12 +67,16 @@ class Recording {
   // Frames are composed and encoded one after another, in grid order.
   private work: Promise<void> = Promise.resolve();
   private audioEnded: () => void = () => {};
+  referenceEvery = 0;
+  private composeMs = 0;
   private readonly audioEnd = new Promise<void>((resolve) => (this.audioEnded = resolve));
 
   constructor(private readonly format: VideoFormat, private readonly take: Take, readonly type: string, audio: MessagePort) {
     const { width, height } = videoPixels[format];
     this.canvas = new OffscreenCanvas(width, height);
-    const ctx = this.canvas.getContext('2d');
+    // Drawn in memory: the picture each frame is made of is read back from the canvas, which
+    // from an accelerated one costs a busy machine the most of a frame's time.
+    const ctx = this.canvas.getContext('2d', { willReadFrequently: true });
     if (!ctx) throw new Error('The video canvas has no 2D context');
     this.ctx = ctx;
     this.width = width / videoScale;
@@ -106,15 +110,21 @@ class Recording {
 
   private async frame(now: number): Promise<void> {
     const p = this.params;
+    const t0 = performance.now();
     if (p) {
       this.ctx.setTransform(videoScale, 0, 0, videoScale, 0, 0);
       const leftMode = leftModeAtTime(p.plan, now, this.defaultLeft);
       composeStage(this.ctx as unknown as CanvasRenderingContext2D, this.width, this.height, now, leftMode, p);
     }
+    this.composeMs += performance.now() - t0;
+    const k = this.take.frameCount;
+    if (this.referenceEvery > 0 && k % this.referenceEvery === 0) {
+      void this.canvas.convertToBlob({ type: 'image/png' }).then((image) => post({ type: 'reference', frame: k, image }));
+    }
     await this.take.frame(this.canvas);
   }
 
-  async stop(frames: number): Promise<{ length: number; phases: { frames: number; flush: number; mux: number } }> {
+  async stop(frames: number): Promise<{ length: number; phases: TakePhases }> {
     const t0 = performance.now();
     await this.work;
     // Frames the page counted but never sent (a last one in flight) repeat the picture.
@@ -124,7 +134,8 @@ class Recording {
     let t2 = t1;
     const length = await this.take.finish((flushed) => (t2 = flushed));
     const t3 = performance.now();
-    return { length, phases: { frames: t1 - t0, flush: t2 - t1, mux: t3 - t2 } };
+    const spent = { compose: this.composeMs, ...this.take.spent, count: this.take.frameCount };
+    return { length, phases: { frames: t1 - t0, flush: t2 - t1, mux: t3 - t2, spent } };
   }
 }
 
@@ -193,6 +204,9 @@ scope.onmessage = (e) => {
     case 'written':
     case 'unwritten':
       if (sink instanceof PageSink) sink.answered(m);
+      break;
+    case 'references':
+      if (recording) recording.referenceEvery = m.every;
       break;
     case 'cancel':
       take?.close();

@@ -6,7 +6,7 @@ import { steppedClock } from '../../../web/testing/stepped-clock';
 import { readPackage } from '../../../web/package';
 import { buildPlan, type PlaybackPlan } from '../../../web/plan';
 
-const RATE = 22050;
+export const RATE = 22050;
 const DURATIONS: Record<number, number> = { 60: 8.27, 66: 6.4, 72: 4.52, 78: 3.26, 84: 2.7, 90: 1.13 };
 
 /**
@@ -53,7 +53,7 @@ async function demoPlan(name: string): Promise<PlaybackPlan> {
   return buildPlan(readPackage(new Uint8Array(await response.arrayBuffer())).doc);
 }
 
-interface Piece {
+export interface Piece {
   presses: PlaybackPlan['presses'];
   curve: PlaybackPlan['curve'];
   duration: number;
@@ -66,7 +66,7 @@ interface Piece {
  * the voices are taken before the compressor, whose look-ahead delays
  * everything by a fixed few milliseconds.
  */
-async function render(piece: Piece, rate: number, sampler: SampleLoader, seconds: number,
+export async function render(piece: Piece, rate: number, sampler: SampleLoader, seconds: number,
   options: { tap?: boolean; setup?: (e: PlaybackEngine) => void } = {}) {
   const ctx = new OfflineAudioContext(1, Math.ceil(seconds * RATE), RATE);
   const { clock, step } = steppedClock();
@@ -140,7 +140,7 @@ function onsetNear(data: Float32Array, expected: number, alone: Float32Array, al
 }
 
 let sharedSampler: Promise<Sampler> | null = null;
-const demoSampler: SampleLoader = () => {
+export const demoSampler: SampleLoader = () => {
   sharedSampler ??= servedZones().then(({ zones: list }) => Sampler.load(new OfflineAudioContext(1, RATE, RATE), list));
   return sharedSampler;
 };

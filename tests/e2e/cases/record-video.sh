@@ -1,7 +1,8 @@
 # Recording in the real window: 10 s of a demo with recording on, in each shape, saved
 # where the driver's dialog answers, then read by players nobody here wrote: ffprobe and
-# ffmpeg without a warning, GStreamer's discoverer at 30 frames a second, and headless
-# Chromium playing it to its end with every frame decoded. Also a cancelled save.
+# ffmpeg without a warning, GStreamer's discoverer at 30 frames a second (and the H.264
+# stream's own timing at 30 too), and headless Chromium playing it to its end with every
+# frame decoded. Also a cancelled save.
 # What is checked is what the file is, never how fast it was made.
 set -uo pipefail
 fail() { echo "FAIL: $*"; exit 1; }
@@ -130,12 +131,15 @@ check_video() {  # file width height played take
   # One decoding of both streams: its warnings, and the picture's frame digests.
   decoding="$(ffmpeg -nostdin -y -v warning -i "$file" -map 0:v -fps_mode passthrough -f framemd5 "$CASE_TMP/frames.md5" -map 0:a -f null - 2>&1)"
   discovered="$(gst-discoverer-1.0 -v "$file" 2>&1 | sed -n 's/^ *Frame rate: *//p' | head -n 1)"
+  # The rate the H.264 stream's own parameter sets tell, as a player of the bare stream reads it.
+  ffmpeg -nostdin -y -v error -i "$file" -map 0:v -c copy -bsf:v h264_mp4toannexb -f h264 "$CASE_TMP/bare.h264"
+  bare="$(ffprobe -v error -select_streams v -show_entries stream=r_frame_rate -of csv=p=0 "$CASE_TMP/bare.h264")"
   # The picture moves: more than one distinct frame (how many is a benchmark's business).
   distinct="$(grep -v '^#' "$CASE_TMP/frames.md5" | cut -d, -f6 | uniq | wc -l)"
   volume="$(ffmpeg -nostdin -hide_banner -nostats -i "$file" -map 0:a -af volumedetect -f null - 2>&1 | sed -n 's/.*max_volume: \(-*[0-9.]*\) dB.*/\1/p')"
   browser="$(chromium_plays "$file")"
   python3 - "$probe" "$width" "$height" "$played" "$container" "$vcodec" "$acodec" "" "$streams_slack" \
-    "$warnings" "$decoding" "$discovered" "$distinct" "${volume:--999}" "$browser" "$take" "$frame_step" <<'PY'
+    "$warnings" "$decoding" "$discovered" "$distinct" "${volume:--999}" "$browser" "$take" "$frame_step" "$bare" <<'PY'
 import json, sys
 probe = json.loads(sys.argv[1])
 width, height, played = int(sys.argv[2]), int(sys.argv[3]), float(sys.argv[4])
@@ -144,6 +148,7 @@ streams_slack = float(sys.argv[9])
 warnings, decoding, discovered, distinct, volume = sys.argv[10], sys.argv[11], sys.argv[12], int(sys.argv[13]), float(sys.argv[14])
 browser = json.loads(sys.argv[15])
 take, frame_step = json.loads(sys.argv[16]), float(sys.argv[17])
+bare = sys.argv[18]
 v = [s for s in probe['streams'] if s['codec_type'] == 'video']
 a = [s for s in probe['streams'] if s['codec_type'] == 'audio']
 problems = []
@@ -164,6 +169,7 @@ else:
 if warnings.strip(): problems.append('ffprobe warns: ' + warnings.strip()[:500])
 if decoding.strip(): problems.append('ffmpeg warns while decoding: ' + decoding.strip()[:500])
 if discovered != '30/1': problems.append('GStreamer reads the frame rate as %r' % discovered)
+if bare != '30/1': problems.append('the H.264 stream itself tells %r frames a second' % bare)
 if distinct < 2: problems.append('a still picture')
 if volume < -40: problems.append('silent: max %.1f dB' % volume)
 if problems:
