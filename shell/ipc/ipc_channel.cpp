@@ -137,6 +137,15 @@ std::optional<std::size_t> size_header(SoupMessageHeaders* headers, const char* 
 std::int64_t now_ms() { return g_get_monotonic_time() / 1000; }
 
 // Keeps a timer for the next upload to fall idle while there are uploads.
+// The part of an upload's file a request's body carries, read straight into it.
+Status fill_from_request(WebKitURISchemeRequest* raw, BodyFile& file, std::size_t offset, std::size_t length) {
+  auto stream = adopt(webkit_uri_scheme_request_get_http_body(raw));
+  return file.fill(offset, length, [&stream](std::span<std::uint8_t> into) -> Result<std::size_t> {
+    if (!stream) return std::size_t{0};
+    return read_exactly(stream.get(), into.data(), into.size());
+  });
+}
+
 void watch_expiry(IpcChannel* channel) {
   if (channel->expiry_timer) g_source_remove(channel->expiry_timer);
   channel->expiry_timer = 0;
@@ -178,11 +187,7 @@ void serve_stream(WebKitURISchemeRequest* raw, IpcChannel* channel, const std::s
     finish_reply(raw, IpcReply::failure(file.error().message));
     return;
   }
-  auto stream = adopt(webkit_uri_scheme_request_get_http_body(raw));
-  auto st = (*file)->fill(*offset, *length, [&stream](std::span<std::uint8_t> into) -> Result<std::size_t> {
-    if (!stream) return std::size_t{0};
-    return read_exactly(stream.get(), into.data(), into.size());
-  });
+  auto st = fill_from_request(raw, **file, *offset, *length);
   const auto done = channel->uploads.stream_received(owner, id, *offset, *length, st.ok());
   if (st) st = done;
   if (!st) {
@@ -217,11 +222,7 @@ void serve_chunk(WebKitURISchemeRequest* raw, IpcChannel* channel, const std::st
     finish_reply(raw, IpcReply::failure(file.error().message));
     return;
   }
-  auto stream = adopt(webkit_uri_scheme_request_get_http_body(raw));
-  auto st = (*file)->fill(*offset, *length, [&stream](std::span<std::uint8_t> into) -> Result<std::size_t> {
-    if (!stream) return std::size_t{0};
-    return read_exactly(stream.get(), into.data(), into.size());
-  });
+  auto st = fill_from_request(raw, **file, *offset, *length);
   if (st) st = channel->uploads.chunk_received(owner, id, *offset, *length);
   if (!st) {
     channel->uploads.drop(owner, id);
