@@ -65,3 +65,6 @@ export interface TakePhases {
 
 /** The tap's messages on the port it hands blocks to. */
 export type TapPortMessage = { frame: number; data: Float32Array[] } | { done: true };
+
+/** What an error says, as a message across the worker's boundary carries it. */
+export const errorText = (error: unknown): string => (error instanceof Error ? error.message : String(error));

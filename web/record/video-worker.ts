@@ -14,6 +14,7 @@ import type { VideoFormat } from './formats';
 import { Take } from './take';
 import { MemorySink } from './take-file';
 import type { TakeSink } from './take-file';
+import { errorText } from './take-messages';
 import type { FromWorker, TakePhases, TapPortMessage, ToWorker } from './take-messages';
 
 interface WorkerScope {
@@ -23,7 +24,6 @@ interface WorkerScope {
 }
 const scope = self as unknown as WorkerScope;
 const post = (m: FromWorker, transfer: Transferable[] = []) => scope.postMessage(m, transfer);
-const message = (error: unknown) => (error instanceof Error ? error.message : String(error));
 // A tap that no longer sends never ends the take by itself: what arrived is all there is.
 const audioEndLimitMs = 1000;
 
@@ -147,7 +147,7 @@ let told = false;
 const failed = (error: unknown) => {
   take?.close();
   const kept = take?.kept ?? 0;
-  if (!told) post(kept > 0 ? { type: 'failed', message: message(error), kept } : { type: 'failed', message: message(error) });
+  if (!told) post({ type: 'failed', message: errorText(error), ...(kept > 0 ? { kept } : {}) });
   told = true;
 };
 

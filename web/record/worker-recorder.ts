@@ -13,6 +13,7 @@ import { tapChannels } from './audio-tap';
 import type { AudioTap, AudioTapPoint } from './audio-tap';
 import type { TakeSound } from './take-sound';
 import type { RecordingTarget } from './target';
+import { errorText } from './take-messages';
 import type { FromWorker, TakeScene, ToWorker } from './take-messages';
 import { mark } from './marks';
 
@@ -133,7 +134,7 @@ class TakeUpload {
     this.writes = this.writes.then(() =>
       this.upload.write(bytes, position).then(
         () => this.worker.postMessage({ type: 'written' }),
-        (error: unknown) => this.worker.postMessage({ type: 'unwritten', message: failureText(error) }),
+        (error: unknown) => this.worker.postMessage({ type: 'unwritten', message: errorText(error) }),
       ),
     );
   }
@@ -154,8 +155,6 @@ class TakeUpload {
     await this.upload.drop().catch(() => undefined);
   }
 }
-
-const failureText = (error: unknown) => (error instanceof Error ? error.message : String(error));
 
 export async function startWorkerRecording(
   choice: EncodingChoice,
