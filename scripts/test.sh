@@ -77,6 +77,17 @@ else
   add 0 1
 fi
 
+# CI shows only the output's end: the failures come again there, whole.
+failures=$( { [ -f build/reports/vitest.json ] && node -e '
+    for (const f of require("./build/reports/vitest.json").testResults)
+      for (const t of f.assertionResults) if (t.status === "failed") console.log("web unit: " + t.fullName);'
+  echo "$ctest_out" | grep -E '^[[:space:]]*[0-9]+ - .*\((Failed|Timeout|SEGFAULT|Subprocess aborted|Exception)\)'
+  echo "$e2e_out" | awk '/^(PASS|FAIL) /{p = /^FAIL /} /^[0-9]+ passed, /{p = 0} p'; } )
+if [ -n "$failures" ]; then
+  echo "== failures"
+  echo "$failures"
+fi
+
 summary="$passed passed, $failed failed"
 ((skipped)) && summary+=", $skipped skipped"
 echo "$summary"
