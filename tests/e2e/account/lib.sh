@@ -61,6 +61,9 @@ account_keyring() {
     printf %s PASS | HOME="$home" XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$home/runtime" \
       gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1
   fi
+  # The daemon returns before it owns its name on the bus; a call made before then would
+  # have the bus start a second, locked daemon, or find none.
+  gdbus wait --session --timeout 60 org.freedesktop.secrets || fail "the keyring daemon never took its name on the bus"
 }
 
 written_in() {
