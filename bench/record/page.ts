@@ -7,12 +7,22 @@ import { buildPlan } from '../../web/plan';
 import { $, busiestDemo, openDemo, playButton, until, wait } from '../lib/page';
 import { RATE, demoSampler, render } from '../../tests/e2e/audio/checks';
 
-// Every this many frames the recording worker hands back the frame it drew, to compare
-// the take with (a prime, so the frames fall on every place between key frames).
-const referenceEvery = 149;
+// Every so many frames the recording worker hands back the frame it drew, to compare the
+// take with: a prime, so the frames fall on every place between key frames, and about a
+// dozen a take whatever its length, as each is a few MiB held in the page and the driver
+// (a 5-minute take's 61 had the driver 170 MiB above a 1-minute take's, all of it the bench's).
+const isPrime = (n: number) => {
+  for (let d = 2; d * d <= n; d++) if (n % d === 0) return false;
+  return n > 1;
+};
+function referenceSpacing(seconds: number): number {
+  let every = Math.max(149, Math.ceil((seconds * 30) / 12));
+  while (!isPrime(every)) every++;
+  return every;
+}
 
 /** The drawn frames the recording worker hands back, by frame number (PNG, base64). */
-function catchReferences(): Record<number, string> {
+function catchReferences(referenceEvery: number): Record<number, string> {
   const got: Record<number, string> = {};
   const Real = window.Worker;
   window.Worker = class extends Real {
@@ -85,7 +95,8 @@ export async function run({ seconds = 60 } = {}) {
   const plan = buildPlan(readPackage(new Uint8Array(await (await fetch(`./demo/${demo}.brevpack`)).arrayBuffer())).doc);
   const lastBar = plan.barBeat(plan.duration - 0.001).bar;
   const template = await firstSound(plan);
-  const references = catchReferences();
+  const referenceEvery = referenceSpacing(seconds);
+  const references = catchReferences(referenceEvery);
   await openDemo(demo);
   const { play, isPlaying } = playButton();
   const bar = () => Number(/(\d+)/.exec($('.status .pill')?.textContent ?? '')?.[1] ?? NaN);
