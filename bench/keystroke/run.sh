@@ -10,7 +10,10 @@
 # - "real": typed by xdotool at 20 keys a second, as a quick typist does, for the time
 #   from the key going down (the event's time stamp) to its handling ("handled"), which
 #   includes the wait behind whatever else the page's main thread did, and to the frame
-#   drawn after it ("drawn").
+#   drawn after it ("drawn"). The key's time stamp and the page's clock can be tens of ms
+#   apart in a run (handled times come out below 0), so "queued" gives each key's handling
+#   less the quickest one's in the same phase: how far keys fell behind one another, whatever
+#   that offset.
 # "frame" is the median time between animation frames while the demo plays, in the same run.
 # Prints JSON; exit status 1 when, while playing, a real key is handled later than 50 ms
 # at the 95th percentile or drawn later than two playing frames (median), or when, while
@@ -44,6 +47,7 @@ await until(() => site() && !site().disabled);
 const field = site();
 const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set;
 const frame = () => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
+const queued = (values) => summary(values.map((v) => v - Math.min(...values)));
 const summary = (values) => {
   const v = [...values].sort((a, b) => a - b);
   const at = (q) => Math.round(v[Math.min(v.length - 1, Math.floor(q * v.length))] * 100) / 100;
@@ -89,17 +93,17 @@ async function scripted(count) {
   }
   return { handling: summary(handling), toDrawnFrame: summary(drawn) };
 }
-Object.assign(window.__bench, { field, clear, real, frames, summary, scripted });
+Object.assign(window.__bench, { field, clear, real, frames, summary, queued, scripted });
 await clear();
 return 'ready';
 JS
 # After the real keys typed while stopped: their figures; then the scripted keys while
 # stopped, the demo started and the field cleared for the real keys while playing.
 cat >"$work/playing.js" <<JS
-const { \$, until, field, clear, real, frames, summary, scripted } = window.__bench;
+const { \$, until, field, clear, real, frames, summary, queued, scripted } = window.__bench;
 await until(() => real.drawn.length >= $keys);
 const typed = field.value.length;
-window.__bench.stopped = { real: { typed, handled: summary(real.handled), drawn: summary(real.drawn) }, script: await scripted($keys) };
+window.__bench.stopped = { real: { typed, handled: summary(real.handled), queued: queued(real.handled), drawn: summary(real.drawn) }, script: await scripted($keys) };
 \$('[data-action="play"]').click();
 await until(() => \$('[data-action="play"]').getAttribute('aria-label') === 'Pause');
 await clear();
@@ -109,10 +113,10 @@ frames.on = true;
 return 'ready';
 JS
 cat >"$work/result.js" <<JS
-const { \$, until, field, real, frames, summary, scripted } = window.__bench;
+const { \$, until, field, real, frames, summary, queued, scripted } = window.__bench;
 await until(() => real.drawn.length >= $keys);
 const typed = field.value.length;
-const realPlaying = { typed, handled: summary(real.handled), drawn: summary(real.drawn) };
+const realPlaying = { typed, handled: summary(real.handled), queued: queued(real.handled), drawn: summary(real.drawn) };
 const script = await scripted($keys);
 frames.on = false;
 const gaps = frames.at.slice(1).map((t, i) => t - frames.at[i]);
