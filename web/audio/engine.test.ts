@@ -3,7 +3,7 @@ import { FakeClock, FakeContext, type FakeGain, type FakeSource } from '../testi
 import { T0, clicks, flush, loaded, press, rig, synthVoices, voices } from '../testing/engine-rig';
 import type { Sampler } from './sampler';
 import type { EngineBeat, EnginePress } from './engine-scheduler';
-import { FEED_LEAD, PLACE_LEAD, PlaybackEngine, REST_AFTER_MS, WAKE_LIMIT_MS } from './engine';
+import { FEED_LEAD, FIRST_REST_MS, PLACE_LEAD, PlaybackEngine, REST_AFTER_MS, START_DELAY, WAKE_LIMIT_MS } from './engine';
 
 const eps = 1e-9;
 
@@ -511,6 +511,53 @@ describe('the output', () => {
     expect([ctx.state, ctx.suspendCalls]).toEqual(['suspended', 1]);
     expect(feedAt(ctx, ctx.currentTime)).toEqual([]);
     expect(clock.nowMs - from).toBe(REST_AFTER_MS);
+  });
+
+  it.each<[string, number, number | null, number]>([
+    // name, the audio clock when the engine is made, a load that many ms later, when it rests (ms after the last of them)
+    ['made and never woken, its clock past the first second', 1.2, null, FIRST_REST_MS],
+    ['made and never woken, its clock still in its first second', 0.3, null, REST_AFTER_MS],
+    ['a piece loaded before any wake', 1.2, 900, FIRST_REST_MS],
+  ])('an engine never woken rests sooner: %s', async (_name, at, loadAfter, restsAfter) => {
+    const ctx = new FakeContext();
+    const clock = new FakeClock();
+    const engine = new PlaybackEngine(ctx.asAudio(), clock, async () => loaded);
+    ctx.currentTime = at;
+    await engine.ready;
+    if (loadAfter !== null) {
+      clock.advance(loadAfter);
+      engine.load([press(0, 1)], [], 2);
+    }
+    const from = clock.nowMs;
+    clock.advance(restsAfter - 1);
+    await flush();
+    expect([ctx.state, ctx.suspendCalls]).toEqual(['running', 0]);
+    clock.advance(1);
+    await flush();
+    expect([ctx.state, ctx.suspendCalls]).toEqual(['suspended', 1]);
+    expect(feedAt(ctx, ctx.currentTime)).toEqual([]);
+    expect(clock.nowMs - from).toBe(restsAfter);
+  });
+
+  it('after resting unwoken, the first press sounds the start delay after it, and the next rest waits the whole rest time', async () => {
+    const ctx = new FakeContext();
+    const clock = new FakeClock();
+    const engine = new PlaybackEngine(ctx.asAudio(), clock, async () => loaded);
+    ctx.currentTime = 1.2;
+    await engine.ready;
+    engine.load([press(0, 1)], [], 2);
+    clock.advance(FIRST_REST_MS);
+    await flush();
+    expect(ctx.state).toBe('suspended');
+    expect(await engine.play()).toBe(true);
+    expect(voices(ctx).map((v) => v.start)).toEqual([expect.closeTo(1.2 + START_DELAY, 9)]);
+    engine.pause();
+    clock.advance(REST_AFTER_MS - 1);
+    await flush();
+    expect(ctx.suspendCalls).toBe(1);
+    clock.advance(1);
+    await flush();
+    expect(ctx.suspendCalls).toBe(2);
   });
 
   it('a press at the moment the output rests plays on a running context', async () => {

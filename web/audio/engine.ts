@@ -12,7 +12,9 @@
 //
 // - idle: the context runs, nothing plays. After REST_AFTER_MS without a start the
 //   output rests: the inaudible feed stops and the context is suspended, so the sound
-//   server corks the stream and neither process renders anything.
+//   server corks the stream and neither process renders anything. An engine that has
+//   never been woken rests after FIRST_REST_MS already, once its clock is past
+//   CLOCK_SETTLED (else at REST_AFTER_MS): nobody is stepping back to play again yet.
 // - waking: resume() is asked, at most WAKE_LIMIT_MS (the caller may give more to a
 //   context that is still starting). The feed starts with it: WebKit's output loses the
 //   first tens of milliseconds of what follows exact silence, so a constant far below
@@ -83,6 +85,13 @@ export const FEED_LEVEL = 2 ** -24;
  * short enough that a page left open costs next to nothing from a few seconds on.
  */
 export const REST_AFTER_MS = 5000;
+/**
+ * The rest of an engine never woken: a new context's first second of clock (which a first
+ * start would otherwise have to wait out after the rest), and half a second for a busy
+ * machine's late start. Resting sooner than REST_AFTER_MS there is 4 s less rendering at
+ * every piece opened and not played.
+ */
+export const FIRST_REST_MS = 1500;
 
 /** The engine's sound as a recorder reads it: the context, the output node, the audio-clock seconds heard now. */
 export interface EngineTapPoint {
@@ -129,6 +138,8 @@ export class PlaybackEngine {
   /** Where the clock stood suspended when a start woke it: the press, on the audio clock. */
   private resumedFrom: number | null = null;
   private restTimer: unknown = null;
+  /** Whether a start has ever woken the output: until then a shorter rest serves. */
+  private woken = false;
   /** The rest's suspend, until it settles: a wake meanwhile waits for it, then resumes. */
   private suspending: Promise<void> | null = null;
   private closed = false;
@@ -197,12 +208,18 @@ export class PlaybackEngine {
   /** (Re)starts the idle count; when it runs out with no start under way, the output rests. */
   private armRest(): void {
     if (this.restTimer !== null) this.timers.clearTimeout(this.restTimer);
-    this.restTimer = this.closed ? null : this.timers.setTimeout(() => this.rest(), REST_AFTER_MS);
+    const after = this.woken ? REST_AFTER_MS : FIRST_REST_MS;
+    this.restTimer = this.closed ? null : this.timers.setTimeout(() => this.rest(!this.woken), after);
   }
 
-  private rest(): void {
+  private rest(first = false): void {
     this.restTimer = null;
     if (this.playing || this.pending || this.closed) return;
+    // Its clock not yet settled: resting now would leave the first press to wait that out.
+    if (first && this.running() && this.ctx.currentTime < CLOCK_SETTLED) {
+      this.restTimer = this.timers.setTimeout(() => this.rest(), REST_AFTER_MS - FIRST_REST_MS);
+      return;
+    }
     this.resumedFrom = null;
     this.feedOff();
     if (!this.running()) return;
@@ -291,6 +308,7 @@ export class PlaybackEngine {
   async wake(limit = WAKE_LIMIT_MS): Promise<boolean> {
     if (this.closed || this.ctx.state === 'closed') return false;
     // A wake is a start coming: the output stays awake for it, and the feed flows from now.
+    this.woken = true;
     this.armRest();
     // A context still being put to rest would be suspended under the start: resumed after.
     if (this.suspending) await this.suspending;
