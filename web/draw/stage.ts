@@ -12,7 +12,7 @@ import { InstrumentRenderer, type InstrumentDrawOptions } from './instrument';
 import { LanesRenderer, type LanesDrawOptions } from './lanes';
 import { defaultCanvasFactory } from './layers';
 import type { CanvasFactory, LayerCanvas } from './layers';
-import { drawStaff, staffExtents, type StaffExtents } from './staff';
+import { drawStaff, drawStaffGround, staffExtents, type StaffExtents } from './staff';
 import { siteDomain } from '../config';
 
 /** The enlarged part of the instrument for full-screen play, as fractions of the instrument box. */
@@ -265,8 +265,25 @@ export class StageBackground {
       this.entries.push(entry);
       if (this.entries.length > 2) this.entries.shift();
     }
-    ctx.drawImage(entry.canvas as CanvasImageSource, 0, 0, W, H);
+    if (coversExactly(ctx, entry.canvas, W, H)) {
+      // The picture is opaque and lands pixel for pixel on the whole canvas: copying it
+      // gives the same pixels as blending it, without reading what was there.
+      ctx.save();
+      ctx.globalCompositeOperation = 'copy';
+      ctx.drawImage(entry.canvas as CanvasImageSource, 0, 0, W, H);
+      ctx.restore();
+    } else {
+      ctx.drawImage(entry.canvas as CanvasImageSource, 0, 0, W, H);
+    }
   }
+}
+
+/** True when a picture drawn at (0, 0, W, H) fills the context's canvas one pixel for one. */
+function coversExactly(ctx: CanvasRenderingContext2D, picture: LayerCanvas, W: number, H: number): boolean {
+  const canvas = (ctx as { canvas?: { width: number; height: number } }).canvas;
+  if (!canvas || canvas.width !== picture.width || canvas.height !== picture.height || typeof ctx.getTransform !== 'function') return false;
+  const t = ctx.getTransform();
+  return t.b === 0 && t.c === 0 && t.e === 0 && t.f === 0 && t.a * W === picture.width && t.d * H === picture.height;
 }
 
 export interface StageRenderers {
@@ -299,7 +316,7 @@ export function composeStage(
   params: StageParams,
   renderers: StageRenderers = shared,
 ): void {
-  const { plan, look } = params;
+  const { plan } = params;
   // Read once: every step below puts the transform back as it found it.
   const transform = typeof ctx.getTransform === 'function' ? ctx.getTransform() : undefined;
   const scale = transform ? deviceScaleOf(transform) : 1;
@@ -325,8 +342,6 @@ export function composeStage(
     }
   }
 
-  if (look.caption) drawCaptionBand(ctx, W, params.compact, look.caption);
-  if (params.link) drawWatermark(ctx, W, H, params.compact);
 }
 
 /** What composeStage works out from everything but the time; the same frame after frame. */
@@ -335,7 +350,7 @@ interface StagePlan {
   layout: StageLayout;
   backdrop: StageBackdrop | undefined;
   staffRect: Rect | null;
-  staffOptions: { hidden: Readonly<Record<Hand, boolean>> };
+  staffOptions: { hidden: Readonly<Record<Hand, boolean>>; ground: boolean };
   hidden: Readonly<Record<Hand, boolean>>;
   lanesOptions: LanesDrawOptions | null;
   duplicateModes: DuplicateModes | null;
@@ -395,23 +410,43 @@ function stagePlan(renderers: StageRenderers, W: number, H: number, leftMode: st
   const defaultLeft = firstModeId(instrument.leftHand?.modes);
   const layout = stageLayout(W, H, p);
   const { area, inst, full } = layout;
-  // The lanes' tint never moves: it lives in the background picture, under the bars.
+  // What never moves lives in the background picture: the lanes' tint under the bars, the
+  // staff strip's shade and lines under its notes, and the caption and watermark bands,
+  // which nothing drawn later reaches (lanes and staff keep to their rectangles, the boards
+  // lie inside the area, and what a lit button draws around it stays within a few pixels
+  // of its board, well inside the margin).
   const lanesShown = Boolean(look.lanes && area && inst);
+  const zoomed = area && inst && look.zoom ? zoomedArea(area, inst, look.zoom) : null;
+  const staffRect = layout.staffH > 0 ? { x: 0, y: H - layout.bottom - layout.staffH, w: W, h: layout.staffH } : null;
+  const ground = staffRect !== null && params.notation !== null;
+  const caption = look.caption;
+  const bands = caption !== null || params.link;
+  const parts: string[] = [];
+  if (lanesShown && area) parts.push(`lanes|${objectId(instrument)}|${rectKey(area)}|${rectKey(full)}|${look.view}|${look.hidden.R}|${look.hidden.L}`);
+  if (ground && staffRect && params.notation) parts.push(`staff|${objectId(params.notation)}|${rectKey(staffRect)}`);
+  if (bands) parts.push(`bands|${JSON.stringify(caption ? [caption.title, caption.site] : null)}|${params.compact}|${params.link}`);
+  const compact = params.compact;
+  const link = params.link;
+  const notation = params.notation;
   const backdrop: StageBackdrop | undefined =
-    lanesShown && area
+    parts.length > 0
       ? {
-          key: `${objectId(instrument)}|${rectKey(area)}|${rectKey(full)}|${look.view}|${look.hidden.R}|${look.hidden.L}`,
-          paint: (bctx) => renderers.lanes.drawBackdrop(bctx, instrument, area, full, { view: look.view, hidden: look.hidden }),
+          key: parts.join('#'),
+          paint: (bctx) => {
+            if (lanesShown && area) renderers.lanes.drawBackdrop(bctx, instrument, area, full, { view: look.view, hidden: look.hidden });
+            if (ground && staffRect) drawStaffGround(bctx, notation, staffRect);
+            if (bands && caption) drawCaptionBand(bctx, W, compact, caption);
+            if (bands && link) drawWatermark(bctx, W, H, compact);
+          },
         }
       : undefined;
   const options = { view: look.view, labels: look.labels, octaves: look.octaves, names: look.names, chords: look.chords, leftMode };
-  const zoomed = area && inst && look.zoom ? zoomedArea(area, inst, look.zoom) : null;
   const made: StagePlan = {
     inputs,
     layout,
     backdrop,
-    staffRect: layout.staffH > 0 ? { x: 0, y: H - layout.bottom - layout.staffH, w: W, h: layout.staffH } : null,
-    staffOptions: { hidden: look.hidden },
+    staffRect,
+    staffOptions: { hidden: look.hidden, ground: !ground },
     hidden: look.hidden,
     lanesOptions: lanesShown
       ? {
