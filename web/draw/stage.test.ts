@@ -284,6 +284,74 @@ describe('composeStage', () => {
     expect(ctx.ops.slice(1).every((o) => o.composite === 'source-over')).toBe(true);
   });
 
+  describe('the instrument at rest in the background picture', () => {
+    // The body's and boards' pictures (and their tiles) that the renderers hold.
+    const instrumentPictures = (r: StageRenderers): Set<unknown> => {
+      const layers = [
+        ...r.instrument.bodyLayer.layersOf(button),
+        ...r.instrument.boardLayer.layersOf(button.rightHand),
+        ...r.instrument.boardLayer.layersOf(button.leftHand),
+      ];
+      return new Set(layers.flatMap((l) => [l.canvas, ...(l.tiles ?? []).map((t) => t.canvas)]));
+    };
+    const frames = (width: number, more: Partial<StageLook>, scale = 2) => {
+      const r = renderers();
+      const shots = [0.05, 0.1, 0.6].map((now) => {
+        const ctx = new FakeCanvas(width, 1080).getContext('2d')!;
+        ctx.setTransform(scale, 0, 0, scale, 0, 0);
+        composeStage(asContext(ctx), 960, 540, now, 'ready', params(more, { link: true }), r);
+        return ctx;
+      });
+      const kept = instrumentPictures(r);
+      const copied = (ctx: FakeCanvasContext) => ctx.ops.filter((o) => o.op === 'drawImage' && kept.has(o.args[0]));
+      return { r, shots, copied, picture: (ctx: FakeCanvasContext) => (ctx.ops[0].args[0] as FakeCanvas).ctx };
+    };
+
+    it('is painted once where the picture lands pixel for pixel; frames draw only the lit buttons', () => {
+      const { r, shots, copied, picture } = frames(1920, { lanes: false });
+      for (const ctx of shots) expect(copied(ctx)).toHaveLength(0);
+      expect(copied(picture(shots[0])).length).toBeGreaterThan(0);
+      expect(r.background.builds).toBe(1);
+      // The lit buttons of the plan are drawn in the frame itself.
+      expect(shots[1].ops.some((o) => o.op === 'fill' && o.args.length === 0 || o.op === 'fillText')).toBe(true);
+    });
+
+    it('with lanes, goes over the bars again in each frame inside the lanes\' strips only', () => {
+      const { r, shots, copied, picture } = frames(1920, { lanes: true });
+      const layout = stageLayout(960, 540, params({ lanes: true }, { link: true }));
+      const strips = r.lanes.barRects(button, layout.area!, layout.full, { view: 'front', hidden: { R: false, L: false } });
+      expect(strips).toHaveLength(2);
+      for (const ctx of shots) {
+        const inFrame = copied(ctx);
+        expect(inFrame.length).toBeGreaterThan(0);
+        expect(inFrame.every((o) => o.clipped)).toBe(true);
+        // The clip: each strip grown to whole device pixels.
+        const body = ctx.calls.findIndex((c) => c.name === 'drawImage' && inFrame.some((o) => o.args[0] === c.args[0]));
+        const clip = ctx.calls.slice(0, body).map((c) => c.name).lastIndexOf('clip');
+        const rects = ctx.calls.slice(0, clip).filter((c) => c.name === 'rect').slice(-2).map((c) => c.args as number[]);
+        rects.forEach(([x, y, w, h], i) => {
+          for (const v of [x, y, x + w, y + h]) expect(Number.isInteger(v * 2)).toBe(true);
+          expect(x).toBeLessThanOrEqual(strips[i].x);
+          expect(x + w).toBeGreaterThanOrEqual(strips[i].x + strips[i].w);
+          expect(x + w - (strips[i].x + strips[i].w)).toBeLessThan(0.5);
+        });
+      }
+      const pic = picture(shots[0]);
+      expect(pic.calls.some((c) => c.name === 'clip' && c.args[0] === 'evenodd')).toBe(true);
+      expect(copied(pic).length).toBeGreaterThan(0);
+    });
+
+    it.each([
+      ['a canvas a pixel wider than the frame', 1921, {}, 2],
+      ['a scale that is not the canvas\'s', 1920, {}, 1.5],
+      ['a zoom', 1920, { zoom: { x: 0.5, y: 0.5, w: 0.4 } }, 2],
+    ])('is drawn in every frame with %s', (_name, width, more, scale) => {
+      const { shots, copied, picture } = frames(width, { lanes: true, ...more }, scale);
+      for (const ctx of shots) expect(copied(ctx).length).toBeGreaterThan(0);
+      expect(copied(picture(shots[0]))).toHaveLength(0);
+    });
+  });
+
   it('the staff strip\'s shade and lines are painted once, in the background picture', () => {
     vi.stubGlobal('document', loadedFonts());
     const r = renderers();

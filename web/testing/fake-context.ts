@@ -223,8 +223,8 @@ export class FakeCanvasContext {
     return { width: text.length * size * 0.6 };
   }
 
-  clip(): void {
-    this.calls.push({ name: 'clip', args: [] });
+  clip(...args: unknown[]): void {
+    this.calls.push({ name: 'clip', args });
     this.s.clipped = true;
   }
 
