@@ -454,12 +454,12 @@ function stagePlan(
   const lanesShown = Boolean(look.lanes && area && inst);
   const zoomed = area && inst && look.zoom ? zoomedArea(area, inst, look.zoom) : null;
   const staffRect = layout.staffH > 0 ? { x: 0, y: H - layout.bottom - layout.staffH, w: W, h: layout.staffH } : null;
-  const ground = staffRect !== null && params.notation !== null;
+  const groundKept = staffRect !== null && params.notation !== null;
   const caption = look.caption;
   const bands = caption !== null || params.link;
   const parts: string[] = [];
   if (lanesShown && area) parts.push(`lanes|${objectId(instrument)}|${rectKey(area)}|${rectKey(full)}|${look.view}|${look.hidden.R}|${look.hidden.L}`);
-  if (ground && staffRect && params.notation) parts.push(`staff|${objectId(params.notation)}|${rectKey(staffRect)}`);
+  if (groundKept && staffRect && params.notation) parts.push(`staff|${objectId(params.notation)}|${rectKey(staffRect)}`);
   if (bands) parts.push(`bands|${JSON.stringify(caption ? [caption.title, caption.site] : null)}|${params.compact}|${params.link}`);
   const options = { view: look.view, labels: look.labels, octaves: look.octaves, names: look.names, chords: look.chords, leftMode };
   // Drawn into the background picture only where that picture lands pixel for pixel, so
@@ -485,7 +485,7 @@ function stagePlan(
           key: parts.join('#'),
           paint: (bctx) => {
             if (lanesShown && area) renderers.lanes.drawBackdrop(bctx, instrument, area, full, { view: look.view, hidden: look.hidden });
-            if (ground && staffRect) drawStaffGround(bctx, notation, staffRect);
+            if (groundKept && staffRect) drawStaffGround(bctx, notation, staffRect);
             if (bands && caption) drawCaptionBand(bctx, W, compact, caption);
             if (bands && link) drawWatermark(bctx, W, H, compact);
             if (strips && area) {
@@ -505,7 +505,7 @@ function stagePlan(
     layout,
     backdrop,
     staffRect,
-    staffOptions: { hidden: look.hidden, ground: !ground },
+    staffOptions: { hidden: look.hidden, ground: !groundKept },
     hidden: look.hidden,
     lanesOptions: lanesShown
       ? {
