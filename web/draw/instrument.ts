@@ -104,6 +104,57 @@ export class InstrumentRenderer {
     });
   }
 
+  /**
+   * The instrument as it stands with nothing pressed: body and boards. With
+   * `highlights` after it, the same pixels as `draw`, as a board's lit buttons never
+   * reach the other board.
+   */
+  drawAtRest(
+    ctx: CanvasRenderingContext2D,
+    instrument: Instrument,
+    area: Rect,
+    options: InstrumentDrawOptions,
+    scale: number = deviceScale(ctx),
+  ): void {
+    this.draw(ctx, instrument, null, area, options, scale);
+  }
+
+  /** Only what the states add over the instrument at rest. */
+  highlights(
+    ctx: CanvasRenderingContext2D,
+    instrument: Instrument,
+    states: HighlightState | null | undefined,
+    area: Rect,
+    options: InstrumentDrawOptions,
+    scale: number = deviceScale(ctx),
+    transform?: PixelTransform,
+  ): void {
+    if (!instrument || !states) return;
+    const plan = this.framePlan(instrument, area, options, scale);
+    if (!plan) return;
+    drawGuarded(ctx, 'instrument', () => {
+      this.drawBoardHighlights(ctx, plan.right, states.R, plan.layout.right, plan.rightOptions, scale, transform);
+      this.drawBoardHighlights(ctx, plan.left, states.L, plan.layout.left, plan.leftOptions, scale, transform);
+    });
+  }
+
+  private drawBoardHighlights(
+    ctx: CanvasRenderingContext2D,
+    board: HandBoard,
+    states: HandStates | undefined,
+    rect: Rect,
+    options: BoardOptions,
+    scale: number,
+    transform?: PixelTransform,
+  ): void {
+    if (!states || states.size === 0) return;
+    const plan = this.boardPlan(board, rect, options, scale);
+    if (!plan) return;
+    // Piano keys are put back from the board's picture before they are lit.
+    const layer = this.boardLayer.get(board, plan.key, plan.visible, scale, plan.paint);
+    drawHighlights(ctx, board, states, plan.layout, plan.highlightOptions, layer, scale, transform);
+  }
+
   // What a frame needs besides the states; the same from frame to frame while
   // the inputs stay, so it is kept for the last inputs.
   private lastPlan: { inputs: PlanInputs; plan: FramePlan | undefined } | undefined;

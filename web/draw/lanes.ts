@@ -179,6 +179,13 @@ export class LanesRenderer {
     });
   }
 
+  /** The rectangles that the bars of each shown lane are clipped to. */
+  barRects(instrument: Instrument, area: Rect, full: Rect, options: LanesBackdropOptions): Rect[] {
+    if (!instrument) return [];
+    this.memo = keptLanes(this.memo, instrument, area, full, options);
+    return this.memo.lanes.map((l) => ({ x: Math.min(l.e, l.o), y: full.y, w: l.length, h: full.h }));
+  }
+
   draw(
     ctx: CanvasRenderingContext2D,
     instrument: Instrument,

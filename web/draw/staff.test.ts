@@ -6,7 +6,7 @@ import { doc as planDoc, event, score } from '../testing/plan-fixtures';
 import type { EngravingModel } from '../notation';
 import { asContext, FakeCanvasContext, type PaintOp } from '../testing/fake-context';
 import { MusicGlyphs, timeDigit } from './glyphs';
-import { drawStaff, headerWidth, keyTimeChangeAt, playheadColour, StaffPalette, staffExtents, staffGeometry, staffSpace } from './staff';
+import { drawStaff, drawStaffGround, headerWidth, keyTimeChangeAt, playheadColour, StaffPalette, staffExtents, staffGeometry, staffSpace } from './staff';
 import { loadedFonts, PPQ, staffModel, type ModelOutline } from '../testing/staff-fixtures';
 import { composeStage, stageLayout, type StageParams } from './stage';
 
@@ -169,6 +169,24 @@ describe('the frame', () => {
     expect(header).toBeGreaterThan(note);
     expect(clef).toBeGreaterThan(header);
     expect(ctx.depth).toBe(0);
+  });
+
+  it.each([
+    ['at the start', 0, { x: 0, y: 0, w: 1060, h: 190 }],
+    ['scrolled, in a strip lower down', 3.3, { x: 0, y: 310.5, w: 960, h: 162 }],
+  ])('its ground painted apart and the rest without it paint what drawStaff alone does (%s)', (_name, seconds, rect) => {
+    const model = staffModel({ barCount: 4, R: [{ tick: 0, quarters: 1, heads: [32] }, { tick: BAR, quarters: 2, heads: [35, 39] }] });
+    const whole = frame(model, seconds, rect);
+    const split = new FakeCanvasContext();
+    drawStaffGround(asContext(split), model, rect);
+    drawStaff(asContext(split), model, seconds, rect, { ground: false });
+    expect(split.ops).toEqual(whole.ops);
+    expect(split.depth).toBe(0);
+    // The ground does not move with the time.
+    const ground = new FakeCanvasContext();
+    drawStaffGround(asContext(ground), model, rect);
+    expect(ground.ops.length).toBe(11);
+    expect(ground.ops.every((o) => o.clipped && o.op === 'fillRect')).toBe(true);
   });
 
   it('without the font shows only the frame: no symbols, but bar numbers', () => {

@@ -46,6 +46,11 @@ export interface KeyTimeChange {
 export interface StaffOptions {
   /** Hands whose notes are not shown. */
   hidden?: Readonly<Partial<Record<Hand, boolean>>>;
+  /**
+   * False leaves out the strip's shade and its staff lines, which never move: the
+   * caller keeps them in a cached picture drawn with `drawStaffGround`.
+   */
+  ground?: boolean;
 }
 
 /** Treble-staff steps of the key signature's signs; the bass staff sits 14 steps lower. */
@@ -353,6 +358,34 @@ function drawHeader(f: StaffFrame, g: StaffGeometry, rect: Rect, ready: boolean)
   drawTimeSignature(f, bar, x + 3.6 * a + Math.min(7, Math.abs(fifths)) * 1.05 * a + 0.2 * a);
 }
 
+function clipToStrip(ctx: CanvasRenderingContext2D, rect: Rect): void {
+  ctx.save();
+  ctx.beginPath();
+  ctx.rect(rect.x, rect.y, rect.w, rect.h);
+  ctx.clip();
+}
+
+function paintGround(ctx: CanvasRenderingContext2D, g: StaffGeometry, rect: Rect): void {
+  ctx.fillStyle = StaffPalette.area;
+  ctx.fillRect(rect.x, rect.y, rect.w, rect.h);
+  ctx.fillStyle = StaffPalette.lines;
+  drawLines(ctx, g, rect.x + 0.4 * g.a, g.xR);
+}
+
+/**
+ * The part of the strip that is the same at every position: its shade and the staff
+ * lines, under the same clip as drawStaff, so that drawStaff with `ground: false` over
+ * it gives the same pixels as drawStaff alone.
+ */
+export function drawStaffGround(ctx: CanvasRenderingContext2D, model: EngravingModel | null | undefined, rect: Rect): void {
+  if (!model) return;
+  const g = {} as StaffGeometry;
+  if (!fillStaffGeometry(g, model, 0, rect)) return;
+  clipToStrip(ctx, rect);
+  paintGround(ctx, g, rect);
+  ctx.restore();
+}
+
 const noneHidden: Readonly<Partial<Record<Hand, boolean>>> = Object.freeze({});
 // One strip is drawn at a time; the painters read the frame and do not keep it.
 const frame = {} as StaffFrame & StaffGeometry;
@@ -376,18 +409,12 @@ export function drawStaff(
   f.hidden = options.hidden ?? noneHidden;
   f.font = musicFontNow;
 
-  ctx.save();
-  ctx.beginPath();
-  ctx.rect(rect.x, rect.y, rect.w, rect.h);
-  ctx.clip();
+  clipToStrip(ctx, rect);
   ctx.globalAlpha = 1;
   ctx.textAlign = 'left';
   ctx.textBaseline = 'alphabetic';
 
-  ctx.fillStyle = StaffPalette.area;
-  ctx.fillRect(rect.x, rect.y, rect.w, rect.h);
-  ctx.fillStyle = StaffPalette.lines;
-  drawLines(ctx, g, rect.x + 0.4 * g.a, g.xR);
+  if (options.ground !== false) paintGround(ctx, g, rect);
   drawBarLines(f, g, ready);
 
   if (ready) {
@@ -409,6 +436,6 @@ export function drawStaff(
 }
 
 /** The staff strip's drawing and sizing, as the stage uses them. */
-export const StaffRenderer = Object.freeze({ drawStaff, staffExtents, staffSpace, headerWidth, keyTimeChangeAt });
+export const StaffRenderer = Object.freeze({ drawStaff, drawStaffGround, staffExtents, staffSpace, headerWidth, keyTimeChangeAt });
 
 export { bottomLineStep, topLineStep, middleLineStep };

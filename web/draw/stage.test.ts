@@ -1,4 +1,7 @@
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
+import { StaffPalette } from './staff';
+import { MusicGlyphs } from './glyphs';
+import { loadedFonts, staffModel } from '../testing/staff-fixtures';
 import { makeButtonAccordion, makePianoAccordion } from '../instrument';
 import { buildPlan } from '../plan';
 import { doc as planDoc, event, score } from '../testing/plan-fixtures';
@@ -19,7 +22,7 @@ import type { StageLook, StageParams, StageRenderers } from './stage';
 import { layoutInstrument } from './geometry';
 import { InstrumentRenderer } from './instrument';
 import { LanesRenderer } from './lanes';
-import { FakeCanvas, FakeCanvasContext, asContext } from '../testing/fake-context';
+import { FakeCanvas, FakeCanvasContext, asContext, type PaintOp } from '../testing/fake-context';
 import type { FakeGradient } from '../testing/fake-context';
 
 const button = makeButtonAccordion('B');
@@ -209,7 +212,19 @@ function compose(W: number, H: number, p: StageParams, now = 0.1) {
 
 /** The instrument's pictures: every copied picture after the background. */
 const pictures = (ctx: FakeCanvasContext) => ctx.ops.slice(1).filter((o) => o.op === 'drawImage');
-const texts = (ctx: FakeCanvasContext) => ctx.ops.filter((o) => o.op === 'fillText').map((o) => o.args[0]);
+/** Texts as they land on the stage: those in a copied picture where it is copied. */
+const texts = (ctx: FakeCanvasContext): unknown[] =>
+  ctx.ops.flatMap((o) =>
+    o.op === 'fillText' ? [o.args[0]] : o.op === 'drawImage' && o.args[0] instanceof FakeCanvas ? texts(o.args[0].ctx) : [],
+  );
+const textOp = (ctx: FakeCanvasContext, text: string): PaintOp | undefined => {
+  for (const o of ctx.ops) {
+    if (o.op === 'fillText' && o.args[0] === text) return o;
+    const inner = o.op === 'drawImage' && o.args[0] instanceof FakeCanvas ? textOp(o.args[0].ctx, text) : undefined;
+    if (inner) return inner;
+  }
+  return undefined;
+};
 
 describe('composeStage', () => {
   it('the background is a radial gradient over the whole canvas, squeezed to an ellipse', () => {
@@ -256,32 +271,127 @@ describe('composeStage', () => {
     expect(r.background.builds).toBe(2);
   });
 
+  it.each([
+    ['lands pixel for pixel on the whole canvas: copied', 1920, 1080, 2, 'copy'],
+    ['is a pixel narrower than the canvas: blended', 1921, 1080, 2, 'source-over'],
+    ['is drawn at another scale than its pixels: blended', 1920, 1080, 1.5, 'source-over'],
+  ])('a background picture that %s', (_name, width, height, scale, composite) => {
+    const ctx = new FakeCanvas(width, height).getContext('2d')!;
+    ctx.setTransform(scale, 0, 0, scale, 0, 0);
+    composeStage(asContext(ctx), 960, 540, 0.1, 'ready', params({ lanes: true }, { link: true }), renderers());
+    expect(ctx.ops[0]).toMatchObject({ op: 'drawImage', composite });
+    // Whatever follows is blended as usual.
+    expect(ctx.ops.slice(1).every((o) => o.composite === 'source-over')).toBe(true);
+  });
+
+  describe('the instrument at rest in the background picture', () => {
+    // The body's and boards' pictures (and their tiles) that the renderers hold.
+    const instrumentPictures = (r: StageRenderers): Set<unknown> => {
+      const layers = [
+        ...r.instrument.bodyLayer.layersOf(button),
+        ...r.instrument.boardLayer.layersOf(button.rightHand),
+        ...r.instrument.boardLayer.layersOf(button.leftHand),
+      ];
+      return new Set(layers.flatMap((l) => [l.canvas, ...(l.tiles ?? []).map((t) => t.canvas)]));
+    };
+    const frames = (width: number, more: Partial<StageLook>, scale = 2) => {
+      const r = renderers();
+      const shots = [0.05, 0.1, 0.6].map((now) => {
+        const ctx = new FakeCanvas(width, 1080).getContext('2d')!;
+        ctx.setTransform(scale, 0, 0, scale, 0, 0);
+        composeStage(asContext(ctx), 960, 540, now, 'ready', params(more, { link: true }), r);
+        return ctx;
+      });
+      const kept = instrumentPictures(r);
+      const copied = (ctx: FakeCanvasContext) => ctx.ops.filter((o) => o.op === 'drawImage' && kept.has(o.args[0]));
+      return { r, shots, copied, picture: (ctx: FakeCanvasContext) => (ctx.ops[0].args[0] as FakeCanvas).ctx };
+    };
+
+    it('is painted once where the picture lands pixel for pixel; frames draw only the lit buttons', () => {
+      const { r, shots, copied, picture } = frames(1920, { lanes: false });
+      for (const ctx of shots) expect(copied(ctx)).toHaveLength(0);
+      expect(copied(picture(shots[0])).length).toBeGreaterThan(0);
+      expect(r.background.builds).toBe(1);
+      // The lit buttons of the plan are drawn in the frame itself.
+      expect(shots[1].ops.some((o) => o.op === 'fill' && o.args.length === 0 || o.op === 'fillText')).toBe(true);
+    });
+
+    it('with lanes, goes over the bars again in each frame inside the lanes\' strips only', () => {
+      const { r, shots, copied, picture } = frames(1920, { lanes: true });
+      const layout = stageLayout(960, 540, params({ lanes: true }, { link: true }));
+      const strips = r.lanes.barRects(button, layout.area!, layout.full, { view: 'front', hidden: { R: false, L: false } });
+      expect(strips).toHaveLength(2);
+      for (const ctx of shots) {
+        const inFrame = copied(ctx);
+        expect(inFrame.length).toBeGreaterThan(0);
+        expect(inFrame.every((o) => o.clipped)).toBe(true);
+        // The clip: each strip grown to whole device pixels.
+        const body = ctx.calls.findIndex((c) => c.name === 'drawImage' && inFrame.some((o) => o.args[0] === c.args[0]));
+        const clip = ctx.calls.slice(0, body).map((c) => c.name).lastIndexOf('clip');
+        const rects = ctx.calls.slice(0, clip).filter((c) => c.name === 'rect').slice(-2).map((c) => c.args as number[]);
+        rects.forEach(([x, y, w, h], i) => {
+          for (const v of [x, y, x + w, y + h]) expect(Number.isInteger(v * 2)).toBe(true);
+          expect(x).toBeLessThanOrEqual(strips[i].x);
+          expect(x + w).toBeGreaterThanOrEqual(strips[i].x + strips[i].w);
+          expect(x + w - (strips[i].x + strips[i].w)).toBeLessThan(0.5);
+        });
+      }
+      const pic = picture(shots[0]);
+      expect(pic.calls.some((c) => c.name === 'clip' && c.args[0] === 'evenodd')).toBe(true);
+      expect(copied(pic).length).toBeGreaterThan(0);
+    });
+
+    it.each([
+      ['a canvas a pixel wider than the frame', 1921, {}, 2],
+      ['a scale that is not the canvas\'s', 1920, {}, 1.5],
+      ['a zoom', 1920, { zoom: { x: 0.5, y: 0.5, w: 0.4 } }, 2],
+    ])('is drawn in every frame with %s', (_name, width, more, scale) => {
+      const { shots, copied, picture } = frames(width, { lanes: true, ...more }, scale);
+      for (const ctx of shots) expect(copied(ctx).length).toBeGreaterThan(0);
+      expect(copied(picture(shots[0]))).toHaveLength(0);
+    });
+  });
+
+  it('the staff strip\'s shade and lines are painted once, in the background picture', () => {
+    vi.stubGlobal('document', loadedFonts());
+    const r = renderers();
+    const p = params({ staff: true }, { notation: staffModel() });
+    const area = (ctx: FakeCanvasContext) => ctx.ops.filter((o) => o.fillStyle === StaffPalette.area).length;
+    for (const now of [0, 0.5, 1]) {
+      const ctx = new FakeCanvasContext();
+      composeStage(asContext(ctx), 960, 540, now, 'ready', p, r);
+      expect(area(ctx)).toBe(0);
+      expect(area((ctx.ops[0].args[0] as FakeCanvas).ctx)).toBe(1);
+      expect(texts(ctx)).toContain(MusicGlyphs.gClef);
+    }
+    expect(r.background.builds).toBe(1);
+    vi.unstubAllGlobals();
+  });
+
   it('a canvas too small for the instrument still gets background, caption and watermark', () => {
     const ctx = compose(60, 400, params({ caption: { title: 'T', site: 'S' }, lanes: true }, { link: true }));
     expect(pictures(ctx)).toHaveLength(0);
     expect(texts(ctx)).toEqual(['T', 'S', siteDomain]);
   });
 
-  it('draws the instrument, then the caption over it, then the watermark', () => {
+  it('draws the caption band and the watermark where nothing else reaches', () => {
     const ctx = compose(960, 540, params({ caption: { title: 'Waltz', site: 'me.example' } }, { link: true }));
-    const ops = ctx.ops.map((o) => o.op);
-    const lastImage = ops.lastIndexOf('drawImage');
-    const band = ctx.ops.findIndex((o) => o.op === 'fillRect' && o.fillStyle === 'rgba(0, 0, 0, 0.55)');
-    expect(lastImage).toBeGreaterThan(0);
-    expect(band).toBeGreaterThan(lastImage);
-    const title = ctx.ops.find((o) => o.op === 'fillText' && o.args[0] === 'Waltz')!;
+    const band = (c: FakeCanvasContext) => c.ops.some((o) => o.op === 'fillRect' && o.fillStyle === 'rgba(0, 0, 0, 0.55)');
+    // Nothing drawn later reaches the bands: they are painted once, in the background picture.
+    expect(band(ctx)).toBe(false);
+    expect(band((ctx.ops[0].args[0] as FakeCanvas).ctx)).toBe(true);
+    const title = textOp(ctx, 'Waltz')!;
     expect(title.font).toBe('600 20px system-ui, -apple-system, sans-serif');
     expect(title.args.slice(1)).toEqual([480, 19]);
-    const site = ctx.ops.find((o) => o.op === 'fillText' && o.args[0] === 'me.example')!;
-    expect(site.args.slice(1)).toEqual([480, 39]);
-    const mark = ctx.ops.find((o) => o.op === 'fillText' && o.args[0] === siteDomain)!;
+    expect(textOp(ctx, 'me.example')!.args.slice(1)).toEqual([480, 39]);
+    const mark = textOp(ctx, siteDomain)!;
     expect(mark.font).toBe('13px system-ui, -apple-system, sans-serif');
     expect(mark.args.slice(1)).toEqual([480, 527]);
   });
 
   it('a caption with only a site line puts it in the middle of its band', () => {
     const ctx = compose(960, 540, params({ caption: { title: '', site: 'me.example' } }));
-    const site = ctx.ops.find((o) => o.op === 'fillText' && o.args[0] === 'me.example')!;
+    const site = textOp(ctx, 'me.example')!;
     expect(site.args.slice(1)).toEqual([480, 17]);
     expect(site.font).toBe('12.4px system-ui, -apple-system, sans-serif');
   });

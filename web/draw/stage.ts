@@ -12,7 +12,7 @@ import { InstrumentRenderer, type InstrumentDrawOptions } from './instrument';
 import { LanesRenderer, type LanesDrawOptions } from './lanes';
 import { defaultCanvasFactory } from './layers';
 import type { CanvasFactory, LayerCanvas } from './layers';
-import { drawStaff, staffExtents, type StaffExtents } from './staff';
+import { drawStaff, drawStaffGround, staffExtents, type StaffExtents } from './staff';
 import { siteDomain } from '../config';
 
 /** The enlarged part of the instrument for full-screen play, as fractions of the instrument box. */
@@ -265,8 +265,32 @@ export class StageBackground {
       this.entries.push(entry);
       if (this.entries.length > 2) this.entries.shift();
     }
-    ctx.drawImage(entry.canvas as CanvasImageSource, 0, 0, W, H);
+    if (coversExactly(ctx, entry.canvas, W, H)) {
+      // The picture is opaque and lands pixel for pixel on the whole canvas: copying it
+      // gives the same pixels as blending it, without reading what was there.
+      ctx.save();
+      ctx.globalCompositeOperation = 'copy';
+      ctx.drawImage(entry.canvas as CanvasImageSource, 0, 0, W, H);
+      ctx.restore();
+    } else {
+      ctx.drawImage(entry.canvas as CanvasImageSource, 0, 0, W, H);
+    }
   }
+}
+
+/** True when the canvas is W × H CSS pixels at a whole number of pixels each way, with no offset. */
+function mapsExactly(ctx: CanvasRenderingContext2D, t: DOMMatrix | undefined, W: number, H: number): boolean {
+  const canvas = (ctx as { canvas?: { width: number; height: number } }).canvas;
+  return !!canvas && !!t && t.b === 0 && t.c === 0 && t.e === 0 && t.f === 0 && t.a === t.d &&
+    canvas.width === t.a * W && canvas.height === t.d * H && Number.isInteger(canvas.width) && Number.isInteger(canvas.height);
+}
+
+/** True when a picture drawn at (0, 0, W, H) fills the context's canvas one pixel for one. */
+function coversExactly(ctx: CanvasRenderingContext2D, picture: LayerCanvas, W: number, H: number): boolean {
+  const canvas = (ctx as { canvas?: { width: number; height: number } }).canvas;
+  if (!canvas || canvas.width !== picture.width || canvas.height !== picture.height || typeof ctx.getTransform !== 'function') return false;
+  const t = ctx.getTransform();
+  return t.b === 0 && t.c === 0 && t.e === 0 && t.f === 0 && t.a * W === picture.width && t.d * H === picture.height;
 }
 
 export interface StageRenderers {
@@ -299,11 +323,11 @@ export function composeStage(
   params: StageParams,
   renderers: StageRenderers = shared,
 ): void {
-  const { plan, look } = params;
+  const { plan } = params;
   // Read once: every step below puts the transform back as it found it.
   const transform = typeof ctx.getTransform === 'function' ? ctx.getTransform() : undefined;
   const scale = transform ? deviceScaleOf(transform) : 1;
-  const frame = stagePlan(renderers, W, H, leftMode, params, scale);
+  const frame = stagePlan(renderers, W, H, leftMode, params, scale, mapsExactly(ctx, transform, W, H));
   const { layout } = frame;
   const { area, inst } = layout;
   renderers.background.draw(ctx, W, H, frame.backdrop, scale);
@@ -320,13 +344,23 @@ export function composeStage(
       ctx.clip();
       renderers.instrument.draw(ctx, params.doc.instrument, states, frame.zoomed, frame.zoomedOptions, scale, transform);
       ctx.restore();
+    } else if (frame.strips) {
+      // The instrument at rest is in the background picture but where the lanes' bars
+      // pass under it: there it goes over them again.
+      if (frame.strips.length > 0) {
+        ctx.save();
+        ctx.beginPath();
+        for (const r of frame.strips) ctx.rect(r.x, r.y, r.w, r.h);
+        ctx.clip();
+        renderers.instrument.drawAtRest(ctx, params.doc.instrument, area, frame.instrumentOptions, scale);
+        ctx.restore();
+      }
+      renderers.instrument.highlights(ctx, params.doc.instrument, states, area, frame.instrumentOptions, scale, transform);
     } else {
       renderers.instrument.draw(ctx, params.doc.instrument, states, area, frame.instrumentOptions, scale, transform);
     }
   }
 
-  if (look.caption) drawCaptionBand(ctx, W, params.compact, look.caption);
-  if (params.link) drawWatermark(ctx, W, H, params.compact);
 }
 
 /** What composeStage works out from everything but the time; the same frame after frame. */
@@ -335,13 +369,18 @@ interface StagePlan {
   layout: StageLayout;
   backdrop: StageBackdrop | undefined;
   staffRect: Rect | null;
-  staffOptions: { hidden: Readonly<Record<Hand, boolean>> };
+  staffOptions: { hidden: Readonly<Record<Hand, boolean>>; ground: boolean };
   hidden: Readonly<Record<Hand, boolean>>;
   lanesOptions: LanesDrawOptions | null;
   duplicateModes: DuplicateModes | null;
   instrumentOptions: InstrumentDrawOptions;
   zoomed: Rect | null;
   zoomedOptions: InstrumentDrawOptions;
+  /**
+   * When the instrument at rest is in the background picture: where it must be drawn
+   * again in each frame, over the lanes' bars (whole device pixels). Null when it is not.
+   */
+  strips: Rect[] | null;
   /** The states of the frame drawn last, filled afresh for each. */
   states: ButtonStatesScratch;
 }
@@ -350,6 +389,7 @@ interface StageInputs {
   W: number;
   H: number;
   scale: number;
+  exact: boolean;
   leftMode: string;
   instrument: StageParams['doc']['instrument'];
   plan: StageParams['plan'];
@@ -370,15 +410,26 @@ const sameLook = (a: StageLook, b: StageLook): boolean =>
   (a.caption === b.caption || (!!a.caption && !!b.caption && a.caption.title === b.caption.title && a.caption.site === b.caption.site)) &&
   (a.zoom === b.zoom || (!!a.zoom && !!b.zoom && a.zoom.x === b.zoom.x && a.zoom.y === b.zoom.y && a.zoom.w === b.zoom.w));
 
-function sameInputs(i: StageInputs, W: number, H: number, leftMode: string, p: StageParams, scale: number): boolean {
-  return i.W === W && i.H === H && i.scale === scale && i.leftMode === leftMode && i.instrument === p.doc.instrument &&
+function sameInputs(i: StageInputs, W: number, H: number, leftMode: string, p: StageParams, scale: number, exact: boolean): boolean {
+  return i.W === W && i.H === H && i.scale === scale && i.exact === exact && i.leftMode === leftMode && i.instrument === p.doc.instrument &&
     i.plan === p.plan && i.maxPress === p.plan.maxPress && i.notation === p.notation && i.compact === p.compact &&
     i.link === p.link && sameLook(i.look, p.look);
 }
 
-function stagePlan(renderers: StageRenderers, W: number, H: number, leftMode: string, params: StageParams, scale: number): StagePlan {
+/** A rectangle grown to whole device pixels and kept inside the canvas. */
+function devicePixels(r: Rect, scale: number, W: number, H: number): Rect {
+  const x0 = Math.max(0, Math.floor(r.x * scale) / scale);
+  const y0 = Math.max(0, Math.floor(r.y * scale) / scale);
+  const x1 = Math.min(W, Math.ceil((r.x + r.w) * scale) / scale);
+  const y1 = Math.min(H, Math.ceil((r.y + r.h) * scale) / scale);
+  return { x: x0, y: y0, w: Math.max(0, x1 - x0), h: Math.max(0, y1 - y0) };
+}
+
+function stagePlan(
+  renderers: StageRenderers, W: number, H: number, leftMode: string, params: StageParams, scale: number, exact: boolean,
+): StagePlan {
   const held = stagePlans.get(renderers);
-  if (held && sameInputs(held.inputs, W, H, leftMode, params, scale)) return held;
+  if (held && sameInputs(held.inputs, W, H, leftMode, params, scale, exact)) return held;
   const look: StageLook = {
     ...params.look,
     hidden: Object.freeze({ R: params.look.hidden.R, L: params.look.hidden.L }),
@@ -387,7 +438,7 @@ function stagePlan(renderers: StageRenderers, W: number, H: number, leftMode: st
   };
   const { plan } = params;
   const inputs: StageInputs = {
-    W, H, scale, leftMode, instrument: params.doc.instrument, plan, maxPress: plan.maxPress, notation: params.notation,
+    W, H, scale, exact, leftMode, instrument: params.doc.instrument, plan, maxPress: plan.maxPress, notation: params.notation,
     compact: params.compact, link: params.link, look,
   };
   const p: StageParams = { ...params, look };
@@ -395,23 +446,66 @@ function stagePlan(renderers: StageRenderers, W: number, H: number, leftMode: st
   const defaultLeft = firstModeId(instrument.leftHand?.modes);
   const layout = stageLayout(W, H, p);
   const { area, inst, full } = layout;
-  // The lanes' tint never moves: it lives in the background picture, under the bars.
+  // What never moves lives in the background picture: the lanes' tint under the bars, the
+  // staff strip's shade and lines under its notes, and the caption and watermark bands,
+  // which nothing drawn later reaches (lanes and staff keep to their rectangles, the boards
+  // lie inside the area, and what a lit button draws around it stays within a few pixels
+  // of its board, well inside the margin).
   const lanesShown = Boolean(look.lanes && area && inst);
+  const zoomed = area && inst && look.zoom ? zoomedArea(area, inst, look.zoom) : null;
+  const staffRect = layout.staffH > 0 ? { x: 0, y: H - layout.bottom - layout.staffH, w: W, h: layout.staffH } : null;
+  const groundKept = staffRect !== null && params.notation !== null;
+  const caption = look.caption;
+  const bands = caption !== null || params.link;
+  const parts: string[] = [];
+  if (lanesShown && area) parts.push(`lanes|${objectId(instrument)}|${rectKey(area)}|${rectKey(full)}|${look.view}|${look.hidden.R}|${look.hidden.L}`);
+  if (groundKept && staffRect && params.notation) parts.push(`staff|${objectId(params.notation)}|${rectKey(staffRect)}`);
+  if (bands) parts.push(`bands|${JSON.stringify(caption ? [caption.title, caption.site] : null)}|${params.compact}|${params.link}`);
+  const options = { view: look.view, labels: look.labels, octaves: look.octaves, names: look.names, chords: look.chords, leftMode };
+  // Drawn into the background picture only where that picture lands pixel for pixel, so
+  // that the instrument stays as sharp as when it is drawn in every frame.
+  const strips =
+    exact && area && inst && !zoomed
+      ? (lanesShown ? renderers.lanes.barRects(instrument, area, full, { view: look.view, hidden: look.hidden }) : [])
+          .map((r) => devicePixels(r, scale, W, H))
+          .filter((r) => r.w > 0 && r.h > 0)
+      : null;
+  if (strips && area) {
+    parts.push(
+      `rest|${objectId(instrument)}|${rectKey(area)}|${look.view}|${look.labels}|${look.octaves}|${look.names}|${look.chords}|` +
+        `${JSON.stringify(leftMode)}|${strips.map(rectKey).join(',')}`,
+    );
+  }
+  const compact = params.compact;
+  const link = params.link;
+  const notation = params.notation;
   const backdrop: StageBackdrop | undefined =
-    lanesShown && area
+    parts.length > 0
       ? {
-          key: `${objectId(instrument)}|${rectKey(area)}|${rectKey(full)}|${look.view}|${look.hidden.R}|${look.hidden.L}`,
-          paint: (bctx) => renderers.lanes.drawBackdrop(bctx, instrument, area, full, { view: look.view, hidden: look.hidden }),
+          key: parts.join('#'),
+          paint: (bctx) => {
+            if (lanesShown && area) renderers.lanes.drawBackdrop(bctx, instrument, area, full, { view: look.view, hidden: look.hidden });
+            if (groundKept && staffRect) drawStaffGround(bctx, notation, staffRect);
+            if (bands && caption) drawCaptionBand(bctx, W, compact, caption);
+            if (bands && link) drawWatermark(bctx, W, H, compact);
+            if (strips && area) {
+              bctx.save();
+              bctx.beginPath();
+              bctx.rect(0, 0, W, H);
+              for (const r of strips) bctx.rect(r.x, r.y, r.w, r.h);
+              bctx.clip('evenodd');
+              renderers.instrument.drawAtRest(bctx, instrument, area, options, scale);
+              bctx.restore();
+            }
+          },
         }
       : undefined;
-  const options = { view: look.view, labels: look.labels, octaves: look.octaves, names: look.names, chords: look.chords, leftMode };
-  const zoomed = area && inst && look.zoom ? zoomedArea(area, inst, look.zoom) : null;
   const made: StagePlan = {
     inputs,
     layout,
     backdrop,
-    staffRect: layout.staffH > 0 ? { x: 0, y: H - layout.bottom - layout.staffH, w: W, h: layout.staffH } : null,
-    staffOptions: { hidden: look.hidden },
+    staffRect,
+    staffOptions: { hidden: look.hidden, ground: !groundKept },
     hidden: look.hidden,
     lanesOptions: lanesShown
       ? {
@@ -431,6 +525,7 @@ function stagePlan(renderers: StageRenderers, W: number, H: number, leftMode: st
     instrumentOptions: options,
     zoomed,
     zoomedOptions: area ? { ...options, clip: area } : options,
+    strips,
     states: held?.states ?? new ButtonStatesScratch(),
   };
   stagePlans.set(renderers, made);

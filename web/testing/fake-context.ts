@@ -24,6 +24,7 @@ export interface PaintOp {
   lineDash: number[];
   transform: Matrix;
   clipped: boolean;
+  composite: string;
 }
 
 export type Matrix = [number, number, number, number, number, number];
@@ -44,6 +45,7 @@ interface State {
   lineDash: number[];
   transform: Matrix;
   clipped: boolean;
+  composite: string;
 }
 
 const paintOps = new Set(['fill', 'stroke', 'fillRect', 'strokeRect', 'fillText', 'strokeText', 'drawImage', 'clearRect']);
@@ -81,6 +83,7 @@ export class FakeCanvasContext {
     lineDash: [],
     transform: [1, 0, 0, 1, 0, 0],
     clipped: false,
+    composite: 'source-over',
   };
 
   constructor(canvas?: FakeCanvas) {
@@ -105,6 +108,7 @@ export class FakeCanvasContext {
       lineDash: [...this.s.lineDash],
       transform: [...this.s.transform] as Matrix,
       clipped: this.s.clipped,
+      composite: this.s.composite,
     });
   }
 
@@ -125,6 +129,8 @@ export class FakeCanvasContext {
   set globalAlpha(v: number) { if (Number.isFinite(v) && v >= 0 && v <= 1) this.s.globalAlpha = v; }
   get lineWidth(): number { return this.s.lineWidth; }
   set lineWidth(v: number) { if (Number.isFinite(v) && v > 0) this.s.lineWidth = v; }
+  get globalCompositeOperation(): string { return this.s.composite; }
+  set globalCompositeOperation(v: string) { this.s.composite = v; }
   get font(): string { return this.s.font; }
   set font(v: string) { this.s.font = v; }
   get textAlign(): string { return this.s.textAlign; }
@@ -217,8 +223,8 @@ export class FakeCanvasContext {
     return { width: text.length * size * 0.6 };
   }
 
-  clip(): void {
-    this.calls.push({ name: 'clip', args: [] });
+  clip(...args: unknown[]): void {
+    this.calls.push({ name: 'clip', args });
     this.s.clipped = true;
   }
 

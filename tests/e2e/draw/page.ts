@@ -12,6 +12,15 @@ import { LanesRenderer } from '../../../web/draw/lanes';
 import { boardFlip, keyRect, layoutBoard, layoutInstrument } from '../../../web/draw/geometry';
 import type { Rect } from '../../../web/draw/canvas';
 import { InstrumentPalette } from '../../../web/draw/palette';
+import {
+  StageBackground, composeStage, drawCaptionBand, drawStageBackground, drawWatermark, stageLayout, zoomedArea,
+} from '../../../web/draw/stage';
+import type { StageLook, StageParams, StageRenderers } from '../../../web/draw/stage';
+import { drawStaff } from '../../../web/draw/staff';
+import { loadMusicFont } from '../../../web/draw/glyphs';
+import { readPackage } from '../../../web/package';
+import { buildPlan, buttonStates as statesAt, leftModeAtTime } from '../../../web/plan';
+import { buildEngraving } from '../../../web/notation';
 
 type StateList = [hand: 'R' | 'L', id: string, entry: HighlightEntry][];
 
@@ -409,4 +418,77 @@ export function enlarged(name: string, w: number, h: number, scale = 1): string 
   const shot = shotList().find((s) => s.name === name);
   if (!shot) throw new Error(`no shot ${name}`);
   return render({ ...shot, w, h, scale, focus: undefined }).toDataURL('image/png');
+}
+
+/**
+ * A video frame as the stage composes it, with the parts that never move kept in its
+ * background picture, against the same frame drawn step by step in the stage's order with
+ * nothing of the stage kept: the same pixels, for frames across a demo, with and without
+ * a zoom, on a canvas that is read back like the recording's.
+ */
+export async function stageLayersSame(): Promise<true | object> {
+  const bytes = new Uint8Array(await (await fetch('./demo/button-accordion-demo.brevpack')).arrayBuffer());
+  const doc = readPackage(bytes).doc;
+  const plan = buildPlan(doc);
+  await loadMusicFont();
+  const notation = buildEngraving(doc, null);
+  const defaultLeft = doc.instrument.leftHand?.modes?.[0]?.id ?? '';
+  const W = 960;
+  const H = 540;
+  const canvas = (): [OffscreenCanvas, OffscreenCanvasRenderingContext2D] => {
+    const c = new OffscreenCanvas(W * 2, H * 2);
+    const ctx = c.getContext('2d', { willReadFrequently: true })!;
+    ctx.setTransform(2, 0, 0, 2, 0, 0);
+    return [c, ctx];
+  };
+  const first = Math.min(...plan.presses.map((p) => p.start));
+  const times = [first, first + 0.5, first + 2.25, first + 7.1, plan.duration / 2];
+  const failures: object[] = [];
+  for (const zoom of [null, { x: 0.3, y: 0.5, w: 0.4 }]) {
+    const look: StageLook = {
+      view: 'front', labels: 'note', octaves: 'ordinal', names: 'letters', chords: 'standard', chordNotes: 'file',
+      hidden: { R: false, L: false }, lanes: true, duplicates: false, staff: true, caption: { title: 'Demo', site: 'example.org' }, zoom,
+    };
+    const params: StageParams = { doc, plan, notation, look, compact: false, link: true };
+    const kept: StageRenderers = { background: new StageBackground(), instrument: new InstrumentRenderer(), lanes: new LanesRenderer() };
+    const [kc, kctx] = canvas();
+    for (const now of times) {
+      const leftMode = leftModeAtTime(plan, now, defaultLeft);
+      kctx.setTransform(2, 0, 0, 2, 0, 0);
+      composeStage(kctx as unknown as CanvasRenderingContext2D, W, H, now, leftMode, params, kept);
+      const [, sctx] = canvas();
+      const c = sctx as unknown as CanvasRenderingContext2D;
+      const layout = stageLayout(W, H, params);
+      drawStageBackground(c, W, H);
+      if (layout.staffH > 0) drawStaff(c, notation, now, { x: 0, y: H - layout.bottom - layout.staffH, w: W, h: layout.staffH }, { hidden: look.hidden });
+      const { area, inst, full } = layout;
+      if (area && inst) {
+        new LanesRenderer().draw(c, doc.instrument, plan.presses, now, area, full, {
+          view: look.view, labels: look.labels, octaves: look.octaves, names: look.names, chords: look.chords, hidden: look.hidden,
+          window: 3, maxPress: plan.maxPress, leftModeAt: (t) => leftModeAtTime(plan, t, defaultLeft),
+        }, 2);
+        const states = statesAt(plan, now, 1, look.hidden, null);
+        const options = { view: look.view, labels: look.labels, octaves: look.octaves, names: look.names, chords: look.chords, leftMode };
+        const instrument = new InstrumentRenderer();
+        if (zoom) {
+          c.save();
+          c.beginPath();
+          c.rect(area.x, area.y, area.w, area.h);
+          c.clip();
+          instrument.draw(c, doc.instrument, states, zoomedArea(area, inst, zoom), { ...options, clip: area }, 2);
+          c.restore();
+        } else {
+          instrument.draw(c, doc.instrument, states, area, options, 2);
+        }
+      }
+      drawCaptionBand(c, W, false, look.caption!);
+      drawWatermark(c, W, H, false);
+      const a = kctx.getImageData(0, 0, kc.width, kc.height);
+      const b = sctx.getImageData(0, 0, kc.width, kc.height);
+      let differing = 0;
+      for (let i = 0; i < a.data.length; i++) if (a.data[i] !== b.data[i]) differing++;
+      if (differing > 0) failures.push({ zoom: !!zoom, now, differing });
+    }
+  }
+  return failures.length === 0 || { failures };
 }
