@@ -474,6 +474,17 @@ describe('the output', () => {
   /** The feed flowing at audio-clock time t, if any. */
   const feedAt = (ctx: FakeContext, t: number) => ctx.constants().filter((c) => c.flowsAt(t));
 
+  /** Still running a millisecond before `ms` from now, then suspended and fed nothing. */
+  async function expectRestAfter(ctx: FakeContext, clock: FakeClock, ms: number): Promise<void> {
+    clock.advance(ms - 1);
+    await flush();
+    expect([ctx.state, ctx.suspendCalls]).toEqual(['running', 0]);
+    clock.advance(1);
+    await flush();
+    expect([ctx.state, ctx.suspendCalls]).toEqual(['suspended', 1]);
+    expect(feedAt(ctx, ctx.currentTime)).toEqual([]);
+  }
+
   it('is fed an inaudible constant from the wake, straight into the destination, past the recording tap', async () => {
     const { ctx, engine } = await rig();
     engine.load([press(0, 1)], [], 2);
@@ -502,15 +513,7 @@ describe('the output', () => {
     const { ctx, clock, engine, run } = await rig();
     engine.load([press(0, 1)], [], 2);
     await before(engine, run);
-    const from = clock.nowMs;
-    clock.advance(REST_AFTER_MS - 1);
-    await flush();
-    expect([ctx.state, ctx.suspendCalls]).toEqual(['running', 0]);
-    clock.advance(1);
-    await flush();
-    expect([ctx.state, ctx.suspendCalls]).toEqual(['suspended', 1]);
-    expect(feedAt(ctx, ctx.currentTime)).toEqual([]);
-    expect(clock.nowMs - from).toBe(REST_AFTER_MS);
+    await expectRestAfter(ctx, clock, REST_AFTER_MS);
   });
 
   it.each<[string, number, number | null, number]>([
@@ -528,15 +531,7 @@ describe('the output', () => {
       clock.advance(loadAfter);
       engine.load([press(0, 1)], [], 2);
     }
-    const from = clock.nowMs;
-    clock.advance(restsAfter - 1);
-    await flush();
-    expect([ctx.state, ctx.suspendCalls]).toEqual(['running', 0]);
-    clock.advance(1);
-    await flush();
-    expect([ctx.state, ctx.suspendCalls]).toEqual(['suspended', 1]);
-    expect(feedAt(ctx, ctx.currentTime)).toEqual([]);
-    expect(clock.nowMs - from).toBe(restsAfter);
+    await expectRestAfter(ctx, clock, restsAfter);
   });
 
   it('after resting unwoken, the first press sounds the start delay after it, and the next rest waits the whole rest time', async () => {
