@@ -8,7 +8,7 @@
 # with the targets; exit status 1 when a target is missed.
 #   distinct frames per played second (a frame repeating the one before does not count;
 #     the still start before the heard clock moves is left out)     target >= 29.5
-#   drift: the end of the audio stream against the end of the video   target <= 33 ms
+#   drift: the end of the last audio packet against the end of the video target <= 33 ms
 #   screen frame-interval median, recording against not              target <= +2 ms
 #   peak resident memory of all the program's processes above the same playback
 #     without recording (and per process)                             told; memory.sh has the rule
@@ -18,7 +18,7 @@
 #     in yuv420p; the same drawn frames through x264 medium crf 18 told for scale; against.py)
 #                                                                     target >= 0.99
 #   the first note's sound against its picture: where the first presses' sound begins in
-#     the file after its edit list, found by correlation with those presses rendered alone
+#     the file after its edit list and priming tag, found by correlation with those presses rendered alone
 #     offline, against their score time less the position the take's first frame shows
 #     (the first sound above -50 dB is told too: the attack takes a while to reach it)  target within 10 ms
 #   time from pause to the file written, and where it went:
@@ -96,10 +96,12 @@ run() {  # mode size
     ffprobe -v error -show_entries stream=codec_type,codec_name,width,height,start_time,duration,bit_rate:format=format_name,size \
       -of json "$work/$mode-$size.mp4" >"$work/probe-$mode-$size"
     ffmpeg -nostdin -v error -i "$work/$mode-$size.mp4" -map 0:v -fps_mode passthrough -f framemd5 - >"$work/md5-$mode-$size"
-    # The first sound in the file as players give it (after its edit list): where the sound is first above -50 dB.
+    # The first sound in the file as players give it (after its edit list and priming tag): where the sound is first above -50 dB.
     ffmpeg -nostdin -hide_banner -i "$work/$mode-$size.mp4" -map 0:a -af silencedetect=n=-50dB:d=0.001 -f null - 2>&1 |
       sed -n 's/.*silence_end: \([0-9.]*\).*/\1/p' | head -n 1 >"$work/sound-$mode-$size"
     ffprobe -v error -select_streams v -show_entries packet=flags -of csv=p=0 "$work/$mode-$size.mp4" | grep -c K >"$work/keys-$mode-$size" || true
+    # The sound's end: its last packet's (a start skipped by a priming tag moves the stream's start, not its end).
+    ffprobe -v error -select_streams a -show_entries packet=pts_time,duration_time -of csv=p=0 "$work/$mode-$size.mp4" | tail -n 1 >"$work/audio-end-$mode-$size"
     python3 "$root/bench/record/against.py" "$work" "$mode" "$size" >"$work/against-$mode-$size"
     if [ -n "${BREVINO_RECORD_KEEP:-}" ]; then mkdir -p "$BREVINO_RECORD_KEEP" && cp "$work/$mode-$size.mp4" "$BREVINO_RECORD_KEEP/"; fi
   fi
@@ -131,7 +133,7 @@ for size in sizes:
         v = next(s for s in probe['streams'] if s['codec_type'] == 'video')
         a = next(s for s in probe['streams'] if s['codec_type'] == 'audio')
         v_end = float(v.get('start_time', 0)) + float(v['duration'])
-        a_end = float(a.get('start_time', 0)) + float(a['duration'])
+        a_end = sum(float(x) for x in open(f'{work}/audio-end-{mode}-{size}').read().strip().split(','))
         size_bytes = int(probe['format']['size'])
         page = r['page']
         against = json.load(open(f'{work}/against-{mode}-{size}'))

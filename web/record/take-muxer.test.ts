@@ -20,10 +20,11 @@ const topBoxes = (file: Uint8Array) => {
 };
 
 /** Feeds `frames` video packets on the grid and the audio packets of the same time. */
-function feed(muxer: TakeMuxer, choice: MuxChoice, frames: number, size = (k: number) => 3000 + (k % 7) * 500) {
-  const clock = new PacketClock(choice.audio.mux, 44100);
+function feed(muxer: TakeMuxer, choice: MuxChoice, frames: number, size = (k: number) => 3000 + (k % 7) * 500, priming = 0) {
+  const clock = new PacketClock(choice.audio.mux, 44100, priming);
   const sent: Uint8Array[] = [];
   let audioTime = 0;
+  let audioPackets = 0;
   for (let k = 0; k < frames; k++) {
     const data = bytes(size(k), k);
     sent.push(data);
@@ -34,7 +35,7 @@ function feed(muxer: TakeMuxer, choice: MuxChoice, frames: number, size = (k: nu
     muxer.addVideo(new EncodedPacket(data, k % 60 === 0 ? 'key' : 'delta', t, next - t), meta);
     while (audioTime < next) {
       const { timestamp, duration } = clock.take();
-      const first = timestamp === 0;
+      const first = audioPackets++ === 0;
       const ameta = first ? { decoderConfig: { codec: choice.audio.mux === 'aac' ? 'mp4a.40.2' : 'opus', sampleRate: 44100, numberOfChannels: 2, description: choice.audio.mux === 'aac' ? aacConfig : undefined } } : undefined;
       muxer.addAudio(new EncodedPacket(bytes(300, k), 'key', timestamp, duration), ameta);
       audioTime = timestamp + duration;
@@ -44,12 +45,12 @@ function feed(muxer: TakeMuxer, choice: MuxChoice, frames: number, size = (k: nu
 }
 
 /** A take of `frames` frames muxed in memory. */
-async function take(choice: MuxChoice, frames: number, size?: (k: number) => number, capacity = 1 << 16) {
+async function take(choice: MuxChoice, frames: number, size?: (k: number) => number, capacity = 1 << 16, priming = 0) {
   // A small buffer to start with: the take grows it on the way.
   const sink = new MemorySink(capacity);
-  const muxer = new TakeMuxer(choice, 30, () => {}, sink);
+  const muxer = new TakeMuxer(choice, 30, () => {}, sink, priming);
   await muxer.start();
-  const sent = feed(muxer, choice, frames, size);
+  const sent = feed(muxer, choice, frames, size, priming);
   const length = await muxer.finish();
   expect(length).toBe(sink.file.length);
   return { file: sink.file.bytes(), sent };
@@ -93,6 +94,33 @@ async function packetsOf(file: Uint8Array) {
   return { video: await read(video), audio: await read(audio), rate: await video.computePacketStats() };
 }
 
+/** The contents of every box at `path` (a full box's version and flags included). */
+function boxesAt(file: Uint8Array, path: string[]): Uint8Array[] {
+  const view = new DataView(file.buffer, file.byteOffset, file.byteLength);
+  const inside = (from: number, to: number, rest: string[]): Uint8Array[] => {
+    const out: Uint8Array[] = [];
+    for (let at = from; at + 8 <= to; at += view.getUint32(at)) {
+      if (String.fromCharCode(...file.subarray(at + 4, at + 8)) !== rest[0]) continue;
+      const end = at + view.getUint32(at);
+      // meta is a full box: its children start after version and flags.
+      out.push(...(rest.length === 1 ? [file.subarray(at + 8, end)] : inside(at + 8 + (rest[0] === 'meta' ? 4 : 0), end, rest.slice(1))));
+    }
+    return out;
+  };
+  return inside(0, file.length, path);
+}
+
+/** The priming an audio track's edit list skips, and the one its iTunSMPB tells (null: none). */
+function primingOf(file: Uint8Array) {
+  const audioTrak = boxesAt(file, ['moov', 'trak']).find((t) => new TextDecoder().decode(t).includes('soun'))!;
+  const elst = boxesAt(audioTrak, ['edts', 'elst'])[0];
+  // Version 0: entry count, then segment duration and media time of the first entry.
+  const edit = elst ? new DataView(elst.buffer, elst.byteOffset).getInt32(12) : null;
+  const data = boxesAt(file, ['moov', 'udta', 'meta', 'ilst', '----', 'data'])[0];
+  const smpb = data ? parseInt(new TextDecoder().decode(data.subarray(8)).trim().split(/\s+/)[1], 16) : null;
+  return { edit, smpb };
+}
+
 const mp4: MuxChoice = { container: 'mp4', video: { mux: 'avc' }, audio: { mux: 'aac' } };
 const webm: MuxChoice = { container: 'webm', video: { mux: 'vp8' }, audio: { mux: 'opus' } };
 
@@ -127,6 +155,34 @@ describe('a take in its container', () => {
     const { file, sent } = await take(mp4, 90, () => 100_000);
     const { video } = await packetsOf(file);
     expect(video.every((p, k) => p.data.length === sent[k].length && p.data[77] === sent[k][77])).toBe(true);
+  });
+});
+
+describe('the priming of the audio encoder in the file', () => {
+  // Whatever an encoder starts with, every reader must play the take's first sample with its
+  // first frame: the edit list skips the priming (GStreamer, Chromium, mediabunny), and so
+  // does the iTunes priming tag (ffmpeg, which ignores the start of an edit list in a
+  // fragmented file).
+  it.each([
+    ['none', 0, { edit: null, smpb: null }],
+    ['one frame', 1024, { edit: 1024, smpb: 1024 }],
+    ['1600 samples (voaacenc)', 1600, { edit: 1600, smpb: 1600 }],
+  ])('%s: marked in the file, the sound read back starting with the picture', async (_what, priming, marks) => {
+    const { file } = await take(mp4, 40, undefined, 1 << 16, priming);
+    expect(primingOf(file)).toEqual(marks);
+    const { video, audio } = await packetsOf(file);
+    expect(video[0].timestamp).toBe(0);
+    // The reader follows the edit list alone: the tag does not skip the priming a second time.
+    audio.forEach((p, i) => expect(p.timestamp).toBeCloseTo((i * 1024 - priming) / 44100, 6));
+  });
+
+  it('WebM tells none: Opus has its pre-skip in its own header', async () => {
+    const sink = new MemorySink(1 << 16);
+    const muxer = new TakeMuxer(webm, 30, () => {}, sink, 1600);
+    await muxer.start();
+    feed(muxer, webm, 10);
+    await muxer.finish();
+    expect(new TextDecoder().decode(sink.file.bytes())).not.toContain('iTunSMPB');
   });
 });
 

@@ -17,6 +17,7 @@ import type { StreamTargetChunk } from 'mediabunny';
 import type { Container, MuxAudioCodec, MuxVideoCodec } from './encodings';
 import { MemorySink } from './take-file';
 import type { TakeSink } from './take-file';
+import { primingMeta } from './mp4-priming';
 
 export { MemorySink };
 export type { TakeSink };
@@ -47,6 +48,8 @@ export class TakeMuxer {
     frameRate: number,
     private readonly onFailure: (error: unknown) => void = () => {},
     readonly sink: TakeSink = new MemorySink(),
+    /** Samples the audio encoder puts before the sound; its packets start that far before zero. */
+    priming = 0,
   ) {
     const target = new StreamTarget(
       new WritableStream<StreamTargetChunk>(
@@ -67,10 +70,19 @@ export class TakeMuxer {
     this.output = new Output({
       format:
         choice.container === 'mp4'
-          ? new Mp4OutputFormat({ fastStart: 'fragmented', onMoof: (_data, position) => this.fragments.push(position) })
+          ? new Mp4OutputFormat({
+              fastStart: 'fragmented',
+              onMoof: (_data, position) => this.fragments.push(position),
+              // The priming's tag is a whole box of the movie's user data.
+              metadataFormat: 'udta',
+            })
           : new WebMOutputFormat(),
       target,
     });
+    // The edit list skips the priming too, but not for every reader of a fragmented file.
+    if (choice.container === 'mp4' && choice.audio.mux === 'aac' && priming > 0) {
+      this.output.setMetadataTags({ raw: { meta: primingMeta(priming) } });
+    }
     this.video = new EncodedVideoPacketSource(choice.video.mux);
     this.audio = new EncodedAudioPacketSource(choice.audio.mux);
     this.output.addVideoTrack(this.video, { frameRate });

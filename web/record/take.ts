@@ -55,8 +55,9 @@ export class Take {
 
   constructor(private readonly setup: TakeSetup, onFailure: (error: unknown) => void = () => {}) {
     const { choice, format, sampleRate, channels } = setup;
-    this.muxer = new TakeMuxer(choice, framesPerSecond, (error) => fail(error), setup.sink);
-    this.audioClock = new PacketClock(choice.audio.mux, sampleRate, encoderPriming(choice.audio.mux));
+    const priming = encoderPriming(choice.audio.mux);
+    this.muxer = new TakeMuxer(choice, framesPerSecond, (error) => fail(error), setup.sink, priming);
+    this.audioClock = new PacketClock(choice.audio.mux, sampleRate, priming);
     const fail = (error: unknown) => {
       this.failure ??= error;
       onFailure(this.failure);
