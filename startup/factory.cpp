@@ -9,9 +9,35 @@
 #include "app/quit.hpp"
 #include "keyring/credential_commands.hpp"
 #include "shell/plugins/published.hpp"
+#include "startup/encoder_rank.hpp"
 #include "startup/placard_slot.hpp"
 
 namespace brevino::app {
+
+namespace {
+
+std::optional<std::string_view> env(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? std::optional<std::string_view>(v) : std::nullopt;
+}
+
+std::optional<std::string_view> env_either(const char* versioned, const char* plain) {
+  auto v = env(versioned);
+  return v ? v : env(plain);
+}
+
+Status choose_h264_encoder() {
+  const auto folders = plugin_folders(env_either("GST_PLUGIN_PATH_1_0", "GST_PLUGIN_PATH"),
+                                      env_either("GST_PLUGIN_SYSTEM_PATH_1_0", "GST_PLUGIN_SYSTEM_PATH"),
+                                      BREVINO_GST_PLUGIN_DIR);
+  const auto value = encoder_rank_value(env("GST_PLUGIN_FEATURE_RANK"), openh264_in(folders));
+  if (value && ::setenv("GST_PLUGIN_FEATURE_RANK", value->c_str(), 1) != 0)
+    return make_error(std::string("failed to set environment variable `GST_PLUGIN_FEATURE_RANK` to `") + *value +
+                      "`: " + std::strerror(errno));
+  return ok_status();
+}
+
+}  // namespace
 
 Status prepare_environment() {
   struct Default {
@@ -30,7 +56,7 @@ Status prepare_environment() {
       return make_error(std::string("failed to set environment variable `") + d.name + "` to `" + d.value +
                         "`: " + std::strerror(errno));
   }
-  return ok_status();
+  return choose_h264_encoder();
 }
 
 namespace {

@@ -13,7 +13,7 @@ namespace brevino::app {
 
 // WEBKIT_DISABLE_DMABUF_RENDERER is set to "1" and JSC_useGenerationalGC to "0" when
 // not set at all; a set value (even empty) is kept. Error: "failed to set environment
-// variable ...".
+// variable ...". GST_PLUGIN_FEATURE_RANK gets the H.264 encoder rule (encoder_rank.hpp).
 Status prepare_environment();
 
 // The builder with the plugins dialog, fs, opener, placard and the application's

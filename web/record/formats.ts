@@ -45,11 +45,12 @@ export function videoBlob(video: Blob | TakeFile): Blob {
 
 export const videoBitsPerSecond = 8_000_000;
 /**
- * What a take's own video encoder aims at: files of 10 to 13 MB a minute. The web view's
- * H.264 encoder (x264 at its fastest preset, a key frame every 15 frames whatever is asked,
- * a one-frame rate buffer) keeps the drawn frames only roughly sharp at this rate.
+ * What a take's own video encoder is asked for. The web view's openh264 encoder (which the
+ * shell has GStreamer prefer) stays below it on the stage: 14 MB a minute with its sound,
+ * SSIM 0.99 against the drawn frames in both shapes. Its x264 encoder, where openh264 is
+ * missing, keeps its own 15-frame key interval and makes about 18 MB a minute of it.
  */
-export const takeVideoBitsPerSecond = 2_400_000;
+export const takeVideoBitsPerSecond = 3_600_000;
 export const audioBitsPerSecond = 128_000;
 export const framesPerSecond = 30;
 

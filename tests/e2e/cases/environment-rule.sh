@@ -1,6 +1,7 @@
 # WEBKIT_DISABLE_DMABUF_RENDERER: unset -> "1"; JSC_useGenerationalGC: unset -> "0"; a set
-# value, even empty, is kept. The product's own process sets them; its web view processes
-# inherit them, so their environment shows them.
+# value, even empty, is kept. GST_PLUGIN_FEATURE_RANK gets x264enc:NONE before what it holds
+# (openh264enc makes the takes), unless it ranks an H.264 encoder itself or there is no
+# openh264. The product's own process sets them; its web view processes inherit them, so their environment shows them.
 set -uo pipefail
 check() {  # $1: variable, $2: label, $3: expected value, rest: env arguments
   local name="$1" label="$2" want="$3"
@@ -41,5 +42,9 @@ WEBKIT_DISABLE_DMABUF_RENDERER empty "" WEBKIT_DISABLE_DMABUF_RENDERER=
 JSC_useGenerationalGC unset 0 -u JSC_useGenerationalGC
 JSC_useGenerationalGC one 1 JSC_useGenerationalGC=1
 JSC_useGenerationalGC empty "" JSC_useGenerationalGC=
+GST_PLUGIN_FEATURE_RANK unset x264enc:NONE -u GST_PLUGIN_FEATURE_RANK
+GST_PLUGIN_FEATURE_RANK other x264enc:NONE,vp8enc:MAX GST_PLUGIN_FEATURE_RANK=vp8enc:MAX
+GST_PLUGIN_FEATURE_RANK own x264enc:PRIMARY GST_PLUGIN_FEATURE_RANK=x264enc:PRIMARY
+GST_PLUGIN_FEATURE_RANK no-openh264 <unset> -u GST_PLUGIN_FEATURE_RANK GST_PLUGIN_SYSTEM_PATH_1_0=/nonexistent
 ROWS
 exit $status
