@@ -10,6 +10,10 @@ const webView = hex('67640028acb403c0113f2e02d4040405000003000100000300028f1832a
 const baseline30 = hex('6742c00dd90141fb0110000003001000000303c0f142a480');
 const high25 = hex('67640028acd940780227e5c044000003000400000300c83c60c658');
 const main5994 = hex('674d402aeca02201e3cbe022000007d20003a9801e30632c');
+// openh264's (a VUI without timing), and the same set with no VUI at all.
+const openh264 = hex('67640c28ac191a804403c7978078442350');
+const noVui = hex('67640c28ac191a804403c79740');
+const bits = (x: Uint8Array) => [...x].map((v) => v.toString(2).padStart(8, '0')).join('');
 
 describe('the frame rate a sequence parameter set tells', () => {
   it.each([
@@ -32,9 +36,28 @@ describe('the frame rate a sequence parameter set tells', () => {
     const at = spsTiming(a)!.bit;
     expect(b.length).toBe(a.length);
     // Only the 64 timing bits differ.
-    const bits = (x: Uint8Array) => [...x].map((v) => v.toString(2).padStart(8, '0')).join('');
     expect(bits(b).slice(0, at)).toBe(bits(a).slice(0, at));
     expect(bits(b).slice(at + 64)).toBe(bits(a).slice(at + 64));
+  });
+
+  it.each([
+    // The timing flag at bit 101 becomes the flag, 64 timing bits and a fixed rate.
+    ['a VUI without timing', openh264, 101, '1' + '0'.repeat(31) + '1' + '0'.repeat(26) + '111100' + '1'],
+    // The VUI flag at bit 96: a VUI of no aspect, overscan, signal or chroma location, the timing, no HRD or restrictions.
+    ['no VUI', noVui, 96, '1' + '0000' + '1' + '0'.repeat(31) + '1' + '0'.repeat(26) + '111100' + '1' + '0000'],
+  ])('%s gets the timing of 30 frames a second, the rest of the set as it was', (_what, sps, flag, put) => {
+    const out = spsWithFrameRate(sps, 30);
+    expect(rateOf(out)).toBe(30);
+    const [a, b] = [bits(unescapeRbsp(sps)), bits(unescapeRbsp(out))];
+    expect(b.slice(0, flag)).toBe(a.slice(0, flag));
+    expect(b.slice(flag, flag + put.length)).toBe(put);
+    // What followed the flag follows the timing, up to the stop bit; then zeros to a byte.
+    const stop = a.lastIndexOf('1');
+    expect(b.slice(flag + put.length, b.lastIndexOf('1'))).toBe(a.slice(flag + 1, stop));
+    expect(b.length % 8).toBe(0);
+    expect(b.length - b.lastIndexOf('1')).toBeLessThanOrEqual(8);
+    // Read again, it is left alone.
+    expect(spsWithFrameRate(out, 30)).toBe(out);
   });
 
   it('one already telling the rate is given back as it is', () => {

@@ -77,12 +77,10 @@ export interface SpsTiming {
   frameRate: number;
 }
 
-/**
- * Where the VUI timing of a sequence parameter set (a whole NAL unit, header byte included,
- * emulation-prevention bytes removed) is and what it says; none when it carries no timing,
- * or no VUI; throws when the set cannot be read.
- */
-export function spsTiming(rbsp: Uint8Array): SpsTiming | null {
+/** Where a set's VUI timing is, or where the flag that leaves it (or the whole VUI) out is. */
+type TimingSpot = { kind: 'timing'; timing: SpsTiming } | { kind: 'noTiming' | 'noVui'; flagBit: number };
+
+function timingSpot(rbsp: Uint8Array): TimingSpot {
   const r = new Bits(rbsp);
   if ((r.u(8) & 0x1f) !== 7) throw new Error('not a sequence parameter set');
   const profile = r.u(8);
@@ -112,7 +110,8 @@ export function spsTiming(rbsp: Uint8Array): SpsTiming | null {
   if (!r.u(1)) r.u(1);
   r.u(1);
   if (r.u(1)) for (let i = 0; i < 4; i++) r.ue();
-  if (!r.u(1)) return null;
+  const vuiBit = r.at;
+  if (!r.u(1)) return { kind: 'noVui', flagBit: vuiBit };
   if (r.u(1) && r.u(8) === 255) r.u(32);
   if (r.u(1)) r.u(1);
   if (r.u(1)) {
@@ -123,26 +122,46 @@ export function spsTiming(rbsp: Uint8Array): SpsTiming | null {
     r.ue();
     r.ue();
   }
-  if (!r.u(1)) return null;
+  const timingBit = r.at;
+  if (!r.u(1)) return { kind: 'noTiming', flagBit: timingBit };
   const bit = r.at;
   const numUnitsInTick = r.u(32);
   const timeScale = r.u(32);
-  return { bit, numUnitsInTick, timeScale, frameRate: numUnitsInTick ? timeScale / (2 * numUnitsInTick) : 0 };
+  return { kind: 'timing', timing: { bit, numUnitsInTick, timeScale, frameRate: numUnitsInTick ? timeScale / (2 * numUnitsInTick) : 0 } };
 }
 
 /**
- * The sequence parameter set (a NAL unit as stored) telling `fps` frames a second when it
- * tells another rate; as it is when it tells this one, carries none, or cannot be read.
+ * Where the VUI timing of a sequence parameter set (a whole NAL unit, header byte included,
+ * emulation-prevention bytes removed) is and what it says; none when it carries no timing,
+ * or no VUI; throws when the set cannot be read.
+ */
+export function spsTiming(rbsp: Uint8Array): SpsTiming | null {
+  const spot = timingSpot(rbsp);
+  return spot.kind === 'timing' ? spot.timing : null;
+}
+
+const bitsOf = (x: Uint8Array) => [...x].map((v) => v.toString(2).padStart(8, '0')).join('');
+const u32 = (v: number) => v.toString(2).padStart(32, '0');
+
+/**
+ * The sequence parameter set (a NAL unit as stored) telling `fps` frames a second: its timing
+ * rewritten when it tells another rate, added (a fixed rate) when it carries none; as it is
+ * when it tells this one or cannot be read.
  */
 export function spsWithFrameRate(nal: Uint8Array, fps: number): Uint8Array {
   const rbsp = unescapeRbsp(nal);
-  let timing: SpsTiming | null;
+  let spot: TimingSpot;
   try {
-    timing = spsTiming(rbsp);
+    spot = timingSpot(rbsp);
   } catch {
     return nal;
   }
-  if (!timing || timing.frameRate === fps) return nal;
+  if (spot.kind !== 'timing') {
+    const added = withTiming(rbsp, spot, fps);
+    return added ? escapeRbsp(added) : nal;
+  }
+  const timing = spot.timing;
+  if (timing.frameRate === fps) return nal;
   const out = Uint8Array.from(rbsp);
   const put = (at: number, v: number) => {
     for (let i = 0; i < 32; i++) {
@@ -155,4 +174,21 @@ export function spsWithFrameRate(nal: Uint8Array, fps: number): Uint8Array {
   put(timing.bit, 1);
   put(timing.bit + 32, 2 * fps);
   return escapeRbsp(out);
+}
+
+/**
+ * The payload with timing put in at the flag that left it out: one tick of 1 / (2 fps) and a
+ * fixed rate; a VUI telling nothing else when there was none. None when the payload has no
+ * stop bit after the flag.
+ */
+function withTiming(rbsp: Uint8Array, spot: { kind: 'noTiming' | 'noVui'; flagBit: number }, fps: number): Uint8Array | null {
+  const bits = bitsOf(rbsp);
+  const stop = bits.lastIndexOf('1');
+  if (stop <= spot.flagBit) return null;
+  const timing = '1' + u32(1) + u32(2 * fps) + '1';
+  // Aspect ratio, overscan, signal type, chroma location: none; then timing; no HRD, picture structure or restrictions.
+  const put = spot.kind === 'noTiming' ? timing : '1' + '0000' + timing + '0000';
+  let out = bits.slice(0, spot.flagBit) + put + bits.slice(spot.flagBit + 1, stop) + '1';
+  out += '0'.repeat((8 - (out.length % 8)) % 8);
+  return Uint8Array.from(out.match(/.{8}/g)!.map((b) => parseInt(b, 2)));
 }
