@@ -117,7 +117,8 @@ export async function run({ seconds = 60 } = {}) {
   const played = (paused - started) / 1000;
   // A busy machine's encoders fall behind the take; what they still owe is theirs to finish.
   const recordingOn = (JSON.parse(localStorage.getItem('brevino.settings') ?? '{}') as { record?: boolean }).record === true;
-  const recording = !!(await until(() => $('.toast'), recordingOn ? Math.max(60000, seconds * 1000) : 60000, 10));
+  // Without a take no toast comes: nothing to wait for.
+  const recording = recordingOn && !!(await until(() => $('.toast'), Math.max(60000, seconds * 1000), 10));
   const shown = performance.now();
   const saveMs = recording ? shown - paused : null;
   const start = (performance.getEntriesByName('brevino:take-start').pop() as PerformanceMark | undefined)?.detail as
