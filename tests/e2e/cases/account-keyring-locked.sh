@@ -14,10 +14,17 @@ const deviceId = '$id';
 const settle = (p) => p.then((v) => ({ ok: true, v }), (e) => ({ ok: false, e: String(e) }));
 const first = await settle(ipc.invoke('credentials_write', { deviceId, refresh: 'rt-0', token: 'at-0' }));
 // Writes again until the case has locked the collection (it does so once the first is in).
+let raced = null;
 for (let i = 1; i < 600; i++) {
   const t0 = performance.now();
   const r = await settle(ipc.invoke('credentials_write', { deviceId, refresh: 'rt-' + i, token: 'at-' + i }));
-  if (!r.ok) return { first: first.ok, refused: r.e, ms: Math.round(performance.now() - t0) };
+  // The one write under way as the collection was locked (asked before, stored after) meets
+  // the daemon's unlock prompt and gets no answer; the next one must be refused at once.
+  if (!r.ok && raced === null && /no answer within/.test(r.e)) {
+    raced = r.e;
+    continue;
+  }
+  if (!r.ok) return { first: first.ok, refused: r.e, ms: Math.round(performance.now() - t0), raced };
   await new Promise((resolve) => setTimeout(resolve, 100));
 }
 return { first: first.ok, refused: null };
