@@ -39,12 +39,14 @@ std::optional<std::string> encoder_rank_value(std::optional<std::string_view> cu
   return std::string(kEncoderRankRule) + "," + std::string(*current);
 }
 
-std::vector<std::string> plugin_folders(std::optional<std::string_view> path, std::optional<std::string_view> system_path,
-                                        std::string_view system_default) {
+std::vector<std::string> plugin_folders(std::optional<std::string_view> path,
+                                        std::optional<std::string_view> system_path, std::string_view system_default) {
   std::vector<std::string> out;
   if (path) split_into(out, *path);
-  if (system_path) split_into(out, *system_path);
-  else out.emplace_back(system_default);
+  if (system_path)
+    split_into(out, *system_path);
+  else
+    out.emplace_back(system_default);
   return out;
 }
 

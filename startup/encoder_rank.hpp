@@ -24,8 +24,8 @@ std::optional<std::string> encoder_rank_value(std::optional<std::string_view> cu
 
 // The folders GStreamer loads plugins from: GST_PLUGIN_PATH_1_0 (else GST_PLUGIN_PATH), then
 // GST_PLUGIN_SYSTEM_PATH_1_0 (else GST_PLUGIN_SYSTEM_PATH, else the system's own folder).
-std::vector<std::string> plugin_folders(std::optional<std::string_view> path, std::optional<std::string_view> system_path,
-                                        std::string_view system_default);
+std::vector<std::string> plugin_folders(std::optional<std::string_view> path,
+                                        std::optional<std::string_view> system_path, std::string_view system_default);
 
 // Whether the openh264 plugin's file is in one of the folders.
 bool openh264_in(const std::vector<std::string>& folders);

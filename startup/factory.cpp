@@ -27,9 +27,9 @@ std::optional<std::string_view> env_either(const char* versioned, const char* pl
 }
 
 Status choose_h264_encoder() {
-  const auto folders = plugin_folders(env_either("GST_PLUGIN_PATH_1_0", "GST_PLUGIN_PATH"),
-                                      env_either("GST_PLUGIN_SYSTEM_PATH_1_0", "GST_PLUGIN_SYSTEM_PATH"),
-                                      BREVINO_GST_PLUGIN_DIR);
+  const auto folders =
+      plugin_folders(env_either("GST_PLUGIN_PATH_1_0", "GST_PLUGIN_PATH"),
+                     env_either("GST_PLUGIN_SYSTEM_PATH_1_0", "GST_PLUGIN_SYSTEM_PATH"), BREVINO_GST_PLUGIN_DIR);
   const auto value = encoder_rank_value(env("GST_PLUGIN_FEATURE_RANK"), openh264_in(folders));
   if (value && ::setenv("GST_PLUGIN_FEATURE_RANK", value->c_str(), 1) != 0)
     return make_error(std::string("failed to set environment variable `GST_PLUGIN_FEATURE_RANK` to `") + *value +
