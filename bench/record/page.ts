@@ -151,7 +151,7 @@ function saveSteps(paused: number, shown: number) {
     return (marks[marks.length - 1] as PerformanceMark | undefined) ?? null;
   };
   const stop = at('take-stop'), drained = at('take-drained'), file = at('take-file');
-  const chosen = at('save-chosen'), written = at('save-written');
+  const asked = at('save-asked'), chosen = at('save-chosen'), whole = at('save-whole'), written = at('save-written');
   const ms = (a: PerformanceEntry | null, b: PerformanceEntry | null) => (a && b ? Math.round(b.startTime - a.startTime) : null);
   const worker = (file?.detail ?? null) as
     | {
@@ -181,8 +181,12 @@ function saveSteps(paused: number, shown: number) {
           frames: worker.spent.count,
         }
       : null,
-    dialog: ms(file, chosen),
-    write: ms(chosen, written),
+    // The dialog asks while the take is finished: from the pause to its asking, its answer,
+    // the take still being finished after the answer, and the write.
+    toDialog: asked ? Math.round(asked.startTime - paused) : null,
+    dialog: ms(asked, chosen),
+    wholeAfterAnswer: ms(chosen, whole),
+    write: ms(whole, written),
     toast: written ? Math.round(shown - written.startTime) : null,
   };
 }

@@ -21,10 +21,11 @@
 #     the file after its edit list and priming tag, found by correlation with those presses rendered alone
 #     offline, against their score time less the position the take's first frame shows
 #     (the first sound above -50 dB is told too: the attack takes a while to reach it)  target within 10 ms
+#   time from pause to the save dialog (it asks while the take is finished)  target <= 2 s
 #   time from pause to the file written, and where it went:
 #     drain (the output latency heard out), the worker (frames still waiting, encoders'
-#     flush, muxer), the file to the page, the dialog, the write (to the shell, disk, fsync)
-#                                                                     target <= 2 s a minute
+#     flush, muxer), the file to the page, the dialog, the take still being finished after
+#     its answer, the write (to the shell, disk, fsync)                target <= 2 s a minute
 # BREVINO_RECORD_SHAPES="landscape" records one shape only; BREVINO_RECORD_KEEP=DIR keeps the takes there.
 # Run it with nothing else running; pinned to two processors: taskset -c 0,1 bash ...
 set -euo pipefail
@@ -156,11 +157,13 @@ for size in sizes:
             'ssim': against['ssim'], 'ssimX264Crf18': against['ssimX264Crf18'], 'streamFrameRate': against.get('streamFrameRate'),
             'keyFramesPerSecond': round(int(open(f'{work}/keys-{mode}-{size}').read().strip() or 0) / float(v['duration']), 2),
             'videoMbitPerSecond': round(int(v['bit_rate']) / 1e6, 2),
+            'pauseToDialogMs': (page.get('saveSteps') or {}).get('toDialog'),
             'pauseToWrittenMs': page['saveMs'], 'saveSteps': page.get('saveSteps'), 'toast': page['toast'],
         }
         res['ok'] = {
             'frames': res['distinctPerPlayedSecond'] >= 29.5, 'drift': res['driftMs'] <= 33,
             'screen': res['screenMedianMs'] - summary[size]['screenMedianMsWithout'] <= 2,
+            'dialog': res['pauseToDialogMs'] is not None and res['pauseToDialogMs'] <= 2000,
             'save': res['pauseToWrittenMs'] is not None and res['pauseToWrittenMs'] <= 2000 * seconds / 60,
             'size': res['fileMBPerMinute'] <= 15, 'keys': res['keyFramesPerSecond'] <= 1, 'sync': res['soundAfterPictureMs'] is not None and abs(res['soundAfterPictureMs']) <= 10,
             'ssim': bool(res['ssim']) and res['ssim']['mean'] >= 0.99,

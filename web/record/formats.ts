@@ -36,6 +36,17 @@ export interface StreamedTake {
 /** The finished video: a take in the shell's hands, a take's bytes, or the Blob a media recorder gives. */
 export type VideoFile = Blob | TakeFile | StreamedTake;
 
+/**
+ * A take still being finished: its type is known at once, its file once it is whole, so
+ * the save can ask where it goes meanwhile.
+ */
+export interface PendingVideo {
+  readonly type: string;
+  readonly file: Promise<VideoFile>;
+}
+
+export const isPendingVideo = (video: VideoFile | PendingVideo): video is PendingVideo => !(video instanceof Blob) && 'file' in video;
+
 export const isStreamedTake = (video: VideoFile): video is StreamedTake => !(video instanceof Blob) && 'upload' in video;
 
 /** The video as a Blob, made only where a browser needs one. */

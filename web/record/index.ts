@@ -1,5 +1,5 @@
 export { videoTypePreference, videoPixels, recordingTimestamp, videoExtension, videoFileName } from './formats';
-export type { VideoFormat, VideoFile, TakeFile } from './formats';
+export type { VideoFormat, VideoFile, TakeFile, PendingVideo } from './formats';
 export { currentRecordingTarget, requestVideoFrame } from './target';
 export type { RecordingTarget } from './target';
 export type { TakeScene } from './take-messages';

@@ -191,7 +191,7 @@ describe('choosing the road', () => {
   const roads = (over: Partial<RecorderRoads>): RecorderRoads => ({
     choose: async () => choice,
     sound: () => ({ port: {} as MessagePort, tap: new Promise(() => {}), zero: new Promise(() => {}), release() {} }),
-    codec: async () => done('codec'),
+    codec: async () => ({ ...done('codec'), type: choice.type }),
     media: () => done('media'),
     webCodecs: () => true,
     mediaRecorder: () => true,
@@ -208,6 +208,8 @@ describe('choosing the road', () => {
     await vi.waitFor(() => expect(currentRecordingTarget()?.width).toBe(960));
     // The worker composes its own frames: the page holds no video canvas then.
     expect(!!currentRecordingTarget()?.canvas).toBe(want === 'media');
+    // Only the encoders' road knows the file's type before the file is whole.
+    expect(await recorder.type).toBe(want === 'codec' ? choice.type : null);
     expect(await text(await recorder.stop())).toBe(want);
     expect(currentRecordingTarget()).toBeNull();
   });
@@ -219,6 +221,7 @@ describe('choosing the road', () => {
     const recorder = startVideoRecorder('portrait', audio, point, r);
     await expect(recorder.failure).resolves.toMatchObject({ message: 'This web view cannot record video' });
     await expect(recorder.stop()).rejects.toThrow('cannot record video');
+    await expect(recorder.type).resolves.toBeNull();
     expect(currentRecordingTarget()).toBeNull();
   });
 

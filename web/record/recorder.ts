@@ -19,6 +19,8 @@ export interface VideoRecorder {
   stop(): Promise<VideoFile>;
   /** Settles with the error when the take fails (to start, or on the way) before it is stopped. */
   readonly failure: Promise<unknown>;
+  /** The file's type, where it is known before the file is whole; none where it is not. */
+  readonly type?: Promise<string | null>;
 }
 
 /** Whether this web view has the encoders, the worklet, the worker and the frames a take is made of. */
@@ -179,6 +181,10 @@ export function startVideoRecorder(
   );
   return {
     failure,
+    type: road.then(
+      ({ take }) => take.type ?? null,
+      () => null,
+    ),
     async stop() {
       const { target, take } = await road;
       try {

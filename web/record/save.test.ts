@@ -3,6 +3,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { downloadRevokeMs, saveVideo } from './save';
 import type { ShellInvoke } from './save';
 import type { ShellUpload } from '../platform';
+import type { VideoFile } from './formats';
 
 const at = new Date('2026-03-05T14:07:09Z');
 const video = (type = 'video/mp4;codecs=avc1,mp4a.40.2') => new Blob([new Uint8Array([0, 1, 2, 250, 255])], { type });
@@ -99,6 +100,69 @@ describe('saving in the shell', () => {
       if (failure) await expect(saving).rejects.toThrow(failure);
       else await expect(saving).resolves.toBeNull();
       expect(t.log).toEqual(['drop']);
+    });
+  });
+
+  describe('a take still being finished', () => {
+    /** A take the shell holds, whole once `finish` is called; the commands and the upload's steps in one log. */
+    const finishing = (answer: unknown) => {
+      const log: string[] = [];
+      const upload: ShellUpload = { write: async () => {}, end: () => {}, drop: async () => void log.push('drop') };
+      let finish: (ok: boolean) => void = () => {};
+      const file = new Promise<VideoFile>((resolve, reject) => {
+        finish = (ok) => {
+          log.push('whole');
+          if (ok) resolve({ type: 'video/mp4;codecs=avc1,mp4a.40.2', upload, length: 9 });
+          else reject(new Error('No space left on device'));
+        };
+      });
+      const invoke: ShellInvoke = async (command) => {
+        log.push(command);
+        return command === 'plugin:dialog|save' ? answer : null;
+      };
+      const flush = () => new Promise((resolve) => setTimeout(resolve, 0));
+      return { log, invoke, finish, flush, video: { type: 'video/mp4;codecs=avc1,mp4a.40.2', file } };
+    };
+
+    it('is asked about at once, with its name, and written once it is whole', async () => {
+      const t = finishing('/tmp/take.mp4');
+      const saving = saveVideo(t.video, t.invoke, at);
+      await t.flush();
+      expect(t.log).toEqual(['plugin:dialog|save']);
+      t.finish(true);
+      await expect(saving).resolves.toBe('/tmp/take.mp4');
+      expect(t.log).toEqual(['plugin:dialog|save', 'whole', 'plugin:fs|write_file']);
+    });
+
+    it('cancelled, it is told at once and let go once it is whole', async () => {
+      const t = finishing(null);
+      await expect(saveVideo(t.video, t.invoke, at)).resolves.toBeNull();
+      expect(t.log).toEqual(['plugin:dialog|save']);
+      t.finish(true);
+      await t.flush();
+      expect(t.log).toEqual(['plugin:dialog|save', 'whole', 'drop']);
+    });
+
+    it('one that fails after the dialog answered writes nothing and rejects with its error', async () => {
+      const t = finishing('/tmp/take.mp4');
+      const saving = saveVideo(t.video, t.invoke, at);
+      await t.flush();
+      t.finish(false);
+      await expect(saving).rejects.toThrow('No space left on device');
+      expect(t.log).toEqual(['plugin:dialog|save', 'whole']);
+    });
+
+    it('in a browser it is awaited before the picker is asked', async () => {
+      const t = finishing(null);
+      const blob = video();
+      const asked: string[] = [];
+      const win = Object.assign(Object.create(window), {
+        document,
+        showSaveFilePicker: async () => (asked.push(t.log.join()), { name: 'mine.mp4', createWritable: async () => ({ write: async () => {}, close: async () => {} }) }),
+      });
+      const saving = saveVideo({ type: blob.type, file: new Promise<VideoFile>((resolve) => setTimeout(() => (t.log.push('whole'), resolve(blob)), 5)) }, null, at, win);
+      await expect(saving).resolves.toBe('mine.mp4');
+      expect(asked).toEqual(['whole']);
     });
   });
 

@@ -1,9 +1,10 @@
-// Saving a finished video: the shell's save dialog and one file write, else a
-// browser's save-file picker, else a download link.
+// Saving a video: the shell's save dialog and one file write, else a browser's
+// save-file picker, else a download link. In the shell the dialog may ask while the
+// take is still being finished; the write waits for the whole file.
 
 import type { InvokeArgs, InvokeOptions } from '../platform';
-import { baseType, isStreamedTake, videoBlob, videoExtension, videoFileName } from './formats';
-import type { VideoFile } from './formats';
+import { baseType, isPendingVideo, isStreamedTake, videoBlob, videoExtension, videoFileName } from './formats';
+import type { PendingVideo, VideoFile } from './formats';
 import { mark } from './marks';
 
 export const downloadRevokeMs = 5000;
@@ -23,20 +24,30 @@ export async function releaseVideo(video: VideoFile): Promise<void> {
   if (isStreamedTake(video)) await video.upload.drop().catch(() => undefined);
 }
 
-async function saveInShell(invoke: ShellInvoke, video: VideoFile, name: string, ext: string): Promise<string | null> {
+async function saveInShell(invoke: ShellInvoke, pending: PendingVideo, whole: boolean, name: string, ext: string): Promise<string | null> {
+  // Nobody will save it: let it go once it is whole. A take still being finished is not waited for.
+  const release = async () => {
+    const released = pending.file.then(releaseVideo, () => undefined);
+    if (whole) await released;
+  };
+  // Its failure is the write's, told once the user has answered.
+  pending.file.catch(() => undefined);
   let path: unknown;
   try {
+    mark('save-asked');
     path = await invoke('plugin:dialog|save', { options: { defaultPath: name, filters: [{ name: 'Video', extensions: [ext] }] } });
     if (path !== null && path !== undefined && typeof path !== 'string') throw new Error('The save dialog gave no path');
   } catch (error) {
-    await releaseVideo(video);
+    await release();
     throw error;
   }
   if (typeof path !== 'string') {
-    await releaseVideo(video);
+    await release();
     return null;
   }
   mark('save-chosen');
+  const video = await pending.file;
+  mark('save-whole');
   // The one body: the take the shell already holds (linked into place), a take's own bytes,
   // or a Blob the bridge reads from its storage a part at a time, so the video is never
   // copied into the page a second time.
@@ -74,18 +85,25 @@ function download(blob: Blob, name: string, doc: Document): string {
   return name;
 }
 
-/** Where the video went (the path, or the file's name in a browser), or none when the user cancelled. */
+/**
+ * Where the video went (the path, or the file's name in a browser), or none when the user
+ * cancelled. A pending video is asked about at once in the shell; elsewhere it is awaited first.
+ */
 export async function saveVideo(
-  video: VideoFile,
+  video: VideoFile | PendingVideo,
   shell: ShellInvoke | null = null,
   at: Date = new Date(),
   win: Window & SaveFilePicker = window,
 ): Promise<string | null> {
   const ext = videoExtension(video.type);
   const name = videoFileName(video.type, at);
-  if (shell) return saveInShell(shell, video, name, ext);
+  if (shell) {
+    const pending = isPendingVideo(video);
+    return saveInShell(shell, pending ? video : { type: video.type, file: Promise.resolve(video) }, !pending, name, ext);
+  }
+  const whole = isPendingVideo(video) ? await video.file : video;
   // Only a shell takes a take as it is made.
-  if (isStreamedTake(video)) throw new Error('No shell holds the take');
-  if (typeof win.showSaveFilePicker === 'function') return saveWithPicker(win as Required<SaveFilePicker>, videoBlob(video), name, ext);
-  return download(videoBlob(video), name, win.document);
+  if (isStreamedTake(whole)) throw new Error('No shell holds the take');
+  if (typeof win.showSaveFilePicker === 'function') return saveWithPicker(win as Required<SaveFilePicker>, videoBlob(whole), name, ext);
+  return download(videoBlob(whole), name, win.document);
 }

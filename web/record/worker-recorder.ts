@@ -29,6 +29,8 @@ export interface ActiveRecording {
   stop(): Promise<VideoFile>;
   /** Settles with the error when the recording fails before it is stopped. */
   failure?: Promise<unknown>;
+  /** The file's type, where it is known before the file is whole. */
+  readonly type?: string;
 }
 
 /** What the page needs of a worker; a test gives its own. */
@@ -260,6 +262,7 @@ export async function startWorkerRecording(
   let stopped = false;
 
   return {
+    type: choice.type,
     failure: link.failure.then((error) => {
       if (stopped) return new Promise<never>(() => {});
       quit();

@@ -19,6 +19,7 @@ import type { WorkerLike } from '../record/worker-recorder';
 import { catchTakeSound } from '../record/take-sound';
 import type { AudioTap, AudioTapPoint } from '../record/audio-tap';
 import type { EncodingChoice } from '../record/encodings';
+import type { VideoFile } from '../record/formats';
 import type { ToWorker } from '../record/take-messages';
 
 vi.mock('../platform', async (original) => ({
@@ -223,6 +224,50 @@ describe('recording in the App', () => {
     await waitFor(() => expect(screen.getByRole('status').textContent).toBe('Video saved: /tmp/v.mp4'));
     expect(badges).toEqual([null]);
     expect(document.querySelector('.rec')).toBeNull();
+  });
+
+  type Ending = (finish: (video: VideoFile) => void, fail: (error: unknown) => void) => void;
+  it.each<[string, string, Ending]>([
+    ['is whole', 'Video saved: /tmp/v.mp4', (finish) => finish({ type: 'video/mp4', bytes: new Uint8Array([1]) })],
+    [
+      'fails, with a start that plays',
+      'Video saved: /tmp/v.mp4',
+      (_, fail) => fail(new TakeFailure('No space left on device', { type: 'video/mp4', bytes: new Uint8Array([2]) })),
+    ],
+    ['fails', 'Could not save the video: No space left on device', (_, fail) => fail(new Error('No space left on device'))],
+  ])('a take whose type is known is asked about at once, the badge staying until it %s', async (what, toast, end) => {
+    let finish: (video: VideoFile) => void = () => {};
+    let fail: (e: unknown) => void = () => {};
+    const badges: (string | null)[] = [];
+    const written: unknown[] = [];
+    let answer: (where: string) => void = () => {};
+    const r: RecordingRoads = {
+      supported: () => true,
+      prepare: () => {},
+      start: () => ({
+        type: Promise.resolve('video/mp4'),
+        stop: () => new Promise((resolve, reject) => ((finish = resolve), (fail = reject))),
+        failure: new Promise(() => {}),
+      }),
+      save: async (video) => {
+        badges.push(document.querySelector('.rec')?.textContent ?? null);
+        await new Promise<string>((resolve) => (answer = resolve));
+        if (!('file' in video)) throw new Error('not pending');
+        written.push(await video.file);
+        return '/tmp/v.mp4';
+      },
+    };
+    await mount(r);
+    await togglePlay('Pause');
+    await togglePlay('Play');
+    await waitFor(() => expect(badges).toEqual(['● Finishing the video…']));
+    await act(async () => end(finish, fail));
+    expect(document.querySelector('.rec')).toBeNull();
+    // A failure is told while the dialog is still open.
+    if (what !== 'is whole') await waitFor(() => expect(screen.getByRole('status').textContent).toBe('Could not save the video: No space left on device'));
+    act(() => answer('/tmp/v.mp4'));
+    await waitFor(() => expect(screen.getByRole('status').textContent).toBe(toast));
+    expect(written.length).toBe(toast.startsWith('Video saved') ? 1 : 0);
   });
 
   it('a muxer that cannot start in the recording worker ends the take as failed, while playing goes on', async () => {

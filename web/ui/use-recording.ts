@@ -4,7 +4,7 @@
 
 import { useEffect, useReducer, useRef } from 'react';
 import { TakeFailure, encoderProbe, isVideoRecordingSupported, prepareVideoRecording, saveVideo, startVideoRecorder } from '../record';
-import type { VideoFile, VideoRecorder } from '../record';
+import type { PendingVideo, VideoFile, VideoRecorder } from '../record';
 import { inShell, invoke } from '../platform';
 import type { SaveOutcome } from './messages';
 import type { Settings } from './settings';
@@ -17,7 +17,7 @@ export interface RecordingRoads {
   onSupportChange?(listener: () => void): () => void;
   prepare: typeof prepareVideoRecording;
   start: typeof startVideoRecorder;
-  save(video: VideoFile): Promise<string | null>;
+  save(video: VideoFile | PendingVideo): Promise<string | null>;
 }
 
 export const webViewRecording: RecordingRoads = {
@@ -28,7 +28,7 @@ export const webViewRecording: RecordingRoads = {
   save: (video) => saveVideo(video, inShell ? invoke : null),
 };
 
-async function saved(video: VideoFile, save: RecordingRoads['save']): Promise<SaveOutcome> {
+async function saved(video: VideoFile | PendingVideo, save: RecordingRoads['save']): Promise<SaveOutcome> {
   try {
     const where = await save(video);
     return where === null ? { kind: 'cancelled' } : { kind: 'saved', where };
@@ -43,16 +43,38 @@ async function failedTake(error: unknown, save: RecordingRoads['save'], report: 
   if (error instanceof TakeFailure && error.kept) report(await saved(error.kept, save));
 }
 
-/** `finished` is told once the take's file is whole, before the save asks where it goes. */
+/**
+ * `finished` is told once the take's file is whole. Where the take's type is known before
+ * that, the save asks where it goes at once, while the take is finished; a take that then
+ * fails is told when it does, and the start of it that plays goes where the user chose.
+ */
 export async function stopAndSave(
   recorder: VideoRecorder,
   save: RecordingRoads['save'],
   finished: () => void = () => {},
   report: (outcome: SaveOutcome) => void = () => {},
 ): Promise<SaveOutcome | null> {
+  const stopped = recorder.stop().finally(finished);
+  // Handled below, whichever way the save goes.
+  stopped.catch(() => undefined);
+  const type = (await recorder.type) ?? null;
+  if (type !== null) {
+    const told: unknown[] = [];
+    const file = stopped.catch((error: unknown) => {
+      told.push(error);
+      report({ kind: 'failed', error });
+      if (error instanceof TakeFailure && error.kept) return error.kept;
+      throw error;
+    });
+    // The save finds the failure once the user has answered.
+    file.catch(() => undefined);
+    const outcome = await saved({ type, file }, save);
+    // A failure already told is not told again when the write finds it.
+    return outcome.kind === 'failed' && told.includes(outcome.error) ? null : outcome;
+  }
   let video: VideoFile;
   try {
-    video = await recorder.stop().finally(finished);
+    video = await stopped;
   } catch (error) {
     if (!(error instanceof TakeFailure && error.kept)) return { kind: 'failed', error };
     await failedTake(error, save, report);
