@@ -58,7 +58,8 @@ class UploadTable {
   // Records that the chunk at `offset` arrived whole.
   Status chunk_received(const std::string& owner, const std::string& id, std::size_t offset, std::size_t length);
   // The file for [offset, offset + length) of streamed upload `id` (at most one chunk's
-  // bytes, anywhere), made on its first write; confirmed with stream_received.
+  // bytes, ending at most kStreamStep past the bytes it holds), made on its first write;
+  // confirmed with stream_received.
   Result<std::shared_ptr<BodyFile>> stream_target(const std::string& owner, const std::string& id, std::size_t offset,
                                                   std::size_t length, std::int64_t now_ms);
   // `whole`: the write came whole, else it failed and its bytes do not count as there.
