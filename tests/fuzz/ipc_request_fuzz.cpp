@@ -184,10 +184,10 @@ void check_uploads(FuzzedDataProvider& fdp) {
       }
       case 8: {
         // The page goes, and what it held with it; a late write of it is refused.
-        const std::size_t before = table.size();
         const bool had = table.stream_target(owner, id, 0, 1, now).ok() && table.stream_received(owner, id, 0, 1).ok();
+        const std::size_t before = table.size();
         table.drop_owner(owner);
-        require(table.size() < before + (had ? 1 : 0) || table.size() == 0);
+        require(had ? table.size() < before : table.size() <= before);
         require(!had || !table.stream_target(owner, id, 0, 1, now).ok());
         break;
       }
