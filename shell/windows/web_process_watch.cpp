@@ -86,7 +86,10 @@ void gone_on_commit(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   if (event == WEBKIT_LOAD_COMMITTED) (*static_cast<Gone*>(data))();
 }
 
-void gone_on_end(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) { (*static_cast<Gone*>(data))(); }
+// Ended by the shell itself only at teardown, while the windows are being destroyed: no page comes after it.
+void gone_on_end(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
+  if (reason != WEBKIT_WEB_PROCESS_TERMINATED_BY_API) (*static_cast<Gone*>(data))();
+}
 
 void connect_gone(WebKitWebView* view, GObject* owner, const char* signal, GCallback callback, const Gone& gone) {
   GClosure* closure =

@@ -195,14 +195,16 @@ TEST_F(SaveDialog, ABareNameGetsTheExtensionAndTheQuestionNamesTheFileWritten) {
 
 // A chooser over a window whose page goes (its web process lost, the next document
 // committed) closes and answers none, once, also with the replace question open over it;
-// the view's other loads leave it open, and once it is gone the view's signals reach nothing.
+// the view's other loads and the shell's own ending of its process at teardown leave it
+// open, and once it is gone the view's signals reach nothing.
 TEST_F(SaveDialog, AChooserOverAPageThatGoesClosesAndAnswersNone) {
-  enum class Went { still_loading, lost, committed, lost_while_asked };
+  enum class Went { still_loading, ended_by_the_shell, lost, committed, lost_while_asked };
   const struct {
     const char* why;
     Went went;
   } cases[] = {
       {"a load that commits nothing yet", Went::still_loading},
+      {"its web process ended by the shell at teardown", Went::ended_by_the_shell},
       {"its web process lost", Went::lost},
       {"a new document committed", Went::committed},
       {"lost while the replace question is open", Went::lost_while_asked},
@@ -212,6 +214,8 @@ TEST_F(SaveDialog, AChooserOverAPageThatGoesClosesAndAnswersNone) {
       g_signal_emit_by_name(view, "load-changed", WEBKIT_LOAD_COMMITTED);
     else if (went == Went::still_loading)
       g_signal_emit_by_name(view, "load-changed", WEBKIT_LOAD_STARTED);
+    else if (went == Went::ended_by_the_shell)
+      g_signal_emit_by_name(view, "web-process-terminated", WEBKIT_WEB_PROCESS_TERMINATED_BY_API);
     else
       g_signal_emit_by_name(view, "web-process-terminated", WEBKIT_WEB_PROCESS_CRASHED);
   };
@@ -235,7 +239,7 @@ TEST_F(SaveDialog, AChooserOverAPageThatGoesClosesAndAnswersNone) {
     }
     go(view, c.went);
     pump();
-    const bool stays = c.went == Went::still_loading;
+    const bool stays = c.went == Went::still_loading || c.went == Went::ended_by_the_shell;
     EXPECT_EQ(chooser_dialogs().size(), stays ? 1u : 0u) << c.why;
     EXPECT_TRUE(questions().empty()) << c.why;
     EXPECT_EQ(answers.count, stays ? 0 : 1) << c.why;
