@@ -20,7 +20,7 @@ check() {  # $1: label, $2: what the handler must get, $3: what the web view mus
   local profile="$CASE_TMP/$label"
   local record="$CASE_TMP/$label.environ"
   mkdir -p "$profile/data/applications" "$profile/config"
-  # The handler's own process environment as it was started, whole, then its name.
+  # The handler's process environment as it was started, whole.
   cat >"$CASE_TMP/$label-handler" <<SH
 #!/bin/sh
 cat /proc/\$\$/environ >"$record.part" && mv "$record.part" "$record"
