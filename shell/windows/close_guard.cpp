@@ -73,8 +73,8 @@ void CloseGuard::show(const CloseTexts& texts) {
   if (fetch_bound_) g_source_remove(std::exchange(fetch_bound_, 0));
   if (auto fetch = std::move(fetch_)) g_cancellable_cancel(fetch.get());
   waiting_texts_ = texts;
-  GtkWidget* q = gtk_message_dialog_new(parent_, GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_WARNING,
-                                        GTK_BUTTONS_NONE, "%s", texts.question.c_str());
+  GtkWidget* q = gtk_message_dialog_new(parent_, GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_WARNING, GTK_BUTTONS_NONE,
+                                        "%s", texts.question.c_str());
   gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(q), "%s", texts.detail.c_str());
   gtk_dialog_add_button(GTK_DIALOG(q), texts.give_up.c_str(), kCloseGiveUp);
   gtk_dialog_add_button(GTK_DIALOG(q), texts.wait.c_str(), kCloseWait);
@@ -83,6 +83,9 @@ void CloseGuard::show(const CloseTexts& texts) {
     const char* title = gtk_window_get_title(parent_);
     if (title) gtk_window_set_title(GTK_WINDOW(q), title);
   }
+  // Modal while it asks, over an open save dialog too; a wait lets go of both windows,
+  // so the user can still place the take or stop the playing.
+  gtk_window_set_modal(GTK_WINDOW(q), TRUE);
   gtk_widget_set_name(q, kCloseQuestionName);
   g_signal_connect(q, "response", G_CALLBACK(&CloseGuard::on_response), this);
   g_signal_connect(q, "destroy", G_CALLBACK(&CloseGuard::on_question_destroyed), this);
@@ -100,6 +103,7 @@ void CloseGuard::on_response(GtkDialog* dialog, gint response, gpointer self) {
   }
   if (response == kCloseWait) {
     guard->phase_ = Phase::kWaiting;
+    gtk_window_set_modal(GTK_WINDOW(dialog), FALSE);
     g_object_set(dialog, "text", guard->waiting_texts_.waiting.c_str(), "secondary-text", nullptr, nullptr);
     if (GtkWidget* wait = gtk_dialog_get_widget_for_response(dialog, kCloseWait)) gtk_widget_hide(wait);
     return;

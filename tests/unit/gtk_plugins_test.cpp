@@ -359,6 +359,7 @@ TEST_P(CloseQuestion, AsksOnlyWhileATakeIsUnsavedAndEndsAsAnswered) {
     GtkWidget* q = shown_now[0];
     const CloseTexts english = english_close_texts();
     EXPECT_EQ(text_of(q, "text"), english.question);
+    EXPECT_TRUE(gtk_window_get_modal(GTK_WINDOW(q)));
     EXPECT_FALSE(g.ended) << "ended while the take is not saved and nobody answered";
     // A second close while it asks: the same one question.
     g.guard.request(7, nullptr, nullptr);
@@ -373,6 +374,7 @@ TEST_P(CloseQuestion, AsksOnlyWhileATakeIsUnsavedAndEndsAsAnswered) {
     if (c.answer == Then::kWait) {
       ASSERT_EQ(asked().size(), 1u) << "a wait shows that it waits";
       EXPECT_EQ(text_of(q, "text"), english.waiting);
+      EXPECT_FALSE(gtk_window_get_modal(GTK_WINDOW(q))) << "a wait must leave the save dialog and the window usable";
       EXPECT_FALSE(gtk_widget_get_visible(gtk_dialog_get_widget_for_response(GTK_DIALOG(q), kCloseWait)));
       EXPECT_TRUE(gtk_widget_get_visible(gtk_dialog_get_widget_for_response(GTK_DIALOG(q), kCloseGiveUp)));
       EXPECT_FALSE(g.ended);
