@@ -66,11 +66,10 @@ Plugin fs() {
       inv.reject("the application handle is not available");
       return true;
     }
-    // Counted from the dispatch on, when the body has already left the upload table, so a
-    // close never sees the take in neither place.
-    auto mark = std::make_unique<UnsavedMark>(Unsaved::kWrite);
-    app->spawn([mark = std::shared_ptr<UnsavedMark>(std::move(mark)),
-                moved = std::make_shared<Invocation>(std::move(inv))]() mutable {
+    // Counted from the dispatch on, where the body has just left the upload table: a close
+    // finds the take in the one or the other, also while the write waits for the pool.
+    auto mark = std::make_shared<UnsavedMark>(Unsaved::kWrite);
+    app->spawn([mark, moved = std::make_shared<Invocation>(std::move(inv))]() mutable {
       moved->answer(write_file(*moved));
       mark.reset();
     });
