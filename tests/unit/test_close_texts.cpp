@@ -36,21 +36,21 @@ const std::string kAll =
 
 INSTANTIATE_TEST_SUITE_P(
     Pages, CloseTextsFromPage,
-    ::testing::Values(
-        Case{"All", kAll, {"Das Video", "Wenn", "Warten", "Ohne", "Sobald"}},
-        Case{"SomeMissing", R"({"closeWait":"Warten"})", {"Q", "D", "Warten", "G", "…"}},
-        Case{"NotStringsOrEmpty", R"({"closeUnsaved":3,"closeWait":"","closeGiveUp":null,"closeWaiting":["x"]})",
-             kOwn},
-        Case{"TooLong", R"({"closeUnsaved":")" + std::string(601, 'x') + R"("})", kOwn},
-        Case{"LongestTaken", R"({"closeUnsaved":")" + std::string(600, 'x') + R"("})",
-             {std::string(600, 'x'), "D", "W", "G", "…"}},
-        // A page with no texts (an older one, a browser tab) gives null; a broken one, anything.
-        Case{"Null", "null", kOwn}, Case{"NotJson", "{closeWait:", kOwn}, Case{"Array", R"(["Warten"])", kOwn},
-        Case{"Empty", "", kOwn},
-        // Buttons read underscores as mnemonics; the page's text is shown as written.
-        Case{"Underscores",
-             R"({"closeUnsaved":"a_b","closeWait":"_Wait","closeGiveUp":"x__y"})",
-             {"a_b", "D", "__Wait", "x____y", "…"}}),
+    ::testing::Values(Case{"All", kAll, {"Das Video", "Wenn", "Warten", "Ohne", "Sobald"}},
+                      Case{"SomeMissing", R"({"closeWait":"Warten"})", {"Q", "D", "Warten", "G", "…"}},
+                      Case{"NotStringsOrEmpty",
+                           R"({"closeUnsaved":3,"closeWait":"","closeGiveUp":null,"closeWaiting":["x"]})", kOwn},
+                      Case{"TooLong", R"({"closeUnsaved":")" + std::string(601, 'x') + R"("})", kOwn},
+                      Case{"LongestTaken",
+                           R"({"closeUnsaved":")" + std::string(600, 'x') + R"("})",
+                           {std::string(600, 'x'), "D", "W", "G", "…"}},
+                      // A page with no texts (an older one, a browser tab) gives null; a broken one, anything.
+                      Case{"Null", "null", kOwn}, Case{"NotJson", "{closeWait:", kOwn},
+                      Case{"Array", R"(["Warten"])", kOwn}, Case{"Empty", "", kOwn},
+                      // Buttons read underscores as mnemonics; the page's text is shown as written.
+                      Case{"Underscores",
+                           R"({"closeUnsaved":"a_b","closeWait":"_Wait","closeGiveUp":"x__y"})",
+                           {"a_b", "D", "__Wait", "x____y", "…"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
