@@ -9,6 +9,7 @@
 #include "shell/plugins/allowed_paths.hpp"
 #include "shell/plugins/page_scripts.hpp"
 #include "shell/plugins/published.hpp"
+#include "shell/plugins/unsaved_work.hpp"
 
 namespace brevino::shell::plugins {
 namespace {
@@ -141,7 +142,10 @@ Plugin dialog() {
     auto* shell_app = dynamic_cast<App*>(app);
     GtkWindow* parent = shell_app ? shell_app->window(inv.request().window_label) : nullptr;
     Responder responder = inv.responder();
-    backend(*request, parent, [responder, paths, request = *request](std::optional<std::string> chosen) {
+    // Until it answers, a close asks first: the take it places is not saved yet.
+    auto open = std::make_shared<UnsavedMark>(Unsaved::kSaveDialog);
+    backend(*request, parent, [responder, paths, request = *request, open](std::optional<std::string> chosen) mutable {
+      open.reset();
       if (!chosen) {
         responder.resolve(nullptr);
         return;
