@@ -9,7 +9,7 @@ bool quit(shell::Invocation& invocation) {
     invocation.reject("the application handle is not available");
     return true;
   }
-  app->exit(0);
+  app->close(0);  // as the window's close button: a take not saved yet is asked about
   invocation.resolve(nullptr);
   return true;
 }

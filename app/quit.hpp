@@ -6,8 +6,9 @@
 
 namespace brevino::app {
 
-// Handles exactly "quit" (four bytes, case-sensitive): asks the shell to exit with
-// status 0 and answers null. Any other name: not handled (the shell answers
+// Handles exactly "quit" (four bytes, case-sensitive): asks the shell to close with
+// status 0, as closing the main window does (a take not saved yet is asked about first),
+// and answers null. Any other name: not handled (the shell answers
 // "Command <name> not found"). Without an application handle: answers an error.
 bool quit(shell::Invocation& invocation);
 

@@ -1,16 +1,16 @@
 #include "startup/factory.hpp"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "app/embedded_assets.hpp"
 #include "app/quit.hpp"
 #include "keyring/credential_commands.hpp"
+#include "shell/plugins/launch_environment.hpp"
 #include "shell/plugins/published.hpp"
 #include "startup/encoder_rank.hpp"
 #include "startup/placard_slot.hpp"
+#include "startup/web_view_environment.hpp"
 
 namespace brevino::app {
 
@@ -26,37 +26,17 @@ std::optional<std::string_view> env_either(const char* versioned, const char* pl
   return v ? v : env(plain);
 }
 
-Status choose_h264_encoder() {
+}  // namespace
+
+// Each variable is set through the record of the program's own variables, so that what the
+// opener launches gets the desktop's value back.
+Status prepare_environment() {
   const auto folders =
       plugin_folders(env_either("GST_PLUGIN_PATH_1_0", "GST_PLUGIN_PATH"),
                      env_either("GST_PLUGIN_SYSTEM_PATH_1_0", "GST_PLUGIN_SYSTEM_PATH"), BREVINO_GST_PLUGIN_DIR);
-  const auto value = encoder_rank_value(env("GST_PLUGIN_FEATURE_RANK"), openh264_in(folders));
-  if (value && ::setenv("GST_PLUGIN_FEATURE_RANK", value->c_str(), 1) != 0)
-    return make_error(std::string("failed to set environment variable `GST_PLUGIN_FEATURE_RANK` to `") + *value +
-                      "`: " + std::strerror(errno));
+  for (const auto& setting : web_view_environment(&env, openh264_in(folders)))
+    if (auto st = shell::plugins::set_own_variable(setting.name, setting.value); !st) return st;
   return ok_status();
-}
-
-}  // namespace
-
-Status prepare_environment() {
-  struct Default {
-    const char* name;
-    const char* value;
-  };
-  // The page's live script heap is small (about 22 MB) and the program plays for hours. With the
-  // generational collector, objects that live a few seconds (sounding voices, a frame's drawing
-  // state) are promoted and then wait, with the native memory behind them, for a rare full
-  // collection: the web process grew several MB a minute in looped playback. Whole collections
-  // of this heap take about 25 ms, mostly concurrent, about once a minute.
-  constexpr Default kDefaults[] = {{"WEBKIT_DISABLE_DMABUF_RENDERER", "1"}, {"JSC_useGenerationalGC", "0"}};
-  for (const auto& d : kDefaults) {
-    if (std::getenv(d.name) != nullptr) continue;
-    if (::setenv(d.name, d.value, 1) != 0)
-      return make_error(std::string("failed to set environment variable `") + d.name + "` to `" + d.value +
-                        "`: " + std::strerror(errno));
-  }
-  return choose_h264_encoder();
 }
 
 namespace {

@@ -11,9 +11,9 @@
 
 namespace brevino::app {
 
-// WEBKIT_DISABLE_DMABUF_RENDERER is set to "1" and JSC_useGenerationalGC to "0" when
-// not set at all; a set value (even empty) is kept. Error: "failed to set environment
-// variable ...". GST_PLUGIN_FEATURE_RANK gets the H.264 encoder rule (encoder_rank.hpp).
+// The web view's environment (web_view_environment.hpp), set in this process's own; each
+// change is remembered, so that launched programs get the user's values back
+// (shell/plugins/launch_environment.hpp). Error: "failed to set environment variable ...".
 Status prepare_environment();
 
 // The builder with the plugins dialog, fs, opener, placard and the application's

@@ -23,6 +23,8 @@
 #include "shell/ipc/link.hpp"
 #include "shell/plugins/event_bus.hpp"
 #include "shell/plugins/published.hpp"
+#include "shell/plugins/unsaved_work.hpp"
+#include "shell/windows/close_guard.hpp"
 #include "shell/windows/plain_window.hpp"
 #include "shell/windows/theme.hpp"
 #include "shell/windows/web_process_watch.hpp"
@@ -56,6 +58,7 @@ struct App::Impl {
   std::vector<std::unique_ptr<NativeWindow>> windows;
   std::unique_ptr<ThemeFollower> theme;
   PageLoadHook page_load_hook;
+  std::unique_ptr<CloseGuard> close_guard;
   int exit_code = 0;
   bool exit_requested = false;
   bool loop_running = false;
@@ -185,6 +188,10 @@ Result<std::unique_ptr<App>> Builder::build(std::unique_ptr<config::AppContext> 
       gtk_settings_get_default(),
       main_config != cfg.app.windows.end() ? main_config->theme : std::optional<config::WindowConfig::Theme>());
 
+  im.close_guard = std::make_unique<CloseGuard>(CloseGuard::Hooks{[raw_app] { return raw_app->takes_unsaved(); },
+                                                                  [raw_app](int code) { raw_app->exit(code); },
+                                                                  [] { plugins::abandon_writes(); }});
+
   // The plugins' setup steps, in registration order.
   for (auto& p : all) {
     if (!p.setup) continue;
@@ -214,6 +221,23 @@ void App::exit(int code) {
     std::_Exit(code);
   }
   if (impl_->loop_running) post_to_main([] { gtk_main_quit(); });
+}
+
+void App::close(int code) {
+  if (!on_main_thread()) {
+    post_to_main([this, code] { close(code); });
+    return;
+  }
+  if (impl_->exit_requested || impl_->loop_ended || !impl_->loop_running) {
+    exit(code);
+    return;
+  }
+  impl_->close_guard->request(code, window(config::kMainWindowLabel), webview(config::kMainWindowLabel));
+}
+
+bool App::takes_unsaved() const {
+  return impl_->channel.uploads.size() > 0 || plugins::unsaved_count(plugins::Unsaved::kSaveDialog) > 0 ||
+         plugins::unsaved_count(plugins::Unsaved::kWrite) > 0;
 }
 
 void App::spawn(std::function<void()> task) { impl_->pool->spawn(std::move(task)); }
@@ -271,6 +295,13 @@ void App::run() {
     if (im.page_load_hook && w->label() == config::kMainWindowLabel)
       g_signal_connect(w->view(), "load-changed", G_CALLBACK(load_changed_cb), this);
     watch_web_process(*w, [this](int status) { exit(status); });
+    // The main window's close button does what a quit does: an unsaved take is asked about.
+    if (w->label() == config::kMainWindowLabel)
+      w->hold_close([this] {
+        if (!takes_unsaved()) return false;
+        close(0);
+        return true;
+      });
     w->show_and_load();
   }
   if (!im.exit_requested) {
@@ -279,6 +310,7 @@ void App::run() {
     im.loop_running = false;
   }
   im.loop_ended = true;
+  im.close_guard.reset();
   // Tear the windows down so that the web view's processes end, then end the process.
   for (auto& w : im.windows) w.reset();
   im.windows.clear();

@@ -67,6 +67,12 @@ class App final : public AppHandle {
   [[noreturn]] void run();
 
   void exit(int code) override;
+  // Closing the main window comes here too. While a take is not saved (an upload the
+  // page is sending, a save dialog not answered, a write under way) it asks whether to
+  // wait for it or give it up; else it exits at once.
+  void close(int code) override;
+  // Whether a take is not saved yet, as the shell itself sees it.
+  bool takes_unsaved() const;
   void spawn(std::function<void()> task) override;
   ManagedState& state() override;
   const config::AppContext& context() const override;

@@ -42,6 +42,9 @@ class AppHandle {
   virtual ~AppHandle() = default;
   // Posts an exit request with `code` to the event loop.
   virtual void exit(int code) = 0;
+  // Ends the application as closing its main window does: while a take is not saved
+  // yet, the user is asked first. Without windows, the same as exit.
+  virtual void close(int code) { exit(code); }
   // Runs `task` on the task pool.
   virtual void spawn(std::function<void()> task) = 0;
   virtual ManagedState& state() = 0;

@@ -9,6 +9,7 @@
 #include "shell/plugins/allowed_paths.hpp"
 #include "shell/plugins/page_scripts.hpp"
 #include "shell/plugins/published.hpp"
+#include "shell/plugins/unsaved_work.hpp"
 #include "shell/windows/web_process_watch.hpp"
 
 namespace brevino::shell::plugins {
@@ -148,30 +149,34 @@ Plugin dialog() {
     auto* shell_app = dynamic_cast<App*>(app);
     GtkWindow* parent = shell_app ? shell_app->window(inv.request().window_label) : nullptr;
     Responder responder = inv.responder();
+    // Until it answers, a close asks first: the take it places is not saved yet.
+    auto open = std::make_shared<UnsavedMark>(Unsaved::kSaveDialog);
     // An answer that comes after the asking page went allows no path and goes to no one.
     auto gone = std::make_shared<bool>(false);
     auto asking = std::make_shared<GObjectPtr<GObject>>(adopt(G_OBJECT(g_object_new(G_TYPE_OBJECT, nullptr))));
     if (WebKitWebView* view = shell_app ? shell_app->webview(inv.request().window_label) : nullptr)
       on_page_gone(view, asking->get(), [gone] { *gone = true; });
-    backend(*request, parent, [responder, paths, request = *request, gone, asking](std::optional<std::string> chosen) {
-      if (*gone) {
-        responder.reject("the page that asked is gone");
-        return;
-      }
-      if (!chosen) {
-        responder.resolve(nullptr);
-        return;
-      }
-      // Whatever answered (the chooser, or a harness in its place), a bare name gets the
-      // take's extension here, so the name written is the one handed back.
-      const auto path = std::optional<std::string>(with_default_extension(*chosen, request));
-      // What the user chose becomes writable for the rest of this run.
-      if (!paths->allow(*path)) {
-        responder.reject("the chosen path \"" + *path + "\" is not an absolute file path");
-        return;
-      }
-      responder.resolve(*path);
-    });
+    backend(*request, parent,
+            [responder, paths, request = *request, open, gone, asking](std::optional<std::string> chosen) mutable {
+              open.reset();
+              if (*gone) {
+                responder.reject("the page that asked is gone");
+                return;
+              }
+              if (!chosen) {
+                responder.resolve(nullptr);
+                return;
+              }
+              // Whatever answered (the chooser, or a harness in its place), a bare name gets the
+              // take's extension here, so the name written is the one handed back.
+              const auto path = std::optional<std::string>(with_default_extension(*chosen, request));
+              // What the user chose becomes writable for the rest of this run.
+              if (!paths->allow(*path)) {
+                responder.reject("the chosen path \"" + *path + "\" is not an absolute file path");
+                return;
+              }
+              responder.resolve(*path);
+            });
     return true;
   };
   auto setup = [](AppHandle& app) -> Status {

@@ -1,11 +1,13 @@
 // The file-system plugin. It writes only to paths the user chose in the save dialog
 // during this run, and writes a file whole or not at all.
+#include <memory>
 #include <string>
 
 #include "shell/files/atomic_write.hpp"
 #include "shell/files/body_file.hpp"
 #include "shell/plugins/allowed_paths.hpp"
 #include "shell/plugins/published.hpp"
+#include "shell/plugins/unsaved_work.hpp"
 #include "shell/plugins/write_request.hpp"
 
 namespace brevino::shell::plugins {
@@ -55,14 +57,29 @@ IpcReply write(Invocation&) { return IpcReply::failure("unknown file handle: no 
 
 Plugin fs() {
   CommandRouter r;
-  r.async("write_file", &write_file);
   r.sync("open", &open);
   r.sync("write", &write);
+  InvokeHandler handler = [others = std::move(r).build()](Invocation& inv) -> bool {
+    if (inv.command() != "write_file") return others(inv);
+    AppHandle* app = inv.app();
+    if (!app) {
+      inv.reject("the application handle is not available");
+      return true;
+    }
+    // Counted from the dispatch on, where the body has just left the upload table: a close
+    // finds the take in the one or the other, also while the write waits for the pool.
+    auto mark = std::make_shared<UnsavedMark>(Unsaved::kWrite);
+    app->spawn([mark, moved = std::make_shared<Invocation>(std::move(inv))]() mutable {
+      moved->answer(write_file(*moved));
+      mark.reset();
+    });
+    return true;
+  };
   auto setup = [](AppHandle& app) -> Status {
     app.state().manage(AllowedPaths{});
     return ok_status();
   };
-  return Plugin{"fs", "", std::move(r).build(), std::move(setup)};
+  return Plugin{"fs", "", std::move(handler), std::move(setup)};
 }
 
 }  // namespace brevino::shell::plugins

@@ -11,6 +11,7 @@
 #include "shell/core/gobject_ptr.hpp"
 #include "shell/plugins/allowed_paths.hpp"
 #include "shell/plugins/file_manager.hpp"
+#include "shell/plugins/launch_environment.hpp"
 #include "shell/plugins/page_scripts.hpp"
 #include "shell/plugins/published.hpp"
 #include "shell/plugins/url_scope.hpp"
@@ -48,6 +49,14 @@ bool open_url(Invocation& inv) {
   GdkDisplay* display = gdk_display_get_default();
   auto context = display ? adopt(G_APP_LAUNCH_CONTEXT(gdk_display_get_app_launch_context(display)))
                          : adopt(g_app_launch_context_new());
+  // The handler (a browser, often WebKit- or GStreamer-based itself) runs with the desktop's
+  // environment, not with what this program set for its own web view.
+  for (const auto& variable : own_variables_for_launched()) {
+    if (variable.value)
+      g_app_launch_context_setenv(context.get(), variable.name.c_str(), variable.value->c_str());
+    else
+      g_app_launch_context_unsetenv(context.get(), variable.name.c_str());
+  }
   g_app_info_launch_default_for_uri_async(text.c_str(), context.get(), nullptr, &launched,
                                           new Responder(inv.responder()));
   return true;

@@ -108,6 +108,17 @@ gboolean NativeWindow::on_state_event(GtkWidget*, GdkEventWindowState* event, gp
   return FALSE;  // the toolkit's own handling goes on
 }
 
+void NativeWindow::hold_close(std::function<bool()> hold) {
+  if (!window_ || close_hold_) return;
+  close_hold_ = std::move(hold);
+  g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete_event), this);
+}
+
+gboolean NativeWindow::on_delete_event(GtkWidget*, GdkEvent*, gpointer self) {
+  auto* w = static_cast<NativeWindow*>(self);
+  return w->close_hold_ && w->close_hold_() ? TRUE : FALSE;
+}
+
 void NativeWindow::show_and_load() {
   if (!window_) return;
   if (config_.maximized) gtk_window_maximize(GTK_WINDOW(window_));

@@ -40,9 +40,14 @@ class NativeWindow {
   // the window manager, another program).
   void report_fullscreen(std::function<void(const Json&)> sink);
 
+  // From now on a close of the window (its close button, the window manager) first asks
+  // `hold`: true keeps the window open, and `hold` has taken the close over.
+  void hold_close(std::function<bool()> hold);
+
  private:
   NativeWindow() = default;
   static gboolean on_state_event(GtkWidget*, GdkEventWindowState* event, gpointer self);
+  static gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer self);
   std::string label_;
   std::string start_url_;
   GtkWidget* window_ = nullptr;    // a toplevel, owned by the toolkit until destroyed
@@ -51,6 +56,7 @@ class NativeWindow {
   GObjectPtr<GdkPixbuf> icon_;
   config::WindowConfig config_;
   std::function<void(const Json&)> state_sink_;
+  std::function<bool()> close_hold_;
 };
 
 }  // namespace brevino::shell

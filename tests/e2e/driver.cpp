@@ -32,6 +32,7 @@
 #include "shell/ipc/ipc_message.hpp"
 #include "shell/ipc/link.hpp"
 #include "shell/plugins/dialog.hpp"
+#include "shell/windows/close_guard.hpp"
 #include "startup/factory.hpp"
 
 namespace fs = std::filesystem;
@@ -50,6 +51,7 @@ struct Options {
   std::optional<config::WindowConfig::Theme> theme;
   std::string memory_log;
   std::string close_while_writing;          // a folder: close the window once a write's temporary file shows there
+  int close_answer = 0;                     // --close-answer: the answer to the close question (0: none)
   int window_width = 0, window_height = 0;  // --window-size: the main window's size in place of the configured one
   std::vector<std::pair<std::string, std::string>> plugin_sections;  // plugin name, JSON file
   int load_timeout_s = 60;
@@ -87,6 +89,7 @@ void usage() {
                "                           [--ipc-key] [--bridge-world] [--windows] [--clicks] [--keys] [--requests]\n"
                "                           [--plugin-section NAME=FILE.json]... [--account-origin ORIGIN]\n"
                "                           [--theme light|dark] [--close-while-writing DIR] [--window-size WxH]\n"
+               "                           [--close-answer wait|give-up]\n"
                "                           SCRIPT.js...\n";
 }
 
@@ -133,6 +136,9 @@ bool parse_args(int argc, char** argv, Options& o) {
       if (!value(o.memory_log)) return false;
     } else if (a == "--close-while-writing") {
       if (!value(o.close_while_writing)) return false;
+    } else if (a == "--close-answer") {
+      if (!value(v) || (v != "wait" && v != "give-up")) return false;
+      o.close_answer = v == "wait" ? shell::kCloseWait : shell::kCloseGiveUp;
     } else if (a == "--window-size") {
       if (!value(v) || std::sscanf(v.c_str(), "%dx%d", &o.window_width, &o.window_height) != 2) return false;
     } else if (a == "--windows") {
@@ -502,6 +508,39 @@ gboolean close_while_writing(gpointer) {
   return G_SOURCE_CONTINUE;
 }
 
+// --close-answer: the question a close asks while a take is not saved is answered as
+// soon as it shows; what it said goes to standard error as "close question: {JSON}",
+// and after a wait what it says then as "close waiting: TEXT".
+std::string text_property(GObject* object, const char* name) {
+  gchar* raw = nullptr;
+  g_object_get(object, name, &raw, nullptr);
+  shell::GCharPtr text(raw);
+  return text ? text.get() : "";
+}
+
+gboolean answer_close_question(gpointer) {
+  GtkWidget* question = nullptr;
+  GList* all = gtk_window_list_toplevels();
+  for (GList* l = all; l && !question; l = l->next)
+    if (gtk_widget_get_visible(GTK_WIDGET(l->data)) &&
+        g_strcmp0(gtk_widget_get_name(GTK_WIDGET(l->data)), shell::kCloseQuestionName) == 0)
+      question = GTK_WIDGET(l->data);
+  g_list_free(all);
+  if (!question) return G_SOURCE_CONTINUE;
+  shell::Json told = {{"text", text_property(G_OBJECT(question), "text")},
+                      {"detail", text_property(G_OBJECT(question), "secondary-text")},
+                      {"buttons", shell::Json::array()}};
+  for (int response : {shell::kCloseGiveUp, shell::kCloseWait})
+    if (GtkWidget* b = gtk_dialog_get_widget_for_response(GTK_DIALOG(question), response))
+      told["buttons"].push_back(gtk_button_get_label(GTK_BUTTON(b)) ? gtk_button_get_label(GTK_BUTTON(b)) : "");
+  std::cerr << "close question: " << told.dump() << std::endl;
+  gtk_dialog_response(GTK_DIALOG(question), g.opt.close_answer);
+  // A wait keeps the question up, telling that it waits.
+  if (g.opt.close_answer == shell::kCloseWait)
+    std::cerr << "close waiting: " << text_property(G_OBJECT(question), "text") << std::endl;
+  return G_SOURCE_REMOVE;
+}
+
 void register_reply_handler(const char* name, GCallback handler) {
   WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(g.app->webview("main"));
   g_signal_connect(manager, (std::string("script-message-with-reply-received::") + name).c_str(), handler, nullptr);
@@ -813,6 +852,19 @@ int main(int argc, char** argv) {
   // --close-while-writing DIR: the main window is closed, as its close button does, as soon as
   // a write's temporary file (.brevino-*.part) shows in DIR; "closed while writing" tells it.
   if (!g.opt.close_while_writing.empty()) g_timeout_add(5, close_while_writing, nullptr);
+  // --close-answer: the close question is answered as it shows, and a script may close the
+  // main window as its close button does: brevinoDriverClose.postMessage(null).
+  if (g.opt.close_answer) {
+    g_timeout_add(20, answer_close_question, nullptr);
+    WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(g.app->webview("main"));
+    g_signal_connect(manager, "script-message-received::brevinoDriverClose",
+                     G_CALLBACK(+[](WebKitUserContentManager*, WebKitJavascriptResult*, gpointer) {
+                       std::cerr << "closing the window" << std::endl;
+                       if (GtkWindow* w = g.app->window("main")) gtk_window_close(w);
+                     }),
+                     nullptr);
+    webkit_user_content_manager_register_script_message_handler(manager, "brevinoDriverClose");
+  }
   // --window-size WxH: the benchmarks' full-screen size where no window manager makes one.
   if (g.opt.window_width > 0 && g.opt.window_height > 0)
     gtk_window_resize(g.app->window("main"), g.opt.window_width, g.opt.window_height);

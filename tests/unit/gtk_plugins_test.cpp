@@ -15,6 +15,9 @@
 #include "shell/core/gobject_ptr.hpp"
 #include "shell/plugins/dialog.hpp"
 #include "shell/plugins/file_manager.hpp"
+#include "shell/plugins/published.hpp"
+#include "shell/plugins/unsaved_work.hpp"
+#include "shell/windows/close_guard.hpp"
 #include "shell/windows/theme.hpp"
 
 namespace {
@@ -359,3 +362,166 @@ TEST(FileManager, ShowItemsGetsTheFileUrisAndAMissingFileManagerIsAnError) {
 }
 
 }  // namespace
+
+// A close while a take is not saved: the question, its answers, and when it ends.
+namespace close_question {
+
+struct Guarded {
+  bool unsaved = true;
+  std::optional<int> ended;
+  int given_up = 0;
+  CloseGuard guard{
+      CloseGuard::Hooks{[this] { return unsaved; }, [this](int code) { ended = code; }, [this] { ++given_up; }}};
+};
+
+std::vector<GtkWidget*> asked() {
+  std::vector<GtkWidget*> out;
+  for (GtkWidget* q : questions())
+    if (g_strcmp0(gtk_widget_get_name(q), kCloseQuestionName) == 0) out.push_back(q);
+  return out;
+}
+
+std::string text_of(GtkWidget* q, const char* property) {
+  gchar* raw = nullptr;
+  g_object_get(q, property, &raw, nullptr);
+  GCharPtr text(raw);
+  return text ? text.get() : "";
+}
+
+enum class Then { kNothing, kWait, kGiveUp, kDismiss };
+
+struct Case {
+  const char* name;
+  bool unsaved;      // at the close
+  Then answer;       // what the user does
+  bool saved_later;  // the take is saved afterwards
+  bool question;     // a question showed
+  bool ends;         // the program ends in the end
+  int given_up;      // what was under way was stopped
+};
+
+class CloseQuestion : public ::testing::TestWithParam<Case> {
+ protected:
+  void SetUp() override {
+    if (!gtk_init_check(nullptr, nullptr)) GTEST_SKIP() << "no display";
+  }
+  void TearDown() override {
+    for (GtkWidget* q : asked()) gtk_widget_destroy(q);
+  }
+};
+
+TEST_P(CloseQuestion, AsksOnlyWhileATakeIsUnsavedAndEndsAsAnswered) {
+  const Case& c = GetParam();
+  Guarded g;
+  g.unsaved = c.unsaved;
+  g.guard.request(7, nullptr, nullptr);
+  pump();
+  const auto shown_now = asked();
+  ASSERT_EQ(shown_now.size(), c.question ? 1u : 0u);
+  if (c.question) {
+    GtkWidget* q = shown_now[0];
+    const CloseTexts english = english_close_texts();
+    EXPECT_EQ(text_of(q, "text"), english.question);
+    EXPECT_TRUE(gtk_window_get_modal(GTK_WINDOW(q)));
+    EXPECT_FALSE(g.ended) << "ended while the take is not saved and nobody answered";
+    // A second close while it asks: the same one question.
+    g.guard.request(7, nullptr, nullptr);
+    pump();
+    EXPECT_EQ(asked().size(), 1u);
+    const int response = c.answer == Then::kWait      ? kCloseWait
+                         : c.answer == Then::kGiveUp  ? kCloseGiveUp
+                         : c.answer == Then::kDismiss ? GTK_RESPONSE_DELETE_EVENT
+                                                      : 0;
+    if (response) gtk_dialog_response(GTK_DIALOG(q), response);
+    pump();
+    if (c.answer == Then::kWait) {
+      ASSERT_EQ(asked().size(), 1u) << "a wait shows that it waits";
+      EXPECT_EQ(text_of(q, "text"), english.waiting);
+      EXPECT_FALSE(gtk_window_get_modal(GTK_WINDOW(q))) << "a wait must leave the save dialog and the window usable";
+      EXPECT_FALSE(gtk_widget_get_visible(gtk_dialog_get_widget_for_response(GTK_DIALOG(q), kCloseWait)));
+      EXPECT_TRUE(gtk_widget_get_visible(gtk_dialog_get_widget_for_response(GTK_DIALOG(q), kCloseGiveUp)));
+      EXPECT_FALSE(g.ended);
+    }
+  }
+  if (c.saved_later) {
+    g.unsaved = false;
+    for (int i = 0; i < 4; ++i) pump();  // past the guard's look at it
+  }
+  EXPECT_EQ(g.ended.has_value(), c.ends);
+  if (c.ends) {
+    EXPECT_EQ(*g.ended, 7);
+    EXPECT_TRUE(asked().empty());
+  }
+  EXPECT_EQ(g.given_up, c.given_up);
+  if (c.answer == Then::kDismiss) {
+    EXPECT_TRUE(asked().empty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Closes, CloseQuestion,
+    ::testing::Values(Case{"NothingUnsavedEndsAtOnce", false, Then::kNothing, false, false, true, 0},
+                      Case{"SavedBeforeAnyAnswerEnds", true, Then::kNothing, true, true, true, 0},
+                      Case{"NoAnswerKeepsItOpen", true, Then::kNothing, false, true, false, 0},
+                      Case{"WaitEndsOnceSaved", true, Then::kWait, true, true, true, 0},
+                      Case{"WaitHoldsWhileUnsaved", true, Then::kWait, false, true, false, 0},
+                      Case{"GiveUpEndsAtOnceAndStopsTheWrites", true, Then::kGiveUp, false, true, true, 1},
+                      Case{"DismissedCallsTheCloseOff", true, Then::kDismiss, true, true, false, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// What the shell sees as unsaved: a save dialog from the request until it answers, and a
+// write from its dispatch (the body has left the upload table then) until it has run.
+struct Handle : AppHandle {
+  std::vector<std::function<void()>> spawned;
+  ManagedState managed;
+  void exit(int) override {}
+  void spawn(std::function<void()> task) override { spawned.push_back(std::move(task)); }
+  ManagedState& state() override { return managed; }
+  const brevino::config::AppContext& context() const override { throw std::logic_error("no context"); }
+};
+
+Invocation invocation(Handle& app, const std::string& command, Json args, std::optional<IpcReply>& got) {
+  IpcRequest r;
+  r.command = "plugin:x|" + command;
+  r.args = std::move(args);
+  r.window_label = "main";
+  return Invocation(std::move(r),
+                    Responder([&got](IpcReply reply) { got = std::move(reply); }, [](std::function<void()> f) { f(); }),
+                    &app, command);
+}
+
+TEST(Unsaved, ASaveDialogCountsUntilItAnswers) {
+  Handle app;
+  Plugin p = dialog();
+  ASSERT_TRUE(p.setup(app));
+  SaveAnswer held;
+  app.state().try_get<SaveDialogSlot>()->replace(
+      [&held](const SaveDialogRequest&, GtkWindow*, SaveAnswer answer) { held = std::move(answer); });
+  std::optional<IpcReply> got;
+  auto inv = invocation(app, "save", Json{{"options", Json::object()}}, got);
+  const std::size_t before = unsaved_count(Unsaved::kSaveDialog);
+  ASSERT_TRUE(p.invoke_handler(inv));
+  EXPECT_EQ(unsaved_count(Unsaved::kSaveDialog), before + 1);
+  ASSERT_TRUE(held);
+  held(std::nullopt);
+  EXPECT_EQ(unsaved_count(Unsaved::kSaveDialog), before);
+  EXPECT_TRUE(got.has_value());
+}
+
+TEST(Unsaved, AWriteCountsFromItsDispatchUntilItHasRun) {
+  Handle app;
+  Plugin p = plugins::fs();
+  ASSERT_TRUE(p.setup(app));
+  std::optional<IpcReply> got;
+  auto inv = invocation(app, "write_file", Json::object(), got);
+  const std::size_t before = unsaved_count(Unsaved::kWrite);
+  ASSERT_TRUE(p.invoke_handler(inv));
+  ASSERT_EQ(app.spawned.size(), 1u);
+  EXPECT_EQ(unsaved_count(Unsaved::kWrite), before + 1) << "a write waiting for the pool is not counted";
+  app.spawned[0]();
+  EXPECT_EQ(unsaved_count(Unsaved::kWrite), before);
+  ASSERT_TRUE(got.has_value());
+  EXPECT_FALSE(got->ok);  // no path header: refused, and counted off all the same
+}
+
+}  // namespace close_question

@@ -16,7 +16,13 @@ struct FakeApp : shell::AppHandle {
   std::optional<int> exit_code;
   std::vector<std::function<void()>> spawned;
   shell::ManagedState managed;
+  std::optional<int> close_code;
   void exit(int code) override { exit_code = code; }
+  // The shell's close asks first while a take is not saved, then exits.
+  void close(int code) override {
+    close_code = code;
+    exit(code);
+  }
   void spawn(std::function<void()> task) override { spawned.push_back(std::move(task)); }
   shell::ManagedState& state() override { return managed; }
   const config::AppContext& context() const override { throw std::logic_error("no context"); }
@@ -72,6 +78,11 @@ TEST_F(Fixture, QuitExitsWithZeroAndAnswersNull) {
   EXPECT_TRUE(r.ok);
   EXPECT_TRUE(r.value.is_null());
   EXPECT_EQ(app.exit_code, 0);
+}
+
+TEST_F(Fixture, QuitClosesAsTheWindowDoesSoAnUnsavedTakeIsAskedAbout) {
+  EXPECT_TRUE(call("quit").ok);
+  EXPECT_EQ(app.close_code, 0);
 }
 
 TEST_F(Fixture, QuitWithExtraArgumentsBehavesTheSame) {

@@ -13,6 +13,8 @@ export {
   openShellUpload,
   setAppFullscreen,
   quitApp,
+  shareCloseTexts,
+  CLOSE_TEXT_KEYS,
   openExternal,
   usableScreenSize,
   suppressZoomGestures,

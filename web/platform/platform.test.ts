@@ -1,6 +1,7 @@
 // @vitest-environment jsdom
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import link from '../../shell/ipc/link.json';
+import { LanguageTables } from '../locales';
 
 type Platform = typeof import('./platform');
 
@@ -193,6 +194,34 @@ describe('setAppFullscreen', () => {
     define(document.documentElement, 'requestFullscreen', request);
     define(document, 'fullscreenElement', null);
     await expect(platform.setAppFullscreen(true)).resolves.toBeUndefined();
+  });
+});
+
+describe('shareCloseTexts', () => {
+  afterEach(() => {
+    delete bridgeHolder()[link.closeTextsGlobal];
+  });
+
+  it.each(Object.keys(LanguageTables))('hands the shell every text of its close question in %s', async (code) => {
+    const { platform } = await load({ ua: UA.linux, bridge: true });
+    const table = LanguageTables[code];
+    platform.shareCloseTexts((key) => String(table[key]));
+    const shared = bridgeHolder()[link.closeTextsGlobal] as Record<string, unknown>;
+    // The shell reads these names; each must be a text of the table, not a missing key.
+    expect(Object.keys(shared).sort()).toEqual([...platform.CLOSE_TEXT_KEYS].sort());
+    for (const key of platform.CLOSE_TEXT_KEYS) {
+      expect(typeof table[key]).toBe('string');
+      expect(shared[key]).toBe(table[key]);
+    }
+  });
+
+  it('replaces the texts when the language changes, and the page cannot change them in place', async () => {
+    const { platform } = await load({ ua: UA.linux, bridge: true });
+    platform.shareCloseTexts((key) => `en ${key}`);
+    platform.shareCloseTexts((key) => `de ${key}`);
+    const shared = bridgeHolder()[link.closeTextsGlobal] as Record<string, string>;
+    expect(shared.closeWait).toBe('de closeWait');
+    expect(Object.isFrozen(shared)).toBe(true);
   });
 });
 

@@ -115,6 +115,20 @@ export function quitApp(): void {
   }
 }
 
+/** The message keys of the question the shell asks when a close would cut a take short. */
+export const CLOSE_TEXT_KEYS = ['closeUnsaved', 'closeUnsavedDetail', 'closeWait', 'closeGiveUp', 'closeWaiting'] as const;
+
+/**
+ * Hands the shell the words of its close question in the interface language; call it
+ * again when the language changes. The shell reads them when it asks, so a hung page
+ * costs it only its own English.
+ */
+export function shareCloseTexts(translate: (key: string) => string): void {
+  if (typeof window === 'undefined') return;
+  const texts = Object.fromEntries(CLOSE_TEXT_KEYS.map((key) => [key, translate(key)]));
+  (window as unknown as Record<string, unknown>)[link.closeTextsGlobal] = Object.freeze(texts);
+}
+
 /** Opens a URL in the system browser (shell) or a new tab (browser); never rejects. */
 export async function openExternal(url: string): Promise<void> {
   try {

@@ -2,7 +2,8 @@
 # clicking another field 0.2 s after the last key: every letter is in the first field
 # (Website), none in the clicked one (Piece title), and none acted as a shortcut (the text
 # ends in "mln-mln": M flips the metronome, L opens the loop dialog, N flips the lanes).
-# On a busy machine keys reach the page well after the click: they still belong to Website.
+# The page is held busy from the first key until after the click, as on a busy machine, so
+# the keys reach the page well after the click: they still belong to Website.
 set -uo pipefail
 profile="$CASE_TMP/profile"
 mkdir -p "$profile"
@@ -29,7 +30,17 @@ play.click();
 if (!(await until(() => play.getAttribute('aria-label') === 'Pause', 30000))) return 'the demo did not play';
 window.__title = field('Piece title').value;
 window.__keys = 0;
-window.addEventListener('keydown', () => window.__keys++, true);
+window.__late = 0;
+let pressedAt = -Infinity;
+window.addEventListener('pointerdown', (e) => { pressedAt = Math.max(pressedAt, e.timeStamp); }, true);
+window.addEventListener('keydown', (e) => {
+  window.__keys++;
+  // Typed before the click, handled after it.
+  if (e.timeStamp < pressedAt) window.__late++;
+  // The page's thread held at the first key, as a loaded machine holds it: the web view keeps
+  // the keys typed meanwhile and hands them over one at a time, the click going ahead of them.
+  if (window.__keys === 1) for (const end = performance.now() + 8000; performance.now() < end;);
+}, true);
 field('Website').focus();
 const r = field('Piece title').getBoundingClientRect();
 return { x: Math.round(r.x + r.width / 2), y: Math.round(r.y + r.height / 2) };
@@ -49,8 +60,9 @@ const acted = {
 };
 const fields = { site: field('Website').value, stored: site(), title: field('Piece title').value };
 if (play.getAttribute('aria-label') === 'Pause') play.click();
-const ok = allKeys && clicked && fields.site === window.__text && fields.stored === window.__text && fields.title === window.__title && !Object.values(acted).some(Boolean);
-return ok || { allKeys, keys: window.__keys, clicked, fields, titleBefore: window.__title, acted };
+const late = window.__late > 0;
+const ok = late && allKeys && clicked && fields.site === window.__text && fields.stored === window.__text && fields.title === window.__title && !Object.values(acted).some(Boolean);
+return ok || { late: window.__late, allKeys, keys: window.__keys, clicked, fields, titleBefore: window.__title, acted };
 JS
 
 out="$("$DRIVER" --profile "$profile" "$CASE_TMP/store.js" 2>"$CASE_TMP/driver.log")"

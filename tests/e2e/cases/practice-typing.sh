@@ -1,7 +1,9 @@
 # Typing into the settings panel with real keys, as fast as a quick typist (20 keys a
 # second), then closing the panel at once with a real click: the field holds all 40
 # letters, and none of them acted as a shortcut (the text ends in "mln-mln": M flips
-# the metronome, L opens the loop dialog, N flips the lanes).
+# the metronome, L opens the loop dialog, N flips the lanes). The page is held busy from the
+# first key until after the click, as on a busy machine, so the other keys reach it only after
+# the panel closed: they still belong to the field.
 set -uo pipefail
 profile="$CASE_TMP/profile"
 mkdir -p "$profile"
@@ -25,7 +27,17 @@ await until(() => website() && !website().disabled, 30000);
 const field = website();
 if (!field || field.disabled) return 'the Website field is not there to type into';
 window.__keys = 0;
-window.addEventListener('keydown', () => window.__keys++, true);
+window.__late = 0;
+let pressedAt = -Infinity;
+window.addEventListener('pointerdown', (e) => { pressedAt = Math.max(pressedAt, e.timeStamp); }, true);
+window.addEventListener('keydown', (e) => {
+  window.__keys++;
+  // Typed before the click, handled after it.
+  if (e.timeStamp < pressedAt) window.__late++;
+  // The page's thread held at the first key, as a loaded machine holds it: the web view keeps
+  // the keys typed meanwhile and hands them over one at a time, the click going ahead of them.
+  if (window.__keys === 1) for (const end = performance.now() + 8000; performance.now() < end;);
+}, true);
 field.focus();
 const close = $('.settings-head .icon-button').getBoundingClientRect();
 return { x: Math.round(close.x + close.width / 2), y: Math.round(close.y + close.height / 2) };
@@ -38,8 +50,9 @@ const closed = await until(() => !$('.settings'), 10000);
 await wait(300);
 const s = JSON.parse(localStorage.getItem('brevino.settings') || '{}');
 const acted = { metronome: s.metronome !== false, lanes: s.lanes !== true, loopDialog: !!$('.loop-dialog'), loopButton: !!$('.toggle.pending, .toggle.on[title^="A–B"]') };
-const ok = allKeys && closed && site() === window.__text && !Object.values(acted).some(Boolean);
-return ok || { allKeys, keys: window.__keys, closed, site: site(), acted };
+const late = window.__late > 0;
+const ok = late && allKeys && closed && site() === window.__text && !Object.values(acted).some(Boolean);
+return ok || { late: window.__late, allKeys, keys: window.__keys, closed, site: site(), acted };
 JS
 
 out="$("$DRIVER" --profile "$profile" "$CASE_TMP/store.js" 2>"$CASE_TMP/driver.log")"

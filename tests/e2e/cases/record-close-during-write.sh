@@ -1,5 +1,5 @@
-# Closing the window while a large file is being written: the program waits for the
-# write (within its bound) and ends; the chosen file is there whole, no temporary .part
+# Closing the window while a large file is being written: the program asks whether to
+# wait for it, is told to wait, waits for the write and ends; the chosen file is there whole, no temporary .part
 # file is left in the folder, and the write's reply, which comes after the window is gone,
 # never reaches WebKit off the main thread (the test build ends the program if it does).
 # Then the program is killed while the body is still arriving: nothing of it is left anywhere.
@@ -27,10 +27,11 @@ close_during_write() {  # road, profile
   rm -rf "$out" && mkdir -p "$out"
   local started=$SECONDS status
   "$DRIVER" --profile "$2" --script-timeout 100 --save-answer "$target" --close-while-writing "$out" \
-    "$CASE_TMP/write.js" >"$CASE_TMP/out" 2>"$CASE_TMP/err"
+    --close-answer wait "$CASE_TMP/write.js" >"$CASE_TMP/out" 2>"$CASE_TMP/err"
   status=$?
   echo "$1: driver exit $status after $((SECONDS - started)) s: $(cat "$CASE_TMP/out")"
   grep -q 'closed while writing' "$CASE_TMP/err" || fail "$1: the window was never closed during the write: $(tail -n 5 "$CASE_TMP/err")"
+  grep -q '^close question: ' "$CASE_TMP/err" || fail "$1: the close did not ask about the write under way"
   ! grep 'off the main thread' "$CASE_TMP/err" || fail "$1: a reply was sent off the main thread"
   [ "$status" -eq 0 ] || fail "$1: the program ended with status $status: $(tail -n 5 "$CASE_TMP/err")"
   leftover="$(find "$out" -name '.brevino-*.part')"

@@ -40,6 +40,19 @@ for _ in $(seq 1 600); do [ -s "$CASE_TMP/out" ] && break; sleep 0.2; done
 before="$(web_process)"
 [ -n "$before" ] || { echo "no web process"; kill "$pid"; exit 1; }
 kill -9 $before
+# The page must come back and the scripts after the loss end; a driver still waiting for the
+# page well past what a loaded machine needs has lost it for good (the runner's own limit
+# would only stop the case without saying why).
+deadline=$((SECONDS + 150))
+while kill -0 "$pid" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do sleep 0.2; done
+if kill -0 "$pid" 2>/dev/null; then
+  echo "the page did not come back within 150 s of the loss of web process $before"
+  for c in $(pgrep -P "$pid" 2>/dev/null); do kill "$c" 2>/dev/null || true; done
+  kill "$pid" 2>/dev/null || true
+  wait || true
+  cat "$CASE_TMP/out"; tail -n 5 "$CASE_TMP/err"
+  exit 1
+fi
 status=0
 wait "$pid" || status=$?
 wait
