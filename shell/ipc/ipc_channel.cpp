@@ -16,6 +16,7 @@
 #include "shell/ipc/bridge.hpp"
 #include "shell/ipc/ipc_message.hpp"
 #include "shell/ipc/link.hpp"
+#include "shell/windows/web_process_watch.hpp"
 
 namespace brevino::shell {
 namespace {
@@ -416,6 +417,13 @@ void attach_script_channel(WebKitUserContentManager* manager, WebKitWebView* vie
                                                               link::kBridgeWorld, own_pages, nullptr);
   webkit_user_content_manager_add_script(manager, script);
   webkit_user_script_unref(script);
+  // A take's upload goes with its page: no one can name it any more.
+  on_page_gone(view, nullptr, [channel, view] {
+    const auto label = channel->label_of(view);
+    if (!label) return;
+    channel->uploads.drop_owner(*label);
+    watch_expiry(channel);
+  });
 }
 
 }  // namespace brevino::shell

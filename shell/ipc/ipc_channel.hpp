@@ -23,7 +23,8 @@ struct IpcChannel {
   // Dispatches a request; the sink is called once on the main thread.
   std::function<void(IpcRequest, Responder::Sink)> dispatch;
   // Chunked raw bodies being received (the ipc scheme's upload requests), and the timer
-  // that drops the idle ones. The application gives it its folders.
+  // that drops the idle ones; a web view's page going drops its own at once
+  // (attach_script_channel). The application gives it its folders.
   UploadTable uploads{link::kUploadChunk, {}};
   guint expiry_timer = 0;
   ~IpcChannel() {
@@ -39,7 +40,8 @@ void register_ipc_scheme(WebKitWebContext* context, IpcChannel* channel);
 Result<std::string> script_message_text(JSCValue* value);
 
 // Registers the bridge's message handler on a web view's content manager, in the
-// bridge's script world, and the courier that alone posts to it.
+// bridge's script world, and the courier that alone posts to it; the view's uploads go
+// with each page it drops.
 void attach_script_channel(WebKitUserContentManager* manager, WebKitWebView* view, IpcChannel* channel);
 
 }  // namespace brevino::shell

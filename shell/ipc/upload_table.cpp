@@ -22,14 +22,32 @@ void UploadTable::erase(std::map<Key, Upload>::iterator it) {
   uploads_.erase(it);
 }
 
+std::size_t UploadTable::Upload::stored() const {
+  std::size_t n = received;
+  for (const auto& [start, end] : covered) n += end - start;
+  return n;
+}
+
+bool UploadTable::retired(const Key& key) const { return retired_.contains(key); }
+
+void UploadTable::drop_owner(const std::string& owner) {
+  for (auto it = uploads_.lower_bound({owner, std::string()}); it != uploads_.end() && it->first.first == owner;) {
+    const auto next = std::next(it);
+    if (retired_.insert(it->first).second) retired_order_.push_back(it->first);
+    erase(it);
+    it = next;
+  }
+  while (retired_order_.size() > kMaxRetired) {
+    retired_.erase(retired_order_.front());
+    retired_order_.pop_front();
+  }
+}
+
 std::vector<HeldUpload> UploadTable::others(const Upload* except) const {
   std::vector<HeldUpload> out;
   for (const auto& [key, up] : uploads_) {
     if (&up == except || !up.file) continue;
-    std::size_t stored = up.received;
-    if (up.streamed)
-      for (const auto& [start, end] : up.covered) stored += end - start;
-    out.push_back({up.file->device(), up.declared, stored});
+    out.push_back({up.file->device(), up.declared, up.stored()});
   }
   return out;
 }
@@ -38,9 +56,7 @@ Status UploadTable::admit(std::uint64_t device, std::uint64_t free, std::size_t 
   auto open = others(except);
   if (except && except->file) {
     // Its own bytes still to come count like anyone's; `wanted` is what it adds.
-    std::size_t stored = 0;
-    for (const auto& [start, end] : except->covered) stored += end - start;
-    open.push_back({except->file->device(), except->declared, stored});
+    open.push_back({except->file->device(), except->declared, except->stored()});
   }
   return room_for(device, free, wanted, open, held_limit_);
 }
@@ -73,6 +89,7 @@ Result<std::shared_ptr<BodyFile>> UploadTable::chunk_target(const std::string& o
   if (offset % chunk_ != 0 || length != std::min(chunk_, total - offset))
     return make_error("invalid upload: a chunk out of its place");
   const auto key = std::make_pair(owner, id);
+  if (retired(key)) return make_error("invalid upload: its page is gone");
   auto it = uploads_.find(key);
   if (it == uploads_.end()) {
     expire(now_ms);
@@ -132,8 +149,13 @@ Result<std::shared_ptr<BodyFile>> UploadTable::stream_target(const std::string& 
   if (length == 0 || length > chunk_ || offset > kMaxTotal || length > kMaxTotal - offset)
     return make_error("invalid upload: chunk out of range");
   const auto key = std::make_pair(owner, id);
+  if (retired(key)) return make_error("invalid upload: its page is gone");
+  const std::size_t end = offset + length;
+  const auto too_far = [end](std::size_t stored) { return end - std::min(end, stored) > kStreamStep; };
+  const auto far_error = [] { return make_error("invalid upload: a write far past what the upload holds"); };
   auto it = uploads_.find(key);
   if (it == uploads_.end()) {
+    if (too_far(0)) return far_error();
     expire(now_ms);
     if (uploads_.size() >= kMaxUploads) return make_error("invalid upload: too many uploads at once");
     auto file = BodyFile::create_growing(folders_, [this, length](std::uint64_t device, std::uint64_t free) {
@@ -146,10 +168,11 @@ Result<std::shared_ptr<BodyFile>> UploadTable::stream_target(const std::string& 
     it = uploads_.emplace(key, std::move(up)).first;
   } else if (!it->second.streamed) {
     return make_error("invalid upload: not a streamed upload");
+  } else if (too_far(it->second.stored())) {
+    return far_error();
   }
   Upload& up = it->second;
   up.touched_ms = now_ms;
-  const std::size_t end = offset + length;
   if (end > up.declared) {
     // A step more than it reaches now, else (near the bound or a full disk) what this write needs.
     auto free = up.file->free_bytes();

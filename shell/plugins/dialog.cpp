@@ -10,6 +10,7 @@
 #include "shell/plugins/page_scripts.hpp"
 #include "shell/plugins/published.hpp"
 #include "shell/plugins/unsaved_work.hpp"
+#include "shell/windows/web_process_watch.hpp"
 
 namespace brevino::shell::plugins {
 namespace {
@@ -117,9 +118,15 @@ void gtk_save_dialog(const SaveDialogRequest& request, GtkWindow* parent, SaveAn
     gtk_file_chooser_add_filter(chooser, filter);
   }
   // The answer lives as long as the dialog; the response hands it on exactly once.
+  auto* pending = new PendingSave{std::move(answer), request};
   g_signal_connect_data(
-      widget, "response", G_CALLBACK(on_response), new PendingSave{std::move(answer), request},
+      widget, "response", G_CALLBACK(on_response), pending,
       [](gpointer p, GClosure*) { delete static_cast<PendingSave*>(p); }, static_cast<GConnectFlags>(0));
+  // A chooser left over a page that went (a reload, a lost web process) asks for no one.
+  GtkWidget* child = parent ? gtk_bin_get_child(GTK_BIN(parent)) : nullptr;
+  if (child && WEBKIT_IS_WEB_VIEW(child))
+    on_page_gone(WEBKIT_WEB_VIEW(child), G_OBJECT(widget),
+                 [widget, pending] { answer_and_close(widget, pending, std::nullopt); });
   gtk_widget_show(widget);
 }
 
@@ -144,22 +151,32 @@ Plugin dialog() {
     Responder responder = inv.responder();
     // Until it answers, a close asks first: the take it places is not saved yet.
     auto open = std::make_shared<UnsavedMark>(Unsaved::kSaveDialog);
-    backend(*request, parent, [responder, paths, request = *request, open](std::optional<std::string> chosen) mutable {
-      open.reset();
-      if (!chosen) {
-        responder.resolve(nullptr);
-        return;
-      }
-      // Whatever answered (the chooser, or a harness in its place), a bare name gets the
-      // take's extension here, so the name written is the one handed back.
-      const auto path = std::optional<std::string>(with_default_extension(*chosen, request));
-      // What the user chose becomes writable for the rest of this run.
-      if (!paths->allow(*path)) {
-        responder.reject("the chosen path \"" + *path + "\" is not an absolute file path");
-        return;
-      }
-      responder.resolve(*path);
-    });
+    // An answer that comes after the asking page went allows no path and goes to no one.
+    auto gone = std::make_shared<bool>(false);
+    auto asking = std::make_shared<GObjectPtr<GObject>>(adopt(G_OBJECT(g_object_new(G_TYPE_OBJECT, nullptr))));
+    if (WebKitWebView* view = shell_app ? shell_app->webview(inv.request().window_label) : nullptr)
+      on_page_gone(view, asking->get(), [gone] { *gone = true; });
+    backend(*request, parent,
+            [responder, paths, request = *request, open, gone, asking](std::optional<std::string> chosen) mutable {
+              open.reset();
+              if (*gone) {
+                responder.reject("the page that asked is gone");
+                return;
+              }
+              if (!chosen) {
+                responder.resolve(nullptr);
+                return;
+              }
+              // Whatever answered (the chooser, or a harness in its place), a bare name gets the
+              // take's extension here, so the name written is the one handed back.
+              const auto path = std::optional<std::string>(with_default_extension(*chosen, request));
+              // What the user chose becomes writable for the rest of this run.
+              if (!paths->allow(*path)) {
+                responder.reject("the chosen path \"" + *path + "\" is not an absolute file path");
+                return;
+              }
+              responder.resolve(*path);
+            });
     return true;
   };
   auto setup = [](AppHandle& app) -> Status {

@@ -80,7 +80,32 @@ void on_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason
 
 void free_watch(gpointer data, GClosure*) { delete static_cast<Watch*>(data); }
 
+using Gone = std::function<void()>;
+
+void gone_on_commit(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  if (event == WEBKIT_LOAD_COMMITTED) (*static_cast<Gone*>(data))();
+}
+
+// Ended by the shell itself only at teardown, while the windows are being destroyed: no page comes after it.
+void gone_on_end(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
+  if (reason != WEBKIT_WEB_PROCESS_TERMINATED_BY_API) (*static_cast<Gone*>(data))();
+}
+
+void connect_gone(WebKitWebView* view, GObject* owner, const char* signal, GCallback callback, const Gone& gone) {
+  GClosure* closure =
+      g_cclosure_new(callback, new Gone(gone), [](gpointer p, GClosure*) { delete static_cast<Gone*>(p); });
+  // Invalidated, and so disconnected, when the owner goes.
+  if (owner) g_object_watch_closure(owner, closure);
+  g_signal_connect_closure(view, signal, closure, FALSE);
+}
+
 }  // namespace
+
+void on_page_gone(WebKitWebView* view, GObject* owner, std::function<void()> gone) {
+  if (!view || !gone) return;
+  connect_gone(view, owner, "load-changed", G_CALLBACK(gone_on_commit), gone);
+  connect_gone(view, owner, "web-process-terminated", G_CALLBACK(gone_on_end), gone);
+}
 
 void watch_web_process(const NativeWindow& window, std::function<void(int)> give_up) {
   if (!window.view() || !window.window()) return;

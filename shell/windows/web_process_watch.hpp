@@ -18,4 +18,11 @@ inline constexpr int kWebProcessLostStatus = 101;
 // error dialog is closed.
 void watch_web_process(const NativeWindow& window, std::function<void(int status)> give_up);
 
+// Calls `gone` each time the page in `view` goes: its web process ends (but for the
+// shell's own ending of it at teardown), or its main frame commits a new document (a
+// reload, the page loaded again after a loss). What the page
+// left with the shell (its uploads, a dialog it opened) is no one's from then on. Only
+// while `owner` lives, when one is given (the handler goes with it); else while the view does.
+void on_page_gone(WebKitWebView* view, GObject* owner, std::function<void()> gone);
+
 }  // namespace brevino::shell

@@ -115,7 +115,7 @@ void check_uploads(FuzzedDataProvider& fdp) {
     const std::string& owner = owners[fdp.ConsumeBool() ? 1 : 0];
     const std::string id = std::to_string(fdp.ConsumeIntegralInRange<int>(0, 20));
     now += fdp.ConsumeIntegralInRange<std::int64_t>(0, 200'000);
-    switch (fdp.ConsumeIntegralInRange<int>(0, 7)) {
+    switch (fdp.ConsumeIntegralInRange<int>(0, 8)) {
       case 0: {
         const std::size_t total = fdp.ConsumeIntegralInRange<std::size_t>(0, 1 << 16);
         // Mostly chunks in their place, sometimes anything at all.
@@ -180,6 +180,15 @@ void check_uploads(FuzzedDataProvider& fdp) {
         const std::size_t length = fdp.ConsumeIntegralInRange<std::size_t>(0, 1 << 16);
         auto body = table.take_stream(owner, id, length);
         if (body) require((*body)->size() == length && length > 0 && !(*body)->growing());
+        break;
+      }
+      case 8: {
+        // The page goes, and what it held with it; a late write of it is refused.
+        const bool had = table.stream_target(owner, id, 0, 1, now).ok() && table.stream_received(owner, id, 0, 1).ok();
+        const std::size_t before = table.size();
+        table.drop_owner(owner);
+        require(had ? table.size() < before : table.size() <= before);
+        require(!had || !table.stream_target(owner, id, 0, 1, now).ok());
         break;
       }
     }

@@ -3,6 +3,7 @@
 // under Xvfb, and without a display the dialog tests skip.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
 
 #include <atomic>
 #include <filesystem>
@@ -191,6 +192,68 @@ TEST_F(SaveDialog, ABareNameGetsTheExtensionAndTheQuestionNamesTheFileWritten) {
     EXPECT_EQ(answers.path, (dir_ / "take.mp4").string()) << row.typed;
     EXPECT_TRUE(chooser_dialogs().empty());
     EXPECT_TRUE(questions().empty());
+    for (const auto& e : fs::directory_iterator(dir_)) fs::remove(e.path());
+  }
+}
+
+// A chooser over a window whose page goes (its web process lost, the next document
+// committed) closes and answers none, once, also with the replace question open over it;
+// the view's other loads and the shell's own ending of its process at teardown leave it
+// open, and once it is gone the view's signals reach nothing.
+TEST_F(SaveDialog, AChooserOverAPageThatGoesClosesAndAnswersNone) {
+  enum class Went { still_loading, ended_by_the_shell, lost, committed, lost_while_asked };
+  const struct {
+    const char* why;
+    Went went;
+  } cases[] = {
+      {"a load that commits nothing yet", Went::still_loading},
+      {"its web process ended by the shell at teardown", Went::ended_by_the_shell},
+      {"its web process lost", Went::lost},
+      {"a new document committed", Went::committed},
+      {"lost while the replace question is open", Went::lost_while_asked},
+  };
+  const auto go = [](WebKitWebView* view, Went went) {
+    if (went == Went::committed)
+      g_signal_emit_by_name(view, "load-changed", WEBKIT_LOAD_COMMITTED);
+    else if (went == Went::still_loading)
+      g_signal_emit_by_name(view, "load-changed", WEBKIT_LOAD_STARTED);
+    else if (went == Went::ended_by_the_shell)
+      g_signal_emit_by_name(view, "web-process-terminated", WEBKIT_WEB_PROCESS_TERMINATED_BY_API);
+    else
+      g_signal_emit_by_name(view, "web-process-terminated", WEBKIT_WEB_PROCESS_CRASHED);
+  };
+  for (const auto& c : cases) {
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    auto* view = WEBKIT_WEB_VIEW(webkit_web_view_new());
+    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+    Answers answers;
+    touch(dir_ / "take.mp4");
+    SaveDialogRequest request{std::nullopt, (dir_ / "take.mp4").string(), {{"Video", {"mp4"}}}};
+    gtk_save_dialog(request, GTK_WINDOW(window), [&answers](std::optional<std::string> p) {
+      ++answers.count;
+      answers.path = std::move(p);
+    });
+    pump();
+    ASSERT_EQ(chooser_dialogs().size(), 1u) << c.why;
+    if (c.went == Went::lost_while_asked) {
+      gtk_dialog_response(GTK_DIALOG(chooser_dialogs()[0]), GTK_RESPONSE_ACCEPT);
+      for (int i = 0; i < 40 && questions().empty(); ++i) pump();
+      ASSERT_EQ(questions().size(), 1u) << c.why;
+    }
+    go(view, c.went);
+    pump();
+    const bool stays = c.went == Went::still_loading || c.went == Went::ended_by_the_shell;
+    EXPECT_EQ(chooser_dialogs().size(), stays ? 1u : 0u) << c.why;
+    EXPECT_TRUE(questions().empty()) << c.why;
+    EXPECT_EQ(answers.count, stays ? 0 : 1) << c.why;
+    EXPECT_EQ(answers.path, std::nullopt) << c.why;
+    for (GtkWidget* d : chooser_dialogs()) gtk_widget_destroy(d);
+    pump();
+    go(view, Went::lost);
+    go(view, Went::committed);
+    pump();
+    EXPECT_EQ(answers.count, stays ? 0 : 1) << c.why;
+    gtk_widget_destroy(window);
     for (const auto& e : fs::directory_iterator(dir_)) fs::remove(e.path());
   }
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -366,4 +367,171 @@ TEST_F(Uploads, AStreamedBodyWaitsLongerForItsCommand) {
   t.expire(UploadTable::kStreamExpiryMs + 1);
   EXPECT_EQ(t.size(), 0u);
   EXPECT_EQ(left_behind(), std::vector<std::string>{});
+}
+
+namespace {
+
+// What a page left in the table when it went.
+enum class Left { chunked, streamed, chunk_being_read, write_being_read };
+
+bool being_read(Left l) { return l == Left::chunk_being_read || l == Left::write_being_read; }
+
+std::string id_of(const char* prefix, std::size_t i) {
+  char id[32];
+  std::snprintf(id, sizeof id, "%s%zu", prefix, i);
+  return id;
+}
+
+}  // namespace
+
+// A page that goes takes every upload of its own with it at once, beside another view's
+// that stays: its files close (one that a write still being read holds closes when that
+// write lets go), its room and its slots are free, and what was being read neither counts
+// nor brings its upload back, nor can a late request of that page begin one anew.
+TEST_F(Uploads, APageThatGoesTakesItsUploadsWithIt) {
+  const struct {
+    const char* why;
+    std::vector<Left> left;
+  } cases[] = {
+      {"a chunked body half sent", {Left::chunked}},
+      {"a take", {Left::streamed}},
+      {"a take whose write is being read", {Left::write_being_read}},
+      {"a chunk being read", {Left::chunk_being_read}},
+      {"one of each", {Left::chunked, Left::streamed, Left::write_being_read, Left::chunk_being_read}},
+      {"every slot but the other view's", std::vector<Left>(UploadTable::kMaxUploads - 1, Left::write_being_read)},
+  };
+  for (const auto& c : cases) {
+    UploadTable t = table(4);
+    ASSERT_TRUE(t.chunk_target("other", "kept", 8, 0, 4, 0).ok()) << c.why;
+    std::vector<int> fds;
+    std::vector<std::shared_ptr<BodyFile>> reading;
+    for (std::size_t i = 0; i < c.left.size(); ++i) {
+      const std::string id = id_of("p", i);
+      std::shared_ptr<BodyFile> file;
+      if (c.left[i] == Left::chunked || c.left[i] == Left::chunk_being_read) {
+        file = t.chunk_target("main", id, 12, 4, 4, 0).value();
+        ASSERT_TRUE(file->fill(4, 4, reader("4567")).ok()) << c.why;
+        if (c.left[i] == Left::chunked) {
+          ASSERT_TRUE(t.chunk_received("main", id, 4, 4).ok()) << c.why;
+        }
+      } else {
+        file = t.stream_target("main", id, 0, 4, 0).value();
+        ASSERT_TRUE(file->fill(0, 4, reader("take")).ok()) << c.why;
+        ASSERT_TRUE(t.stream_received("main", id, 0, 4).ok()) << c.why;
+        if (c.left[i] == Left::write_being_read) file = t.stream_target("main", id, 4, 4, 0).value();
+      }
+      fds.push_back(file->fd());
+      if (being_read(c.left[i])) reading.push_back(std::move(file));
+    }
+    ASSERT_EQ(t.size(), 1 + c.left.size()) << c.why;
+    if (c.left.size() + 1 == UploadTable::kMaxUploads) {
+      EXPECT_FALSE(put_stream(t, "more", 0, "take")) << c.why;
+    }
+
+    t.drop_owner("main");
+
+    EXPECT_EQ(t.size(), 1u) << c.why;
+    EXPECT_EQ(t.held(), 8u) << c.why;
+    for (std::size_t i = 0; i < c.left.size(); ++i) EXPECT_EQ(is_open(fds[i]), being_read(c.left[i])) << c.why << i;
+    for (std::size_t i = 0, r = 0; i < c.left.size(); ++i) {
+      const std::string id = id_of("p", i);
+      if (c.left[i] == Left::write_being_read) {
+        ASSERT_TRUE(reading[r++]->fill(4, 4, reader("more")).ok()) << c.why;
+        EXPECT_FALSE(t.stream_received("main", id, 4, 4).ok()) << c.why;
+      } else if (c.left[i] == Left::chunk_being_read) {
+        ++r;
+        EXPECT_FALSE(t.chunk_received("main", id, 4, 4).ok()) << c.why;
+      }
+      EXPECT_FALSE(t.take_stream("main", id, 4).ok()) << c.why;
+      EXPECT_FALSE(t.take("main", id).ok()) << c.why;
+      EXPECT_FALSE(t.stream_target("main", id, 0, 4, 0).ok()) << c.why;
+      EXPECT_FALSE(t.chunk_target("main", id, 12, 0, 4, 0).ok()) << c.why;
+    }
+    EXPECT_EQ(t.size(), 1u) << c.why;
+    EXPECT_EQ(t.held(), 8u) << c.why;
+    reading.clear();
+    for (int fd : fds) EXPECT_FALSE(is_open(fd)) << c.why;
+    // The page's next document has every slot but the other view's.
+    for (std::size_t i = 1; i < UploadTable::kMaxUploads; ++i)
+      EXPECT_TRUE(put_stream(t, id_of("next", i), 0, "take")) << c.why << ": slot " << i;
+    EXPECT_EQ(t.held(), 8 + (UploadTable::kMaxUploads - 1) * UploadTable::kStreamStep) << c.why;
+    t.drop_owner("other");
+    EXPECT_EQ(t.size(), UploadTable::kMaxUploads - 1) << c.why;  // the other view's page alone went
+  }
+  EXPECT_EQ(left_behind(), std::vector<std::string>{});
+}
+
+// A take that fits the bound once fits it again after a page that held one like it went.
+TEST_F(Uploads, APageThatGoesGivesItsRoomBack) {
+  constexpr std::size_t step = UploadTable::kStreamStep;
+  // Room for one take's step and a little more, beside the other uploads.
+  UploadTable t(4, {folder_}, step + step / 2);
+  ASSERT_TRUE(put_stream(t, "lost", 0, "take"));
+  EXPECT_FALSE(put_stream(t, "again", 0, "take"));
+  EXPECT_EQ(t.size(), 1u);
+  t.drop_owner("main");
+  EXPECT_EQ(t.held(), 0u);
+  ASSERT_TRUE(put_stream(t, "again", 0, "take"));
+  EXPECT_EQ(t.held(), step);
+}
+
+// What a streamed upload declares follows what it holds: a write may end at most a step
+// past its bytes (a muxer's room for a header it writes later), anywhere before them (its
+// head rewritten), and one farther is refused, leaving the upload as it was; a first write
+// that far begins nothing.
+TEST_F(Uploads, AWriteFarPastWhatAStreamedBodyHoldsIsRefused) {
+  constexpr std::size_t step = UploadTable::kStreamStep;
+  constexpr std::size_t max = UploadTable::kMaxTotal;
+  using Writes = std::vector<std::pair<std::size_t, std::string>>;
+  const struct {
+    const char* why;
+    Writes before;
+    std::size_t at;
+    std::size_t length;
+    bool taken;
+  } cases[] = {
+      {"one byte at the bound's last byte, first", {}, max - 1, 1, false},
+      {"one byte at the bound's last byte, after a start", {{0, "0123"}}, max - 1, 1, false},
+      {"a first write a step on", {}, step - 4, 4, true},
+      {"a first write past a step", {}, step - 3, 4, false},
+      {"a step past its bytes", {{0, "0123"}}, step, 4, true},
+      {"a byte more than a step past them", {{0, "0123"}}, step + 1, 4, false},
+      {"past a gap, a step past its bytes", {{0, "0123"}, {step, "4567"}}, step + 4, 4, true},
+      {"past a gap, a byte more", {{0, "0123"}, {step, "4567"}}, step + 5, 4, false},
+      {"the head rewritten", {{0, "0123"}, {4, "4567"}}, 0, 4, true},
+      {"far past a body that is only a header", {{0, "0123"}}, 3 * step, 4, false},
+      {"an offset that wraps", {{0, "0123"}}, SIZE_MAX - 1, 2, false},
+  };
+  for (const auto& c : cases) {
+    UploadTable t = table(4);
+    for (const auto& [at, text] : c.before) ASSERT_TRUE(put_stream(t, "s", at, text)) << c.why;
+    const std::size_t held = t.held();
+    const std::size_t count = t.size();
+    auto file = t.stream_target("main", "s", c.at, c.length, 0);
+    EXPECT_EQ(file.ok(), c.taken) << c.why;
+    if (!file) {
+      EXPECT_EQ(t.held(), held) << c.why;
+      EXPECT_EQ(t.size(), count) << c.why;
+      continue;
+    }
+    ASSERT_TRUE(t.stream_received("main", "s", c.at, c.length).ok()) << c.why;
+    EXPECT_LE(t.held(), 2 * step + 8 + 4 * c.before.size()) << c.why;
+  }
+}
+
+// A page that names offsets one after another, each as far as it may go, still declares
+// no more than its bytes and two steps.
+TEST_F(Uploads, WritesThatHopAheadDeclareNoMoreThanTheyHold) {
+  constexpr std::size_t step = UploadTable::kStreamStep;
+  UploadTable t = table(4);
+  std::size_t stored = 0;
+  for (int i = 0; i < 64; ++i) {
+    ASSERT_TRUE(put_stream(t, "s", stored + step - 4, "hop!")) << i;
+    stored += 4;
+    EXPECT_FALSE(t.stream_target("main", "s", stored + step, 1, 0).ok()) << i;
+    EXPECT_LE(t.held(), stored + 2 * step) << i;
+  }
+  // A chunked body still declares its total at its first chunk, wherever that is.
+  ASSERT_TRUE(put(t, "k", 4 * step, 4 * step - 4, "last"));
+  EXPECT_GE(t.held(), 4 * step);
 }
