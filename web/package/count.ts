@@ -11,17 +11,17 @@
 import { PackageTooLarge } from './bounds';
 
 export interface CountBounds {
-  /** Values (texts, numbers, literals, lists, objects) of the whole text, or of each item with `maxItems`. */
+  /** Values (texts, numbers, literals, lists, objects) of the whole text. */
   maxValues: number;
   /** Deepest nesting of lists and objects. */
   maxDepth: number;
   /** Characters (UTF-16 units) of any text or key. */
   maxTextLength: number;
   /**
-   * When given, the text is meant to be a list: it may hold at most this many
-   * items, and `maxValues` bounds each item instead of the whole.
+   * When given, the text is meant to be a list of at most `max` items, each of
+   * at most `maxValues` values (a text that is no list counts as one item).
    */
-  maxItems?: number;
+  items?: { max: number; maxValues: number };
 }
 
 const list = 1;
@@ -43,8 +43,8 @@ export class JsonCounter {
   /** Hex digits of a \u escape still to skip. */
   private hexLeft = 0;
   private textLength = 0;
-  /** Values of the whole text, or of the current item. */
-  private values = 0;
+  /** Values of the current item. */
+  private itemValues = 0;
   private items = 0;
   private total = 0;
   private deepest = 0;
@@ -127,12 +127,16 @@ export class JsonCounter {
   }
 
   private count(): void {
-    const { maxItems, maxValues } = this.bounds;
-    if (maxItems !== undefined && this.depth === 1 && this.kinds[1] === list) {
-      if (++this.items > maxItems) throw new PackageTooLarge(`a list of more than ${maxItems} items`);
-      this.values = 0;
+    const { items, maxValues } = this.bounds;
+    if (items !== undefined) {
+      if (this.depth === 1 && this.kinds[1] === list) {
+        if (++this.items > items.max) throw new PackageTooLarge(`a list of more than ${items.max} items`);
+        this.itemValues = 0;
+      }
+      if (this.itemValues === items.maxValues) throw new PackageTooLarge(`an item of more than ${items.maxValues} values`);
+      this.itemValues++;
     }
-    if (++this.values > maxValues) throw new PackageTooLarge(`more than ${maxValues} values`);
+    if (this.total === maxValues) throw new PackageTooLarge(`more than ${maxValues} values`);
     this.total++;
   }
 
