@@ -58,7 +58,9 @@ wait "$sampler" || true
 node -e '
 const fs = require("fs");
 const result = JSON.parse(process.argv[1]);
-const samples = fs.readFileSync(process.argv[2], "utf8").trim().split("\n").filter(Boolean).map((l) => l.trim().split(/\s+/).map(Number));
+const samples = fs.readFileSync(process.argv[2], "utf8").trim().split("\n").filter(Boolean).map((l) => l.trim().split(/\s+/).map(Number))
+  // A line whose read of the status found no peak holds no figure.
+  .filter((s) => s.length === 2 && Number.isFinite(s[1]));
 const mb = (kb) => Math.round(kb / 1024);
 for (const list of [result.normal, result.real, result.hostile]) {
   for (const o of list) {
