@@ -89,6 +89,18 @@ describe('countJson', () => {
     }
   });
 
+  it.each([1, 2, 3, 1000])('bounds a text fed in chunks of %i bytes as one fed whole', (size) => {
+    const feed = (text: string) => {
+      const bytes = strToU8(text);
+      const counter = new JsonCounter({ ...loose, maxTextLength: 8 });
+      for (let from = 0; from < bytes.length; from += size) counter.push(bytes.subarray(from, from + size));
+      return counter.counts();
+    };
+    // Plain ASCII, Cyrillic, an escape and an astral character: eight units each.
+    expect(feed('["abcdefgh","abЖ\\\\e𝄞f"]')).toEqual({ values: 3, depth: 1, longestText: 8 });
+    for (const past of ['["abcdefghi"]', '["abcdefghЖ"]', '["abcdefg\\\\n"]', '["abcdefg𝄞"]']) expect(() => feed(past)).toThrow(/text of more than 8/);
+  });
+
   it('stops in the first chunk that passes a bound', () => {
     // As the hostile files do: millions of empty objects, fed as they are inflated.
     const chunk = strToU8(`[${'{},'.repeat(100_000)}`);
