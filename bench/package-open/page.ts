@@ -4,7 +4,7 @@
 // choice until its outcome shows, and for half a second after (the new piece's
 // first frames), a chain of zero-delay timers records the longest gap between
 // two of its turns: how long the page could not answer.
-import { craftedPackages, documentTexts, hostilePackages, longPiece, zipTexts } from '../../web/testing/hostile-packages';
+import { craftedArrangements, craftedPackages, documentTexts, hostilePackages, longPiece, zipTexts } from '../../web/testing/hostile-packages';
 import { realPieces } from '../../web/testing/dense-pieces';
 import { $, until, wait } from '../lib/page';
 import { packageBounds, readPackage } from '../../web/package';
@@ -101,13 +101,14 @@ async function demoRightAfter(label: string, bytes: Uint8Array): Promise<{ label
 const messages = { 'not-zip': 'This is not an .brevpack file', load: 'Could not load the file' } as const;
 const expectedOf = (p: { outcome: keyof typeof messages | 'opens'; title?: string }) => (p.outcome === 'opens' ? p.title! : messages[p.outcome]);
 
-export async function run(): Promise<unknown> {
+/** With `only`, just the hostile packages whose label holds it, each followed by a demo. */
+export async function run(only?: string): Promise<unknown> {
   await until(() => $('select.chip.demo'));
   const idle = await longestStall(async () => {
     await wait(1000);
   });
   const normal: Opened[] = [];
-  for (const demo of ['button-accordion-demo', 'piano-accordion-demo', 'ode-to-joy']) {
+  for (const demo of only === undefined ? ['button-accordion-demo', 'piano-accordion-demo', 'ode-to-joy'] : []) {
     const bytes = new Uint8Array(await (await fetch(`./demo/${demo}.brevpack`)).arrayBuffer());
     const title = demo === 'ode-to-joy' ? 'Ode to Joy' : null;
     // The demos' titles in English, as the page shows them.
@@ -116,21 +117,22 @@ export async function run(): Promise<unknown> {
   }
   // The page's own cost of showing a refusal: a file that is no archive at all.
   normal.push(await open('a text file', new TextEncoder().encode('not a package'), messages['not-zip']));
-  for (const count of [5_000, packageBounds.maxEvents]) {
+  for (const count of only === undefined ? [5_000, packageBounds.maxEvents] : []) {
     const label = `${count} presses`;
     normal.push(await open(label, zipTexts(documentTexts(longPiece(count, label))), label));
   }
   const real: Opened[] = [];
-  for (const p of realPieces) {
+  for (const p of only === undefined ? realPieces : []) {
     real.push(await open(p.label, p.make(), p.label));
   }
+  const chosen = (p: { label: string }) => only === undefined || p.label.includes(only);
   const hostile: Opened[] = [];
-  for (const p of hostilePackages) hostile.push(await open(p.label, p.make(), expectedOf(p)));
+  for (const p of hostilePackages.filter(chosen)) hostile.push(await open(p.label, p.make(), expectedOf(p)));
   const demoAfter = [];
-  for (const p of craftedPackages) demoAfter.push(await demoRightAfter(p.label, p.make()));
+  for (const p of [...craftedPackages, ...craftedArrangements].filter(chosen)) demoAfter.push(await demoRightAfter(p.label, p.make()));
   const all = [...normal, ...real, ...hostile];
   const wrong = [...all.filter((o) => o.shown !== o.expected).map((o) => o.label), ...demoAfter.filter((d) => d.shown !== 'Ode to Joy').map((d) => `demo after ${d.label}`)];
-  const slowest = all.reduce((a, b) => (b.stallMs > a.stallMs ? b : a));
+  const slowest = all.reduce((a, b) => (b.stallMs > a.stallMs ? b : a), { label: 'none', stallMs: 0 });
   return {
     idleStallMs: Math.round(idle),
     normal,

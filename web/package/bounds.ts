@@ -4,14 +4,14 @@
 // refused before it is checked or handed to the page, whose every view of it
 // (plan, staff, the copy a worker hands over) costs time in proportion.
 //
-// The number of values is bounded per document, and per arrangement for
-// variants.json, since each arrangement is a score and an instrument of its
-// own: a score at its bound holds the longest lists at their bounds with room
-// to spare; an instrument at its bound, ten times the largest built-in one.
-// The texts are counted before they are parsed (count.ts), so what a refused
-// document costs is one pass over the bytes read until its bound; a score at
-// its bound that is refused only after its parse costs about a fifth of a
-// second to read.
+// The number of values is bounded per document: a score at its bound holds
+// the longest lists at their bounds with room to spare; an instrument at its
+// bound, ten times the largest built-in one. variants.json is bounded as a
+// whole, and each arrangement in it as a score and an instrument: a bound
+// per arrangement alone lets 64 of them hold 70 M values. The texts are
+// counted before they are parsed (count.ts), so what a refused document costs
+// is one pass over the bytes read until its bound; a score at its bound that
+// is refused only after its parse costs about a fifth of a second to read.
 
 export const packageBounds = {
   /** Characters of any text or key of a document: titles, names, ids, labels. */
@@ -22,8 +22,12 @@ export const packageBounds = {
   maxListLength: 5_000,
   /** Arrangements in variants.json. */
   maxArrangements: 64,
-  /** Values (texts, numbers, literals, lists, objects) of each document. */
-  maxValues: { manifest: 10_000, instrument: 100_000, score: 1_000_000 },
+  /**
+   * Values (texts, numbers, literals, lists, objects) of each document. The
+   * arrangements of a dense four-minute piece take 36,000 each, 2.3 M for 64;
+   * the bound for all of them leaves room for nearly twice that.
+   */
+  maxValues: { manifest: 10_000, instrument: 100_000, score: 1_000_000, variants: 4_000_000 },
 } as const;
 
 /** Values of one arrangement: its object, its instrument and its score. */

@@ -49,9 +49,11 @@ describe('countJson', () => {
     ['a text', '["abcd"]', at({ maxTextLength: 4 }), at({ maxTextLength: 3 }), /text of more than 3/],
     ['a key', '{"abcd":1}', at({ maxTextLength: 4 }), at({ maxTextLength: 3 }), /text of more than 3/],
     ['astral characters as two units', '"𝄞𝄞"', at({ maxTextLength: 4 }), at({ maxTextLength: 3 }), /text of more than 3/],
-    ['items of a list', '[1,2,3]', at({ maxItems: 3, maxValues: 1 }), at({ maxItems: 2, maxValues: 1 }), /list of more than 2 items/],
-    ['values of each item', '[[1,2],[3,4]]', at({ maxItems: 2, maxValues: 3 }), at({ maxItems: 2, maxValues: 2 }), /more than 2 values/],
-    ['a text meant as a list that is not one', '{"a":[1,2]}', at({ maxItems: 2, maxValues: 4 }), at({ maxItems: 2, maxValues: 3 }), /more than 3 values/],
+    ['items of a list', '[1,2,3]', at({ items: { max: 3, maxValues: 1 } }), at({ items: { max: 2, maxValues: 1 } }), /list of more than 2 items/],
+    ['values of each item', '[[1,2],[3,4]]', at({ items: { max: 2, maxValues: 3 } }), at({ items: { max: 2, maxValues: 2 } }), /item of more than 2 values/],
+    ['a text meant as a list that is not one', '{"a":[1,2]}', at({ items: { max: 2, maxValues: 4 } }), at({ items: { max: 2, maxValues: 3 } }), /item of more than 3 values/],
+    // Items each well within their bound, and the list itself, add up.
+    ['values of all items together', '[[1,2],[3,4],[5,6]]', at({ maxValues: 10, items: { max: 3, maxValues: 3 } }), at({ maxValues: 9, items: { max: 3, maxValues: 3 } }), /^more than 9 values/],
   ])('%s at the bound pass, one past it is refused', (_w, text, fits, past, message) => {
     expect(() => counts(text, fits)).not.toThrow();
     expect(refused(text, past)).toThrow(PackageTooLarge);
@@ -85,6 +87,18 @@ describe('countJson', () => {
       }
       expect(counter.counts()).toEqual(expected);
     }
+  });
+
+  it.each([1, 2, 3, 1000])('bounds a text fed in chunks of %i bytes as one fed whole', (size) => {
+    const feed = (text: string) => {
+      const bytes = strToU8(text);
+      const counter = new JsonCounter({ ...loose, maxTextLength: 8 });
+      for (let from = 0; from < bytes.length; from += size) counter.push(bytes.subarray(from, from + size));
+      return counter.counts();
+    };
+    // Plain ASCII, Cyrillic, an escape and an astral character: eight units each.
+    expect(feed('["abcdefgh","abЖ\\\\e𝄞f"]')).toEqual({ values: 3, depth: 1, longestText: 8 });
+    for (const past of ['["abcdefghi"]', '["abcdefghЖ"]', '["abcdefg\\\\n"]', '["abcdefg𝄞"]']) expect(() => feed(past)).toThrow(/text of more than 8/);
   });
 
   it('stops in the first chunk that passes a bound', () => {

@@ -11,17 +11,17 @@
 import { PackageTooLarge } from './bounds';
 
 export interface CountBounds {
-  /** Values (texts, numbers, literals, lists, objects) of the whole text, or of each item with `maxItems`. */
+  /** Values (texts, numbers, literals, lists, objects) of the whole text. */
   maxValues: number;
   /** Deepest nesting of lists and objects. */
   maxDepth: number;
   /** Characters (UTF-16 units) of any text or key. */
   maxTextLength: number;
   /**
-   * When given, the text is meant to be a list: it may hold at most this many
-   * items, and `maxValues` bounds each item instead of the whole.
+   * When given, the text is meant to be a list of at most `max` items, each of
+   * at most `maxValues` values (a text that is no list counts as one item).
    */
-  maxItems?: number;
+  items?: { max: number; maxValues: number };
 }
 
 const list = 1;
@@ -43,8 +43,8 @@ export class JsonCounter {
   /** Hex digits of a \u escape still to skip. */
   private hexLeft = 0;
   private textLength = 0;
-  /** Values of the whole text, or of the current item. */
-  private values = 0;
+  /** Values of the current item. */
+  private itemValues = 0;
   private items = 0;
   private total = 0;
   private deepest = 0;
@@ -58,81 +58,102 @@ export class JsonCounter {
   push(bytes: Uint8Array): void {
     const { maxTextLength, maxDepth } = this.bounds;
     const kinds = this.kinds;
-    for (let i = 0; i < bytes.length; i++) {
-      const c = bytes[i];
-      if (this.inText) {
-        if (this.hexLeft > 0) {
-          this.hexLeft--;
-          continue;
-        }
-        if (this.escaped) {
-          this.escaped = false;
-          if (c === 0x75) this.hexLeft = 4;
-          this.textLength++;
-        } else if (c === 0x5c) {
-          this.escaped = true;
-          continue;
-        } else if (c === 0x22) {
-          this.inText = false;
-          if (this.textLength > this.longest) this.longest = this.textLength;
-          continue;
-        } else if ((c & 0xc0) !== 0x80) {
-          // A lead byte or an ASCII one starts a character; a four-byte one takes two units.
-          this.textLength += c >= 0xf0 && c <= 0xf4 ? 2 : 1;
-        } else {
-          continue;
-        }
-        if (this.textLength > maxTextLength) throw new PackageTooLarge(`a text of more than ${maxTextLength} characters`);
-        continue;
-      }
-      switch (c) {
-        case 0x22:
-          if (this.next !== key) this.count();
-          this.inText = true;
-          this.textLength = 0;
-          this.next = none;
-          break;
-        case 0x5b:
-        case 0x7b:
-          this.count();
-          if (++this.depth > maxDepth) throw new PackageTooLarge(`lists or objects nested more than ${maxDepth} deep`);
-          if (this.depth > this.deepest) this.deepest = this.depth;
-          kinds[this.depth] = c === 0x5b ? list : object;
-          this.next = c === 0x5b ? value : key;
-          break;
-        case 0x5d:
-        case 0x7d:
-          if (this.depth > 0) this.depth--;
-          this.next = none;
-          break;
-        case 0x2c:
-          this.next = kinds[this.depth] === object ? key : value;
-          break;
-        case 0x3a:
-          this.next = value;
-          break;
-        case 0x20:
-        case 0x0a:
-        case 0x0d:
-        case 0x09:
-          break;
-        default:
-          // The first byte of a number or literal; bytes above ASCII (a byte-order mark) start nothing.
-          if (c < 0x80 && this.next !== none) {
-            this.count();
-            this.next = none;
+    // The state in locals while the bytes are read, put back however the pass ends.
+    let { depth, next, inText, escaped, hexLeft, textLength, deepest, longest } = this;
+    const n = bytes.length;
+    try {
+      for (let i = 0; i < n; i++) {
+        let c = bytes[i];
+        if (inText) {
+          if (hexLeft > 0) {
+            hexLeft--;
+            continue;
           }
+          if (escaped) {
+            escaped = false;
+            if (c === 0x75) hexLeft = 4;
+            textLength++;
+          } else {
+            // Plain ASCII, one unit a byte, up to whatever else comes.
+            while (c >= 0x20 && c < 0x80 && c !== 0x22 && c !== 0x5c && textLength < maxTextLength) {
+              textLength++;
+              if (++i === n) break;
+              c = bytes[i];
+            }
+            if (i === n) break;
+            if (c === 0x5c) {
+              escaped = true;
+              continue;
+            } else if (c === 0x22) {
+              inText = false;
+              if (textLength > longest) longest = textLength;
+              continue;
+            } else if ((c & 0xc0) !== 0x80) {
+              // A lead byte or an ASCII one starts a character; a four-byte one takes two units.
+              textLength += c >= 0xf0 && c <= 0xf4 ? 2 : 1;
+            } else {
+              continue;
+            }
+          }
+          if (textLength > maxTextLength) throw new PackageTooLarge(`a text of more than ${maxTextLength} characters`);
+          continue;
+        }
+        switch (c) {
+          case 0x22:
+            if (next !== key) this.count(depth);
+            inText = true;
+            textLength = 0;
+            next = none;
+            break;
+          case 0x5b:
+          case 0x7b:
+            this.count(depth);
+            if (++depth > maxDepth) throw new PackageTooLarge(`lists or objects nested more than ${maxDepth} deep`);
+            if (depth > deepest) deepest = depth;
+            kinds[depth] = c === 0x5b ? list : object;
+            next = c === 0x5b ? value : key;
+            break;
+          case 0x5d:
+          case 0x7d:
+            if (depth > 0) depth--;
+            next = none;
+            break;
+          case 0x2c:
+            next = kinds[depth] === object ? key : value;
+            break;
+          case 0x3a:
+            next = value;
+            break;
+          case 0x20:
+          case 0x0a:
+          case 0x0d:
+          case 0x09:
+            break;
+          default:
+            // The first byte of a number or literal; bytes above ASCII (a byte-order mark) start nothing.
+            if (c < 0x80 && next !== none) {
+              this.count(depth);
+              next = none;
+            }
+        }
       }
+    } finally {
+      Object.assign(this, { depth, next, inText, escaped, hexLeft, textLength, deepest, longest });
     }
   }
 
-  private count(): void {
-    const { maxItems, maxValues } = this.bounds;
-    if (maxItems !== undefined && this.depth === 1 && this.kinds[1] === list) {
-      if (++this.items > maxItems) throw new PackageTooLarge(`a list of more than ${maxItems} items`);
-      this.values = 0;
+  /** Counts a value that starts at this depth. */
+  private count(depth: number): void {
+    const { items, maxValues } = this.bounds;
+    if (items !== undefined) {
+      if (depth === 1 && this.kinds[1] === list) {
+        if (++this.items > items.max) throw new PackageTooLarge(`a list of more than ${items.max} items`);
+        this.itemValues = 0;
+      }
+      if (this.itemValues === items.maxValues) throw new PackageTooLarge(`an item of more than ${items.maxValues} values`);
+      this.itemValues++;
     }
-    if (++this.values > maxValues) throw new PackageTooLarge(`more than ${maxValues} values`);
+    if (this.total === maxValues) throw new PackageTooLarge(`more than ${maxValues} values`);
     this.total++;
   }
 

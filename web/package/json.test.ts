@@ -51,9 +51,24 @@ describe('parseListItems', () => {
     ['an unclosed list', bytesOf('[1, [2]'), 'fails'],
     ['an unclosed text', bytesOf('["a]'), 'fails'],
     ['bad UTF-8 between items', bytesOf('["a",', [0x80], '1]'), 'fails'],
-  ])('leaves %s to the whole text', (_w, bytes, result) => {
+  ])('gives no items for %s, which the whole text gives as shown', (_w, bytes, result) => {
     expect(parseListItems(bytes)).toBeUndefined();
     expect(whole(bytes)).toEqual(result);
+  });
+
+  it.each([
+    ['an item that is not JSON', '[1,2 2,3,4]'],
+    ['an item the caller refuses', '[1,"no",3,4]'],
+  ])('stops at %s: nothing after it is parsed', (_w, text) => {
+    const seen: string[] = [];
+    const items = parseListItems(bytesOf(text), (t) => {
+      seen.push(t);
+      const v: unknown = JSON.parse(t);
+      if (v === 'no') throw new Error('refused');
+      return v;
+    });
+    expect(items).toBeUndefined();
+    expect(seen).toHaveLength(2);
   });
 
   it.each([

@@ -11,8 +11,9 @@ const isJsonSpace = (b: number) => b === 0x20 || b === 0x0a || b === 0x0d || b =
 const markAt = (b: Uint8Array, at: number) => b[at] === 0xef && b[at + 1] === 0xbb && b[at + 2] === 0xbf;
 
 /**
- * A JSON list parsed item by item; undefined when that cannot be done, and the
- * caller then parses the whole text.
+ * A JSON list parsed item by item; undefined when the text is no such list (an
+ * empty list too), found at the first item that fails: nothing after it is
+ * parsed.
  *
  * V8 puts a string of more than 128 KiB in its large-object space, which costs
  * more than decoding and parsing it (a list of arrangements with Ukrainian
@@ -27,7 +28,8 @@ export function parseListItems(
   bytes: Uint8Array,
   /**
    * Must throw where JSON.parse throws; gives what JSON.parse gives, or what
-   * the caller makes of it (each item is then done with before the next is parsed).
+   * the caller makes of it (each item is then done with before the next is
+   * parsed), or throws to stop the list there.
    */
   parseItem: (text: string) => unknown = JSON.parse,
 ): { values: unknown[] } | undefined {
@@ -45,7 +47,7 @@ export function parseListItems(
       values.push(parseItem(strFromU8(bytes.subarray(start, end))));
       return true;
     } catch {
-      return false; // the caller then parses the whole text, which reports the fault; an empty list lands here too
+      return false; // an empty list lands here too
     }
   };
   let start = i + 1;

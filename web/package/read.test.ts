@@ -1,4 +1,4 @@
-import { describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { deflateSync, strToU8, unzipSync, zipSync } from 'fflate';
 import { PackageError, largestPackageBytes, packageBounds, readPackage, variantList, zipLimits } from './index';
 import { bombPackage, rawZip, storedEntries } from '../testing/zip-bomb';
@@ -6,7 +6,7 @@ import { seededRandom } from '../testing/random';
 import { builtinIds, makeBuiltin, makeButtonAccordion, makePianoAccordion, soundOf } from '../instrument';
 import { bassC, doc, ev, manifest, pack, rightC, score, zip } from '../testing/package-fixtures';
 import type { SongDocument } from '../format';
-import { craftedPackages } from '../testing/hostile-packages';
+import { craftedArrangements, craftedPackages } from '../testing/hostile-packages';
 import { realPieces } from '../testing/dense-pieces';
 
 function refusal(bytes: Uint8Array): PackageError {
@@ -252,6 +252,81 @@ describe('real pieces at the size of the bounds', () => {
     const read = readPackage(pack(good(), { 'variants.json': list })).doc;
     expect(read.variants).toEqual([]);
     expect(variantList(read)).toHaveLength(1);
+  });
+});
+
+describe('variants.json counted as a whole, parsed item by item', () => {
+  afterEach(() => {
+    vi.restoreAllMocks();
+  });
+
+  /** The document and the JSON.parse calls its read made beyond those of the same piece without variants.json. */
+  function readCountingParses(entries: Record<string, unknown>, level: 0 | 6 = 6): { doc: SongDocument; texts: string[] } {
+    const parse = vi.spyOn(JSON, 'parse');
+    readPackage(zip({ ...files(good()), ...Object.fromEntries(Object.entries(entries).filter(([n]) => n !== 'variants.json')) }, level));
+    const baseline = parse.mock.calls.length;
+    parse.mockClear();
+    const read = readPackage(zip({ ...files(good()), ...entries }, level)).doc;
+    const texts = parse.mock.calls.map(([t]) => t);
+    parse.mockRestore();
+    return { doc: read, texts: texts.slice(baseline) };
+  }
+
+  const piano = () => {
+    const d = doc([ev('R', 0, 'R-k60', [60], 1)], {}, makePianoAccordion());
+    return JSON.stringify({ instrument: d.instrument, score: d.score });
+  };
+  const item = packageBounds.maxValues.variants / 4;
+  const keyed = (n: number) => `{${Array.from({ length: n }, (_, i) => `"k${i}":0`).join(',')}}`;
+  // Each shape as one arrangement of `item` values, well within what one may hold.
+  const shapes: [string, string][] = [
+    ['empty objects', `[${'{},'.repeat(item - 2)}{}]`],
+    ['empty lists', `[${'[],'.repeat(item - 2)}[]]`],
+    ['zeros', `[${'0,'.repeat(item - 2)}0]`],
+    ['distinct keys', keyed(item - 1)],
+  ];
+
+  it.each(shapes)('arrangements of %s past the bound for all of them together are not parsed at all', (_w, one) => {
+    // Four of them and the list itself: one value past the bound.
+    const { doc: read, texts } = readCountingParses({ 'variants.json': `[${new Array<string>(4).fill(one).join(',')}]` }, 0);
+    expect(read.variants).toEqual([]);
+    expect(read.score.events).toHaveLength(2);
+    expect(texts).toEqual([]);
+  }, 60_000);
+
+  it.each(shapes)('arrangements of %s within the bound stop at the first, which is past its own', (_w, one) => {
+    const { doc: read, texts } = readCountingParses({ 'variants.json': `[${new Array<string>(3).fill(one).join(',')},${piano()}]` }, 0);
+    expect(read.variants).toEqual([]);
+    expect(texts).toHaveLength(1);
+  }, 60_000);
+
+  it.each(craftedArrangements.map((p) => [p.label, p] as const))('%s: the piece opens without them, and none is parsed', (_w, p) => {
+    const parse = vi.spyOn(JSON, 'parse');
+    const { doc: read } = readPackage(p.make());
+    expect(read.manifest.meta.title.en).toBe(p.title);
+    expect(read.variants).toEqual([]);
+    // The piece's own manifest and score only.
+    expect(parse.mock.calls.map(([t]) => t.length).every((n) => n < 10_000)).toBe(true);
+  }, 60_000);
+
+  it.each([
+    ['an item that is not JSON', '0 0'],
+    ['a null item', 'null'],
+    ['an item past a bound', `[${'0,'.repeat(packageBounds.maxListLength)}0]`],
+    ['an item the validator cannot walk', JSON.stringify({ instrument: makePianoAccordion(), score: { ...score(), leftMode: undefined } })],
+  ])('%s costs all the arrangements, and nothing after it is parsed, nor the whole text', (_w, broken) => {
+    const text = `[${piano()},${broken},${piano()},${piano()}]`;
+    const { doc: read, texts } = readCountingParses({ 'variants.json': text });
+    expect(read.variants).toEqual([]);
+    expect(texts).toHaveLength(2);
+    expect(texts).not.toContain(text);
+  });
+
+  it('keeps going past an arrangement that is dropped', () => {
+    const dropped = JSON.stringify({ instrument: null, score: score() });
+    const { doc: read, texts } = readCountingParses({ 'variants.json': `[${piano()},${dropped},${piano()}]` });
+    expect(read.variants!.map((v) => v.instrument.id)).toEqual(['piano-accordion', 'piano-accordion']);
+    expect(texts).toHaveLength(3);
   });
 });
 

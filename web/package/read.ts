@@ -75,7 +75,7 @@ function countBoundsOf(name: string): CountBounds | undefined {
     case 'score.json':
       return { ...common, maxValues: maxValues.score };
     case variantsEntry:
-      return { ...common, maxValues: maxArrangementValues, maxItems: packageBounds.maxArrangements };
+      return { ...common, maxValues: maxValues.variants, items: { max: packageBounds.maxArrangements, maxValues: maxArrangementValues } };
     default:
       return undefined;
   }
@@ -105,10 +105,6 @@ function parseText(name: string, text: string): unknown {
   } catch (e) {
     throw new PackageError('bad-json', `${name} is not valid JSON`, [], { cause: e });
   }
-}
-
-function parseEntry(files: Record<string, Uint8Array>, name: string): unknown {
-  return parseText(name, entryText(files[name]));
 }
 
 // A package usually stores a built-in layout as the compact JSON of the
@@ -145,14 +141,6 @@ function parseVariant(text: string, built: Set<unknown>): unknown {
     }
   }
   return JSON.parse(text);
-}
-
-/** As parseEntry, for an entry that holds a list; each item as `parseItem` makes it. */
-function parseListEntry(files: Record<string, Uint8Array>, name: string, parseItem: (text: string) => unknown, take: (value: unknown) => unknown): unknown {
-  const list = parseListItems(files[name], (text) => take(parseItem(text)));
-  if (list !== undefined) return list.values;
-  const whole = parseEntry(files, name);
-  return Array.isArray(whole) ? whole.map(take) : whole;
 }
 
 const has = (files: Record<string, Uint8Array>, name: string) => Object.prototype.hasOwnProperty.call(files, name);
@@ -294,30 +282,18 @@ function read(bytes: Uint8Array): ReadResult {
  * The arrangements that pass; none when variants.json is past a bound or
  * wrong in any way, and the piece still opens. Each arrangement is parsed,
  * checked and dropped or kept before the next is parsed, so only the kept
- * ones are held at once.
+ * ones are held at once. The first item that is not JSON, or that is past a
+ * bound or of a shape the validator cannot walk, costs all of them: nothing
+ * after it is parsed, and the whole text is never parsed to find out why,
+ * since a parse would build every item before it failed.
  */
 function readVariants(files: Record<string, Uint8Array>, manifest: SongDocument['manifest'], lengthTicks: number): Variant[] {
   if (!has(files, variantsEntry)) return []; // stopped by its count
   const built = new Set<unknown>();
-  let broken = false;
-  const take = (entry: unknown): Variant | undefined => {
-    if (broken) return undefined;
-    try {
-      return arrangement(entry, manifest, lengthTicks, built);
-    } catch {
-      // Past a bound, or a shape the validator cannot walk: it costs all the arrangements.
-      broken = true;
-      return undefined;
-    }
-  };
-  let list: unknown;
-  try {
-    list = parseListEntry(files, variantsEntry, (text) => parseVariant(text, built), take);
-  } catch {
-    return []; // not JSON: the piece opens without arrangements
-  }
-  if (!Array.isArray(list) || broken) return [];
-  return list.filter((v): v is Variant => v !== undefined);
+  const list = parseListItems(files[variantsEntry], (text) => arrangement(parseVariant(text, built), manifest, lengthTicks, built));
+  // Not a list of items (an empty list too): no arrangements.
+  if (list === undefined) return [];
+  return list.values.filter((v): v is Variant => v !== undefined);
 }
 
 /** One arrangement of variants.json, canonical; undefined when it is dropped; throws when variants.json is wrong. */

@@ -136,6 +136,59 @@ export const craftedPackages: readonly HostilePackage[] = [
   },
 ];
 
+/** The title of the piece around crafted arrangements, which opens without them. */
+export const craftedArrangementsTitle = 'Crafted arrangements';
+
+/** Values of one arrangement at most, as its count allows. */
+const arrangementValues = 1 + packageBounds.maxValues.instrument + packageBounds.maxValues.score;
+
+/** A small valid piece whose variants.json is written as the parts (see `crafted`). */
+function craftedVariants(parts: readonly StreamPart[]): Uint8Array {
+  if (streamSize(parts) > 64 * MiB) throw new Error('past the contents the reader accepts');
+  const texts = documentTexts(smallPiece(craftedArrangementsTitle));
+  const documents = storedEntries(Object.fromEntries(Object.entries(texts).map(([n, t]) => [n, strToU8(t)])));
+  return rawZip([...documents, { name: 'variants.json', data: repeatStream(parts), method: 8, size: streamSize(parts) }]);
+}
+
+/**
+ * `count` arrangements, each a list of `unit` (`{}`, `[]` or `0`) repeated to
+ * just within the values one arrangement may hold, then `last` as one more
+ * item when given.
+ */
+function repeatedArrangements(count: number, unit: '{}' | '[]' | '0', last?: string): StreamPart[] {
+  const distance = unit.length + 1;
+  const copies = Math.floor((arrangementValues - 3) / (258 / distance));
+  const item: StreamPart[] = [strToU8(`[${unit},${unit}`), { copies, distance: distance as 2 | 3 }, strToU8(']')];
+  const parts: StreamPart[] = [strToU8('[')];
+  for (let i = 0; i < count; i++) parts.push(...(i > 0 ? [strToU8(','), ...item] : item));
+  parts.push(strToU8(last === undefined ? ']' : `,${last}]`));
+  return parts;
+}
+
+/** `count` objects of as many distinct keys as one arrangement may hold values, then `last`: incompressible, so zipped as it is. */
+function distinctKeys(count: number, last: string): Uint8Array {
+  const digits = '0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz';
+  const key = (n: number) => digits[n % 62] + digits[Math.floor(n / 62) % 62] + digits[Math.floor(n / 3844) % 62] + digits[Math.floor(n / 238_328) % 62];
+  const members = Array.from({ length: arrangementValues - 1 }, (_, i) => `"${key(i)}":0`);
+  const object = `{${members.join(',')}}`;
+  const texts = documentTexts(smallPiece(craftedArrangementsTitle));
+  return zipTexts({ ...texts, 'variants.json': `[${new Array<string>(count).fill(object).join(',')},${last}]` }, 1);
+}
+
+/**
+ * Arrangements that a parse would blow up, each within the values one
+ * arrangement may hold: millions of values in a package of a hundred
+ * kilobytes, a broken last item that only a parse of the whole text would
+ * report, or keys that no deflate shrinks much. Each piece opens without them.
+ */
+export const craftedArrangements: readonly HostilePackage[] = [
+  { label: '20 arrangements of 1.1 M empty objects', make: () => craftedVariants(repeatedArrangements(20, '{}')) },
+  { label: '19 arrangements of 1.1 M empty objects, the last item broken', make: () => craftedVariants(repeatedArrangements(19, '{}', '0 0')) },
+  { label: '19 arrangements of 1.1 M empty lists, the last item broken', make: () => craftedVariants(repeatedArrangements(19, '[]', '0 0')) },
+  { label: '29 arrangements of 1.1 M zeros, the last item broken', make: () => craftedVariants(repeatedArrangements(29, '0', '0 0')) },
+  { label: '6 objects of 1.1 M distinct keys, the last item broken', make: () => distinctKeys(6, '0 0') },
+].map((p) => ({ ...p, outcome: 'opens' as const, title: craftedArrangementsTitle }));
+
 /** A score of as many values as a score may hold, past a list bound that only its parse shows. */
 function scoreAtItsBound(): Uint8Array {
   const piece = smallPiece('Score at its bound');
@@ -193,4 +246,5 @@ export const hostilePackages: readonly HostilePackage[] = [
   { label: 'a score of a million values, refused after its parse', outcome: 'load', make: scoreAtItsBound },
   { label: 'arrangements at their value bound, filling the contents', outcome: 'opens', title: arrangedTitle, make: arrangementsAtTheirBound },
   ...craftedPackages,
+  ...craftedArrangements,
 ];
