@@ -4,6 +4,7 @@
 #   account_url_handler PROFILE the profile's default browser writes each address to $OPENED
 #   account_keyring             an unlocked headless keyring on the current session bus
 #   account_keyring missing     the secrets service on the bus, but no default collection
+#   lock_keyring                locks the default collection, as a screen lock does (no prompt)
 #   watch_prompts               from now on, records each call made to a prompt object on the bus
 #   prompts_called              the members called on prompt objects since, one a line
 #                               (Prompt shows one to the user, Dismiss drops it unshown)
@@ -67,6 +68,15 @@ account_keyring() {
   # The daemon returns before it owns its name on the bus; a call made before then would
   # have the bus start a second, locked daemon, or find none.
   gdbus wait --session --timeout 60 org.freedesktop.secrets || fail "the keyring daemon never took its name on the bus"
+}
+
+lock_keyring() {
+  local collection
+  collection="$(gdbus call --session --timeout 10 --dest org.freedesktop.secrets --object-path /org/freedesktop/secrets \
+    --method org.freedesktop.Secret.Service.ReadAlias default | grep -o "'/[^']*'" | tr -d "'")"
+  [ -n "$collection" ] && [ "$collection" != / ] || fail "no default collection"
+  gdbus call --session --timeout 10 --dest org.freedesktop.secrets --object-path /org/freedesktop/secrets \
+    --method org.freedesktop.Secret.Service.Lock "['$collection']" >/dev/null || fail "the case cannot lock the collection"
 }
 
 watch_prompts() {

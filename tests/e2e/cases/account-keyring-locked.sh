@@ -28,11 +28,7 @@ JS
 driver=$!
 for _ in $(seq 600); do [ -n "$(secret-tool lookup device "$id" 2>/dev/null)" ] && break; sleep 0.1; done
 [ -n "$(secret-tool lookup device "$id" 2>/dev/null)" ] || fail "the first write never reached the keyring"
-collection="$(gdbus call --session --timeout 10 --dest org.freedesktop.secrets --object-path /org/freedesktop/secrets \
-  --method org.freedesktop.Secret.Service.ReadAlias default | grep -o "'/[^']*'" | tr -d "'")"
-[ -n "$collection" ] && [ "$collection" != / ] || fail "no default collection"
-gdbus call --session --timeout 10 --dest org.freedesktop.secrets --object-path /org/freedesktop/secrets \
-  --method org.freedesktop.Secret.Service.Lock "['$collection']" >/dev/null || fail "the case cannot lock the collection"
+lock_keyring
 wait "$driver" || fail "driver: $(cat "$CASE_TMP/out")"
 out="$(cat "$CASE_TMP/out")"
 echo "$out"
