@@ -79,19 +79,20 @@ std::string message_or_locked(GError* raw) {
 }
 
 // Our service type: every prompt the daemon hands back (to unlock a collection that locked
-// between the check and the step, or to make one) is dismissed and never shown, and the
-// step fails as locked. libsecret performs every prompt through these, whatever the call.
-struct NoPromptService {
+// after it was checked, or to create a default one gone meanwhile) is dismissed, never
+// shown, and the step fails as locked. libsecret performs every prompt through these,
+// whatever the call.
+struct BrevinoNoPromptService {
   SecretService parent;
 };
-struct NoPromptServiceClass {
+struct BrevinoNoPromptServiceClass {
   SecretServiceClass parent_class;
 };
 
-GType no_prompt_service_get_type();
-G_DEFINE_TYPE(NoPromptService, no_prompt_service, SECRET_TYPE_SERVICE)
+GType brevino_no_prompt_service_get_type();
+G_DEFINE_TYPE(BrevinoNoPromptService, brevino_no_prompt_service, SECRET_TYPE_SERVICE)
 
-void no_prompt_service_init(NoPromptService*) {}
+void brevino_no_prompt_service_init(BrevinoNoPromptService*) {}
 
 GVariant* refuse_prompt_sync(SecretService*, SecretPrompt* prompt, GCancellable*, const GVariantType*, GError** error) {
   VariantPtr dismissed(
@@ -120,7 +121,7 @@ GVariant* refuse_prompt_finish(SecretService*, GAsyncResult* result, GError** er
   return static_cast<GVariant*>(g_task_propagate_pointer(G_TASK(result), error));
 }
 
-void no_prompt_service_class_init(NoPromptServiceClass* klass) {
+void brevino_no_prompt_service_class_init(BrevinoNoPromptServiceClass* klass) {
   klass->parent_class.prompt_sync = &refuse_prompt_sync;
   klass->parent_class.prompt_async = &refuse_prompt_async;
   klass->parent_class.prompt_finish = &refuse_prompt_finish;
@@ -299,7 +300,7 @@ class SecretStore final : public KeyringStore {
   // it is ours to decide, and of our type, so that it never shows a prompt.
   static void open_service(std::unique_ptr<Call<Status>> call) {
     GCancellable* cancellable = call->cancellable.get();
-    secret_service_open(no_prompt_service_get_type(), nullptr, SECRET_SERVICE_NONE, cancellable,
+    secret_service_open(brevino_no_prompt_service_get_type(), nullptr, SECRET_SERVICE_NONE, cancellable,
                         &SecretStore::on_service, call.release());
   }
 
