@@ -181,17 +181,19 @@ void KeyringQueue::listed(Job& job, Result<Items> items) {
 
 void KeyringQueue::act(Job& job) {
   if (left(job) == 0) return finish(unavailable(no_answer(limits_.command_ms)));
-  auto start = [this, &job](std::function<void(Status)> done) {
+  auto start = [this, &job](std::function<void(ActStatus)> done) {
     if (job.kind == Job::Kind::Write)
       store_->store(job.device_id, secret_text(job.tokens), std::move(done));
     else
       store_->clear(job.device_id, std::move(done));
   };
-  step<Status>(job, limits_.step_ms, std::move(start), [this, &job](Status st) { acted(job, std::move(st)); });
+  step<ActStatus>(job, limits_.step_ms, std::move(start), [this, &job](ActStatus st) { acted(job, std::move(st)); });
 }
 
-void KeyringQueue::acted(Job& job, Status st) {
+void KeyringQueue::acted(Job& job, ActStatus st) {
   if (st) return finish(job.kind == Job::Kind::Write ? tokens_json(job.tokens) : nlohmann::json(nullptr));
+  // Refused before it acted: refused as the open step refuses, nothing to read again.
+  if (st.error().untouched) return finish(unavailable(st.error().message));
   // The keyring may have acted all the same: the answer is what it holds now.
   const std::string cause = st.error().message;
   if (left(job) == 0) return verified(job, cause, make_error(no_answer(limits_.command_ms) + " for the command"));

@@ -26,6 +26,15 @@ struct KeyringItem {
   std::string secret;
 };
 
+// Why a store or clear failed; `untouched` when the keyring refused it before acting (acting
+// would have needed an unlock), so that it holds what it held before.
+struct ActError {
+  ActError(Error e, bool as_before = false) : message(std::move(e.message)), untouched(as_before) {}  // NOLINT
+  std::string message;
+  bool untouched;
+};
+using ActStatus = Result<Unit, ActError>;
+
 // The keyring's steps: `done` is called once, on the main thread, at once (a keyring that
 // cannot be reached) or from the main loop.
 class KeyringStore {
@@ -36,9 +45,9 @@ class KeyringStore {
   // Every item of ours, with its secret.
   virtual void list(std::function<void(Result<std::vector<KeyringItem>>)> done) = 0;
   // Keeps `secret` as the item of `device_id`, in place of the one it had.
-  virtual void store(const std::string& device_id, const std::string& secret, std::function<void(Status)> done) = 0;
+  virtual void store(const std::string& device_id, const std::string& secret, std::function<void(ActStatus)> done) = 0;
   // Removes every item of `device_id`.
-  virtual void clear(const std::string& device_id, std::function<void(Status)> done) = 0;
+  virtual void clear(const std::string& device_id, std::function<void(ActStatus)> done) = 0;
   // Gives up the step in flight; its `done` may still come, and is then ignored.
   virtual void cancel() = 0;
 };
@@ -83,7 +92,7 @@ class KeyringQueue {
   void run(Job& job);
   void listed(Job& job, Result<std::vector<KeyringItem>> items);
   void act(Job& job);
-  void acted(Job& job, Status st);
+  void acted(Job& job, ActStatus st);
   void verified(Job& job, const std::string& cause, Result<std::vector<KeyringItem>> items);
   void finish(Result<nlohmann::json> answer);
   void expire(const Job* job);

@@ -2,8 +2,10 @@
 
 #include <libsecret/secret.h>
 
+#include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "shell/core/gobject_ptr.hpp"
 
@@ -59,6 +61,72 @@ HashTablePtr attributes(const std::string* device_id) {
   return attrs;
 }
 
+constexpr const char* kLocked = "the default collection is locked";
+
+GQuark prompt_refused_quark() { return g_quark_from_static_string("brevino-keyring-prompt-refused"); }
+
+// A step the daemon answered with a prompt, or with its own "locked" error: the collection
+// locked after it was checked.
+bool locked_error(const GError* error) {
+  return error && (g_error_matches(error, prompt_refused_quark(), 1) ||
+                   g_error_matches(error, SECRET_ERROR, SECRET_ERROR_IS_LOCKED));
+}
+
+std::string message_or_locked(GError* raw) {
+  GErrorPtr error(raw);
+  if (locked_error(error.get())) return kLocked;
+  return error ? error->message : "unknown error";
+}
+
+// Our service type: every prompt the daemon hands back (to unlock a collection that locked
+// after it was checked, or to create a default one gone meanwhile) is dismissed, never
+// shown, and the step fails as locked. libsecret performs every prompt through these,
+// whatever the call.
+struct BrevinoNoPromptService {
+  SecretService parent;
+};
+struct BrevinoNoPromptServiceClass {
+  SecretServiceClass parent_class;
+};
+
+GType brevino_no_prompt_service_get_type();
+G_DEFINE_TYPE(BrevinoNoPromptService, brevino_no_prompt_service, SECRET_TYPE_SERVICE)
+
+void brevino_no_prompt_service_init(BrevinoNoPromptService*) {}
+
+GVariant* refuse_prompt_sync(SecretService*, SecretPrompt* prompt, GCancellable*, const GVariantType*, GError** error) {
+  VariantPtr dismissed(
+      g_dbus_proxy_call_sync(G_DBUS_PROXY(prompt), "Dismiss", nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr));
+  g_set_error_literal(error, prompt_refused_quark(), 1, kLocked);
+  return nullptr;
+}
+
+void on_prompt_dismissed(GObject* source, GAsyncResult* result, gpointer data) {
+  GObjectPtr<GTask> task(G_TASK(data));
+  GError* raw = nullptr;
+  VariantPtr dismissed(g_dbus_proxy_call_finish(G_DBUS_PROXY(source), result, &raw));
+  GErrorPtr ignored(raw);  // a prompt already gone is as good as dismissed
+  g_task_return_new_error(task.get(), prompt_refused_quark(), 1, "%s", kLocked);
+}
+
+// Dismissed without a cancellable: a step given up still leaves no prompt behind.
+void refuse_prompt_async(SecretService* self, SecretPrompt* prompt, const GVariantType*, GCancellable*,
+                         GAsyncReadyCallback callback, gpointer user_data) {
+  GTask* task = g_task_new(self, nullptr, callback, user_data);
+  g_dbus_proxy_call(G_DBUS_PROXY(prompt), "Dismiss", nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &on_prompt_dismissed,
+                    task);
+}
+
+GVariant* refuse_prompt_finish(SecretService*, GAsyncResult* result, GError** error) {
+  return static_cast<GVariant*>(g_task_propagate_pointer(G_TASK(result), error));
+}
+
+void brevino_no_prompt_service_class_init(BrevinoNoPromptServiceClass* klass) {
+  klass->parent_class.prompt_sync = &refuse_prompt_sync;
+  klass->parent_class.prompt_async = &refuse_prompt_async;
+  klass->parent_class.prompt_finish = &refuse_prompt_finish;
+}
+
 std::string owner_of(SecretService* service) {
   GCharPtr owner(g_dbus_proxy_get_name_owner(G_DBUS_PROXY(service)));
   return owner ? owner.get() : "";
@@ -82,8 +150,8 @@ class SecretStore final : public KeyringStore {
                           &SecretStore::on_listed, call.release());
   }
 
-  void store(const std::string& device_id, const std::string& secret, std::function<void(Status)> done) override {
-    auto call = start<Status>(std::move(done));
+  void store(const std::string& device_id, const std::string& secret, std::function<void(ActStatus)> done) override {
+    auto call = start<ActStatus>(std::move(done));
     auto attrs = attributes(&device_id);
     SecretValuePtr value(secret_value_new(secret.c_str(), -1, "text/plain"));
     GCancellable* cancellable = call->cancellable.get();
@@ -91,11 +159,14 @@ class SecretStore final : public KeyringStore {
                          cancellable, &SecretStore::on_stored, call.release());
   }
 
-  void clear(const std::string& device_id, std::function<void(Status)> done) override {
-    auto call = start<Status>(std::move(done));
+  // The items of the id, locked ones too: one that is locked cannot be removed without an
+  // unlock, so the removal is refused rather than leaving it behind unsaid.
+  void clear(const std::string& device_id, std::function<void(ActStatus)> done) override {
+    auto call = start<ActStatus>(std::move(done));
     auto attrs = attributes(&device_id);
     GCancellable* cancellable = call->cancellable.get();
-    secret_service_clear(service_.get(), schema(), attrs.get(), cancellable, &SecretStore::on_cleared, call.release());
+    secret_service_search(service_.get(), schema(), attrs.get(), SECRET_SEARCH_ALL, cancellable,
+                          &SecretStore::on_clear_found, call.release());
   }
 
   // A keyring that did not answer in time is opened afresh next time.
@@ -115,7 +186,12 @@ class SecretStore final : public KeyringStore {
     // A failed step leaves nothing kept: the next command opens the keyring afresh.
     void fail(std::string why) {
       if (current()) store->forget();
-      done(make_error(std::move(why)));
+      done(T(make_error(std::move(why))));
+    }
+    // A store or clear refused before it acted: the keyring holds what it held.
+    void refuse(std::string why) {
+      if (current()) store->forget();
+      done(T(ActError(make_error(std::move(why)), true)));
     }
   };
   template <typename T>
@@ -175,7 +251,7 @@ class SecretStore final : public KeyringStore {
       boxed.reset(inner);
     }
     if (!g_variant_is_of_type(boxed.get(), G_VARIANT_TYPE_BOOLEAN)) return call->fail("an unreadable locked state");
-    if (g_variant_get_boolean(boxed.get())) return call->fail("the default collection is locked");
+    if (g_variant_get_boolean(boxed.get())) return call->fail(kLocked);
     call->done(ok_status());
   }
 
@@ -221,11 +297,11 @@ class SecretStore final : public KeyringStore {
   }
 
   // A service object of our own (not the process-wide one), so that keeping or dropping
-  // it is ours to decide.
+  // it is ours to decide, and of our type, so that it never shows a prompt.
   static void open_service(std::unique_ptr<Call<Status>> call) {
     GCancellable* cancellable = call->cancellable.get();
-    secret_service_open(SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_NONE, cancellable, &SecretStore::on_service,
-                        call.release());
+    secret_service_open(brevino_no_prompt_service_get_type(), nullptr, SECRET_SERVICE_NONE, cancellable,
+                        &SecretStore::on_service, call.release());
   }
 
   static void on_service(GObject*, GAsyncResult* result, gpointer data) {
@@ -248,7 +324,7 @@ class SecretStore final : public KeyringStore {
     if (raw) return call->fail(message_of(raw));
     // A missing or locked collection would need a prompt: not usable without a person.
     if (!collection) return call->fail("no default collection");
-    if (secret_collection_get_locked(collection.get())) return call->fail("the default collection is locked");
+    if (secret_collection_get_locked(collection.get())) return call->fail(kLocked);
     if (!call->current()) return call->done(make_error("given up"));
     SecretStore& self = *call->store;
     self.collection_ = std::move(collection);
@@ -261,34 +337,84 @@ class SecretStore final : public KeyringStore {
     auto call = take<Result<std::vector<KeyringItem>>>(data);
     GError* raw = nullptr;
     GList* found = secret_service_search_finish(SECRET_SERVICE(source), result, &raw);
-    if (raw) return call->fail(message_of(raw));
+    if (raw) return call->fail(message_or_locked(raw));
     std::vector<KeyringItem> items;
+    bool locked = false;
     for (GList* l = found; l; l = l->next) {
       auto* item = SECRET_ITEM(l->data);
       HashTablePtr attrs(secret_item_get_attributes(item));
       const auto* device = static_cast<const char*>(g_hash_table_lookup(attrs.get(), "device"));
       SecretValuePtr value(secret_item_get_secret(item));
+      // An item whose secret was not given (it locked before its secret was read) holds
+      // what nobody can tell without an unlock: not an empty secret.
+      locked = locked || secret_item_get_locked(item) || !value;
       gsize length = 0;
       const gchar* text = value ? secret_value_get(value.get(), &length) : nullptr;
       items.push_back({device ? device : "", text ? std::string(text, length) : std::string()});
     }
     g_list_free_full(found, g_object_unref);
+    if (locked) return call->fail(kLocked);
     call->done(std::move(items));
   }
 
   static void on_stored(GObject* source, GAsyncResult* result, gpointer data) {
-    auto call = take<Status>(data);
+    auto call = take<ActStatus>(data);
     GError* raw = nullptr;
-    if (!secret_service_store_finish(SECRET_SERVICE(source), result, &raw)) return call->fail(message_of(raw));
-    call->done(ok_status());
+    if (!secret_service_store_finish(SECRET_SERVICE(source), result, &raw)) {
+      GErrorPtr error(raw);
+      if (locked_error(error.get())) return call->refuse(kLocked);
+      return call->fail(message_of(error.release()));
+    }
+    call->done(ActStatus(Unit{}));
   }
 
-  static void on_cleared(GObject* source, GAsyncResult* result, gpointer data) {
-    auto call = take<Status>(data);
+  // What is left of a removal: the items still to delete, one after the other.
+  struct Removal {
+    std::unique_ptr<Call<ActStatus>> call;
+    std::vector<GObjectPtr<SecretItem>> items;
+    bool removed_any = false;
+  };
+
+  static void on_clear_found(GObject* source, GAsyncResult* result, gpointer data) {
+    auto call = take<ActStatus>(data);
     GError* raw = nullptr;
-    secret_service_clear_finish(SECRET_SERVICE(source), result, &raw);
-    if (raw) return call->fail(message_of(raw));
-    call->done(ok_status());
+    GList* found = secret_service_search_finish(SECRET_SERVICE(source), result, &raw);
+    if (raw) return call->fail(message_or_locked(raw));
+    auto removal = std::make_unique<Removal>();
+    bool locked = false;
+    for (GList* l = found; l; l = l->next) {
+      auto item = adopt(SECRET_ITEM(l->data));
+      locked = locked || secret_item_get_locked(item.get());
+      removal->items.push_back(std::move(item));
+    }
+    g_list_free(found);
+    if (locked) return call->refuse(kLocked);
+    removal->call = std::move(call);
+    delete_next(std::move(removal));
+  }
+
+  static void delete_next(std::unique_ptr<Removal> removal) {
+    if (removal->items.empty()) return removal->call->done(ActStatus(Unit{}));
+    SecretItem* item = removal->items.back().get();
+    GCancellable* cancellable = removal->call->cancellable.get();
+    secret_item_delete(item, cancellable, &SecretStore::on_deleted, removal.release());
+  }
+
+  static void on_deleted(GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<Removal> removal(static_cast<Removal*>(data));
+    GError* raw = nullptr;
+    if (!secret_item_delete_finish(SECRET_ITEM(source), result, &raw)) {
+      GErrorPtr error(raw);
+      // One removed meanwhile by someone else is gone as asked.
+      const bool gone = g_error_matches(error.get(), G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD) ||
+                        g_error_matches(error.get(), SECRET_ERROR, SECRET_ERROR_NO_SUCH_OBJECT);
+      if (!gone && locked_error(error.get()) && !removal->removed_any) return removal->call->refuse(kLocked);
+      if (!gone) return removal->call->fail(message_or_locked(error.release()));
+    } else {
+      removal->removed_any = true;
+    }
+    removal->items.pop_back();
+    delete_next(std::move(removal));
   }
 
   GObjectPtr<SecretService> service_;

@@ -91,17 +91,17 @@ struct Keyring : keyring::KeyringStore {
     for (const auto& [id, secret] : items) out.push_back({id, secret});
     answer(done, Result<std::vector<KeyringItem>>(std::move(out)));
   }
-  void store(const std::string& id, const std::string& secret, std::function<void(Status)> done) override {
+  void store(const std::string& id, const std::string& secret, std::function<void(keyring::ActStatus)> done) override {
     calls.push_back("store " + id);
     items[id] = secret;
     if (act_silently) return;
-    answer(done, ok_status());
+    answer(done, keyring::ActStatus(Unit{}));
   }
-  void clear(const std::string& id, std::function<void(Status)> done) override {
+  void clear(const std::string& id, std::function<void(keyring::ActStatus)> done) override {
     calls.push_back("clear " + id);
     items.erase(id);
     if (act_silently) return;
-    answer(done, ok_status());
+    answer(done, keyring::ActStatus(Unit{}));
   }
   void cancel() override { ++cancels; }
   void release() {
@@ -187,9 +187,10 @@ TEST_F(Queue, AStoreThatActedButDidNotAnswerInTimeIsReportedAsKept) {
 TEST_F(Queue, AStoreThatFailedIsCheckedAgainstWhatTheKeyringHolds) {
   // It stored, then said it failed (the reply was cancelled): the answer is the truth.
   struct Liar : Keyring {
-    void store(const std::string& id, const std::string& secret, std::function<void(Status)> done) override {
+    void store(const std::string& id, const std::string& secret,
+               std::function<void(keyring::ActStatus)> done) override {
       items[id] = secret;
-      done(make_error("Operation was cancelled"));
+      done(keyring::ActError(make_error("Operation was cancelled")));
     }
   };
   KeyringQueue q(std::make_unique<Liar>(), timers.timer(), timers.clock(), KeyringQueue::Limits{});
@@ -198,8 +199,8 @@ TEST_F(Queue, AStoreThatFailedIsCheckedAgainstWhatTheKeyringHolds) {
   EXPECT_EQ(*replies.got[0], held("a"));
   // It failed and did not store: refused, saying what is there.
   struct Refuser : Keyring {
-    void store(const std::string&, const std::string&, std::function<void(Status)> done) override {
-      done(make_error("the item is locked"));
+    void store(const std::string&, const std::string&, std::function<void(keyring::ActStatus)> done) override {
+      done(keyring::ActError(make_error("the item is locked")));
     }
   };
   auto refuser = std::make_unique<Refuser>();
@@ -215,7 +216,8 @@ TEST_F(Queue, AStoreThatFailedIsCheckedAgainstWhatTheKeyringHolds) {
 TEST_F(Queue, AStoreThatNeitherActedNorAnsweredIsRefusedWithTheCommandsWaitingBehindIt) {
   struct Silent : Keyring {
     bool silent = true;
-    void store(const std::string& id, const std::string& secret, std::function<void(Status)> done) override {
+    void store(const std::string& id, const std::string& secret,
+               std::function<void(keyring::ActStatus)> done) override {
       if (!silent) return Keyring::store(id, secret, std::move(done));
     }
   };
@@ -315,7 +317,7 @@ TEST_F(Queue, ARemovalIsReportedAsTheKeyringHoldsIt) {
   ASSERT_EQ(replies.got.size(), 1u);
   EXPECT_EQ(*replies.got[0], json(nullptr));  // it went, although the store never said so
   struct Stuck : Keyring {
-    void clear(const std::string&, std::function<void(Status)>) override {}
+    void clear(const std::string&, std::function<void(keyring::ActStatus)>) override {}
   };
   auto stuck = std::make_unique<Stuck>();
   stuck->items[kId] = keyring::secret_text(tokens("a"));
@@ -334,7 +336,7 @@ TEST_F(Queue, WhenTheKeyringCannotBeReadAgainTheAnswerSaysSo) {
     void list(std::function<void(Result<std::vector<KeyringItem>>)> done) override {
       if (++lists == 1) return Keyring::list(std::move(done));  // before the store: fine
     }
-    void store(const std::string&, const std::string&, std::function<void(Status)>) override {}
+    void store(const std::string&, const std::string&, std::function<void(keyring::ActStatus)>) override {}
   };
   KeyringQueue q(std::make_unique<Mute>(), timers.timer(), timers.clock(), KeyringQueue::Limits{});
   q.write(kId, tokens("a"), replies.next());
@@ -405,4 +407,44 @@ TEST_F(Queue, AnAnswerMayQueueTheNextCommand) {
   while (!keyring->pending.empty()) keyring->release();
   ASSERT_EQ(replies.got.size(), 2u);
   EXPECT_EQ(*replies.got[1], held("a"));
+}
+
+TEST_F(Queue, AStepRefusedBeforeItActedIsRefusedAsTheOpeningWouldBe) {
+  // The collection locked between the opening's check and the step: the store refuses it
+  // without acting, and the command is refused as unavailable, with no second reading.
+  struct Locking : Keyring {
+    void store(const std::string& id, const std::string&, std::function<void(keyring::ActStatus)> done) override {
+      calls.push_back("store " + id);
+      done(keyring::ActError(make_error("the default collection is locked"), true));
+    }
+    void clear(const std::string& id, std::function<void(keyring::ActStatus)> done) override {
+      calls.push_back("clear " + id);
+      done(keyring::ActError(make_error("the default collection is locked"), true));
+    }
+  };
+  using Command = std::function<void(KeyringQueue&, keyring::Answer)>;
+  const struct {
+    const char* name;
+    Command command;
+    std::vector<std::string> calls;
+  } cases[] = {
+      {"write",
+       [](KeyringQueue& q, keyring::Answer a) { q.write(kId, tokens("new"), std::move(a)); },
+       {"open", "list", "store " + kId}},
+      {"delete", [](KeyringQueue& q, keyring::Answer a) { q.remove(kId, std::move(a)); }, {"open", "clear " + kId}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto owned = std::make_unique<Locking>();
+    auto* locking = owned.get();
+    locking->items[kId] = keyring::secret_text(tokens("old"));
+    KeyringQueue q(std::move(owned), timers.timer(), timers.clock(), KeyringQueue::Limits{});
+    Replies got;
+    c.command(q, got.next());
+    ASSERT_EQ(got.got.size(), 1u);
+    ASSERT_FALSE(got.got[0].ok());
+    EXPECT_EQ(got.got[0].error().message, "the keyring is not available: the default collection is locked");
+    EXPECT_EQ(locking->calls, c.calls);
+    EXPECT_EQ(locking->items.at(kId), keyring::secret_text(tokens("old")));
+  }
 }

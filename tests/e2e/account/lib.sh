@@ -4,6 +4,10 @@
 #   account_url_handler PROFILE the profile's default browser writes each address to $OPENED
 #   account_keyring             an unlocked headless keyring on the current session bus
 #   account_keyring missing     the secrets service on the bus, but no default collection
+#   lock_keyring                locks the default collection, as a screen lock does (no prompt)
+#   watch_prompts               from now on, records each call made to a prompt object on the bus
+#   prompts_called              the members called on prompt objects since, one a line
+#                               (Prompt shows one to the user, Dismiss drops it unshown)
 #   control NAME [JSON]         a control request to the stand-in
 #   written_in TEXT PATH...     the files under PATHs that hold TEXT as UTF-8 or UTF-16; fails when none
 #   check_search PROFILE        a text the page puts in local storage is found there, so the
@@ -64,6 +68,38 @@ account_keyring() {
   # The daemon returns before it owns its name on the bus; a call made before then would
   # have the bus start a second, locked daemon, or find none.
   gdbus wait --session --timeout 60 org.freedesktop.secrets || fail "the keyring daemon never took its name on the bus"
+}
+
+lock_keyring() {
+  local collection
+  collection="$(gdbus call --session --timeout 10 --dest org.freedesktop.secrets --object-path /org/freedesktop/secrets \
+    --method org.freedesktop.Secret.Service.ReadAlias default | grep -o "'/[^']*'" | tr -d "'")"
+  [ -n "$collection" ] && [ "$collection" != / ] || fail "no default collection"
+  gdbus call --session --timeout 10 --dest org.freedesktop.secrets --object-path /org/freedesktop/secrets \
+    --method org.freedesktop.Secret.Service.Lock "['$collection']" >/dev/null || fail "the case cannot lock the collection"
+}
+
+watch_prompts() {
+  dbus-monitor --session "type='method_call',interface='org.freedesktop.Secret.Prompt'" >"$CASE_TMP/prompts.log" 2>&1 &
+  prompt_marker || fail "the prompt monitor never started"
+}
+
+# Sends a call the monitor records until it shows: the monitor has then seen the calls
+# made before it.
+prompt_marker() {
+  local marker="Marker$RANDOM"
+  for _ in $(seq 100); do
+    gdbus call --session --timeout 5 --dest org.freedesktop.secrets --object-path /org/freedesktop/secrets \
+      --method "org.freedesktop.Secret.Prompt.$marker" >/dev/null 2>&1
+    grep -q "member=$marker" "$CASE_TMP/prompts.log" && return 0
+    sleep 0.05
+  done
+  return 1
+}
+
+prompts_called() {
+  prompt_marker || fail "the prompt monitor stopped"
+  grep '^method call' "$CASE_TMP/prompts.log" | grep -o 'member=[A-Za-z0-9]*' | cut -d= -f2 | grep -v '^Marker'
 }
 
 written_in() {

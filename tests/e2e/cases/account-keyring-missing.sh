@@ -7,6 +7,7 @@ fi
 . "$E2E_DIR/account/lib.sh"
 PROFILE="$CASE_TMP/profile"
 account_keyring missing
+watch_prompts
 account_stand_in
 account_url_handler "$PROFILE"
 gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
@@ -18,4 +19,6 @@ out="$(drive "$E2E_DIR/account/sign-in.js")" || fail "sign-in: $out"
 [[ "$(json "$out" section)" == *"it lasts only until Brevino closes."* ]] || fail "no note: $out"
 (($(date +%s) - start < 60)) || fail "the sign-in waited on the keyring"
 [ -z "$(secret-tool search --all xdg:schema com.brevino.player.SignIn 2>/dev/null)" ] || fail "an item was stored"
+prompts="$(prompts_called)"
+! grep -qx Prompt <<<"$prompts" || fail "a prompt was shown: $(tr '\n' ' ' <<<"$prompts")"
 echo "signed in for this run only, without a prompt"

@@ -9,6 +9,7 @@ fi
 . "$E2E_DIR/account/lib.sh"
 PROFILE="$CASE_TMP/profile"
 account_keyring
+watch_prompts
 account_stand_in
 account_url_handler "$PROFILE"
 
@@ -52,4 +53,5 @@ for token in "${tokens[@]}"; do [[ "$kept" == *"$token"* ]] && found=$((found + 
 out="$(drive "$E2E_DIR/account/sign-out.js")" || fail "sign-out: $out"
 [ "$(json "$out" signedOut)" == true ] && [ "$(json "$out" chipGone)" == true ] || fail "sign-out: $out"
 [ -z "$(secret-tool lookup device "$device")" ] || fail "the keyring item is still there"
+[ -z "$(prompts_called)" ] || fail "a prompt was made: $(prompts_called | tr '\n' ' ')"
 echo "signed in, restarted, signed out; keyring item $device removed"
