@@ -59,10 +59,10 @@ const probeLimitMs = 20000;
 // render quantum after a running context's start, and the worker loads and readies in a few
 // seconds on a busy machine.
 export const startLimitMs = 20000;
-// The stop waits for as long as the worker shows progress: on two busy processors its one
-// encoder thread falls far behind (a healthy 20 s take needs ~25 s after the pause, a long take
-// far more), but between two of its writes lie only one fragment (a key frame's 2 s of media)
-// and the encoders' flush, seconds even there. A worker silent this long is stuck.
+// The stop waits as long as the worker shows progress, not for a fixed time: on two busy
+// processors its one encoder thread falls far behind (a 20 s take was whole 52 s after the
+// pause, a long take takes far longer), but it writes a fragment (a key frame's 2 s of media)
+// every few seconds all the while (at most 6.6 s apart there). Silent ten times that, it is stuck.
 export const stallLimitMs = 60000;
 // A take made in the worker's memory (no shell) tells nothing until it is done: its stop is
 // bounded by encoding every frame of it anew, each at several times a busy machine's cost.
@@ -176,7 +176,7 @@ export async function probeInWorker(
  * The take's file as the shell takes it: the worker's writes, one at a time, each answered
  * once the shell has it. What is not handed out at the end is dropped.
  */
-export class TakeUpload {
+class TakeUpload {
   // The writes so far, in order; settled once the last one is.
   private writes: Promise<void> = Promise.resolve();
   private handed = false;
