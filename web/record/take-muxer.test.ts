@@ -203,12 +203,16 @@ describe('a take written as it is made', () => {
     const { video } = await packetsOf(file);
     expect(video.map((p) => [...p.data])).toEqual(sent.map((d) => [...d]));
     if (choice === mp4) {
-      // A fragmented file only appends.
+      // A fragmented file only appends, but for its head rewritten in place at the end, its size kept.
       let end = 0;
-      for (const w of sink.writes) {
+      for (const w of sink.writes.slice(0, -1)) {
         expect(w.position).toBe(end);
         end += w.bytes.length;
       }
+      const last = sink.writes.at(-1)!;
+      expect(topBoxes(last.bytes)).toEqual(['moov']);
+      expect(last.position).toBe(boxesAt(file, ['ftyp'])[0].length + 8);
+      expect(end).toBe(length);
     }
   });
 
