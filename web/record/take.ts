@@ -10,6 +10,7 @@ import type { VideoFormat } from './formats';
 import { AudioTimeline, PacketClock, encoderPriming, fadeEnds, planar } from './audio-timeline';
 import type { AudioBlock } from './audio-tap';
 import { TakeMuxer } from './take-muxer';
+import type { KeptPart } from './take-muxer';
 import type { TakeSink } from './take-file';
 import { avcDescription, packetWithFrameRate } from './avc-config';
 
@@ -56,7 +57,7 @@ export class Take {
   constructor(private readonly setup: TakeSetup, onFailure: (error: unknown) => void = () => {}) {
     const { choice, format, sampleRate, channels } = setup;
     const priming = encoderPriming(choice.audio.mux);
-    this.muxer = new TakeMuxer(choice, framesPerSecond, (error) => fail(error), setup.sink, priming);
+    this.muxer = new TakeMuxer(choice, framesPerSecond, (error) => fail(error), setup.sink, priming, channels);
     this.audioClock = new PacketClock(choice.audio.mux, sampleRate, priming);
     const fail = (error: unknown) => {
       this.failure ??= error;
@@ -101,6 +102,12 @@ export class Take {
   /** How much of the file plays as it is, should the take end unfinished. */
   get kept(): number {
     return this.muxer.kept ?? 0;
+  }
+
+  /** Ends a take that failed as a whole file of what was written (see `TakeMuxer.cut`). */
+  cut(): Promise<KeptPart> {
+    this.close();
+    return this.muxer.cut();
   }
 
   get frameCount(): number {
