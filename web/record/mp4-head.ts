@@ -1,5 +1,5 @@
 // The boxes of a fragmented MP4 that are rewritten in place: the head's lengths (the movie
-// header, the track headers and the fragment-duration box) once the take's end is known, and,
+// header, the track and media headers and the fragment-duration box) once the take's end is known, and,
 // at a cut, the last sound before it. Every rewrite keeps each box's size, so it fits in the
 // bytes already written, even on a full disk.
 
@@ -83,45 +83,47 @@ export interface HeadTrack {
   mediaStart: number;
 }
 
-export function headTracks(moov: Uint8Array): HeadTrack[] {
-  const [top] = children(moov, 0, moov.length);
-  if (top?.type !== 'moov') return [];
+function trackOf(moov: Uint8Array, trak: Box): HeadTrack | null {
   const v = view(moov);
-  return children(moov, top.body, top.end)
-    .filter((b) => b.type === 'trak')
-    .flatMap((trak) => {
-      const tkhd = child(moov, trak, 'tkhd');
-      const mdia = child(moov, trak, 'mdia');
-      const mdhd = mdia && child(moov, mdia, 'mdhd');
-      const hdlr = mdia && child(moov, mdia, 'hdlr');
-      if (!tkhd || !mdhd || !hdlr) return [];
-      const long = version(moov, tkhd) === 1;
-      const id = v.getUint32(tkhd.body + (long ? 16 : 8));
-      const timescale = v.getUint32(mdhd.body + (version(moov, mdhd) === 1 ? 16 : 8));
-      const handler = String.fromCharCode(...moov.subarray(hdlr.body + 4, hdlr.body + 8));
-      const edts = child(moov, trak, 'edts');
-      const elst = edts && child(moov, edts, 'elst');
-      let mediaStart = 0;
-      if (elst && v.getUint32(elst.body) > 0) {
-        // The first entry that shows media (an empty one says -1).
-        const wide = version(moov, elst) === 1;
-        const entry = wide ? 20 : 12;
-        for (let i = 0, n = v.getUint32(elst.body); i < n; i++) {
-          const at = elst.body + 4 + i * entry;
-          const time = wide ? Number(v.getBigInt64(at + 8)) : v.getInt32(at + 4);
-          if (time >= 0) {
-            mediaStart = time;
-            break;
-          }
-        }
+  const tkhd = child(moov, trak, 'tkhd');
+  const mdia = child(moov, trak, 'mdia');
+  const mdhd = mdia && child(moov, mdia, 'mdhd');
+  const hdlr = mdia && child(moov, mdia, 'hdlr');
+  if (!tkhd || !mdhd || !hdlr) return null;
+  const id = v.getUint32(tkhd.body + (version(moov, tkhd) === 1 ? 16 : 8));
+  const timescale = v.getUint32(mdhd.body + (version(moov, mdhd) === 1 ? 16 : 8));
+  const handler = String.fromCharCode(...moov.subarray(hdlr.body + 4, hdlr.body + 8));
+  const edts = child(moov, trak, 'edts');
+  const elst = edts && child(moov, edts, 'elst');
+  let mediaStart = 0;
+  if (elst) {
+    // The first entry that shows media (an empty one says -1).
+    const wide = version(moov, elst) === 1;
+    const entry = wide ? 20 : 12;
+    for (let i = 0, n = v.getUint32(elst.body); i < n; i++) {
+      const at = elst.body + 4 + i * entry;
+      const time = wide ? Number(v.getBigInt64(at + 8)) : v.getInt32(at + 4);
+      if (time >= 0) {
+        mediaStart = time;
+        break;
       }
-      return [{ id, handler, timescale, mediaStart }];
-    });
+    }
+  }
+  return { id, handler, timescale, mediaStart };
+}
+
+const traks = (moov: Uint8Array): Box[] => {
+  const [top] = children(moov, 0, moov.length);
+  return top?.type === 'moov' ? children(moov, top.body, top.end).filter((b) => b.type === 'trak') : [];
+};
+
+export function headTracks(moov: Uint8Array): HeadTrack[] {
+  return traks(moov).flatMap((trak) => trackOf(moov, trak) ?? []);
 }
 
 /**
  * The head telling these lengths (seconds): the whole movie's in its header and its
- * fragment-duration box, each track's in its own header. A length that does not fit its
+ * fragment-duration box, each track's in its track and media headers. A length that does not fit its
  * field is left as it was (0: unknown).
  */
 export function withLengths(moov: Uint8Array, movie: number, tracks: ReadonlyMap<number, number>): Uint8Array<ArrayBuffer> {
@@ -140,12 +142,18 @@ export function withLengths(moov: Uint8Array, movie: number, tracks: ReadonlyMap
     else if (value <= 0xffffffff) v.setUint32(at, value);
   };
   put(mvhd.body + (long ? 20 : 12), long, ticks(movie));
-  for (const trak of parts.filter((b) => b.type === 'trak')) {
-    const tkhd = child(out, trak, 'tkhd');
-    if (!tkhd) continue;
+  for (const trak of traks(out)) {
+    const track = trackOf(out, trak);
+    const seconds = track ? tracks.get(track.id) : undefined;
+    if (!track || seconds === undefined) continue;
+    const tkhd = child(out, trak, 'tkhd')!;
     const wide = version(out, tkhd) === 1;
-    const seconds = tracks.get(v.getUint32(tkhd.body + (wide ? 16 : 8)));
-    if (seconds !== undefined) put(tkhd.body + (wide ? 24 : 16), wide, ticks(seconds));
+    put(tkhd.body + (wide ? 24 : 16), wide, ticks(seconds));
+    // The media's own length, in its own time scale, from its first sample: what a reader
+    // that takes a stream's length from its media header (ffmpeg's, and so Chromium) shows.
+    const mdhd = child(out, child(out, trak, 'mdia')!, 'mdhd')!;
+    const mwide = version(out, mdhd) === 1;
+    put(mdhd.body + (mwide ? 20 : 12), mwide, Math.max(0, Math.round(seconds * track.timescale) + track.mediaStart));
   }
   const mvex = parts.find((b) => b.type === 'mvex');
   const mehd = mvex && child(out, mvex, 'mehd');

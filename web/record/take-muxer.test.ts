@@ -279,7 +279,9 @@ function headLengths(file: Uint8Array) {
   const mehd = boxesAt(file, ['moov', 'mvex', 'mehd'])[0];
   const fragments = mehd ? u(mehd, 4, mehd[0] === 1) / scale : null;
   const tracks = boxesAt(file, ['moov', 'trak', 'tkhd']).map((t) => u(t, t[0] === 1 ? 28 : 20, t[0] === 1) / scale);
-  return { movie, fragments, tracks };
+  // Each media's own length, from its first sample (the priming included), in its own time scale.
+  const media = boxesAt(file, ['moov', 'trak', 'mdia', 'mdhd']).map((m) => u(m, m[0] === 1 ? 24 : 16, m[0] === 1) / u(m, m[0] === 1 ? 20 : 12, false));
+  return { movie, fragments, tracks, media };
 }
 
 describe('the length a finished take\'s head tells', () => {
@@ -301,6 +303,8 @@ describe('the length a finished take\'s head tells', () => {
     expect(lengths.tracks[1]).toBeCloseTo(audioEnd, 4);
     expect(lengths.movie).toBeCloseTo(Math.max(videoEnd, audioEnd), 4);
     expect(lengths.fragments).toBe(lengths.movie);
+    expect(lengths.media[0]).toBeCloseTo(videoEnd, 4);
+    expect(lengths.media[1]).toBeCloseTo(audioEnd + priming / 44100, 4);
     // The room for the fragment-duration box came out of the user data: the head is as long as the muxer made it.
     expect(boxesAt(file, ['moov', 'udta', 'free'])).toHaveLength(0);
     expect(primingOf(file)).toEqual(priming ? { edit: priming, smpb: priming } : { edit: null, smpb: null });
@@ -333,6 +337,8 @@ describe('a take cut by a failed write', () => {
     expect(lengths.tracks[1]).toBeCloseTo(audio.at(-1)!.timestamp + audio.at(-1)!.duration, 4);
     expect(lengths.movie).toBeCloseTo(kept.seconds, 4);
     expect(lengths.fragments).toBe(lengths.movie);
+    expect(lengths.media[0]).toBeCloseTo(seconds, 4);
+    expect(lengths.media[1]).toBeCloseTo(lengths.tracks[1] + 1600 / 44100, 4);
     // The last packets of sound are others of the same size; every one before is as it was sent.
     const n = audio.length;
     audio.slice(0, n - 3).forEach((p, i) => expect([...p.data]).toEqual([...sentAudio[i]]));
