@@ -42,8 +42,8 @@ export type FromWorker =
   | { type: 'probed'; choices: Record<VideoFormat, EncodingChoice | null> }
   | { type: 'started' }
   /**
-   * `kept`: the length of the file's start that plays as it is, when there is one;
-   * `keptSeconds`: how long that start plays, where the worker knows it.
+   * `kept`: the length of the file's start that plays as it is, a whole file with its length
+   * in its head, when there is one; `keptSeconds`: how long it plays.
    */
   | { type: 'failed'; message: string; kept?: number; keptSeconds?: number }
   /** Bytes of the file at their place; the next comes once the page answered. */
