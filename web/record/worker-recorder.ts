@@ -60,9 +60,9 @@ const probeLimitMs = 20000;
 // seconds on a busy machine.
 export const startLimitMs = 20000;
 // The stop waits as long as the worker shows progress, not for a fixed time: on two busy
-// processors its one encoder thread falls far behind (a 20 s take was whole 52 s after the
+// processors its one encoder thread falls far behind (a 20 s take was whole 43 s after the
 // pause, a long take takes far longer), but it writes a fragment (a key frame's 2 s of media)
-// every few seconds all the while (at most 6.6 s apart there). Silent ten times that, it is stuck.
+// every few seconds all the while (at most 6.8 s apart there). Silent nine times that, it is stuck.
 export const stallLimitMs = 60000;
 // A take made in the worker's memory (no shell) tells nothing until it is done: its stop is
 // bounded by encoding every frame of it anew, each at several times a busy machine's cost.
