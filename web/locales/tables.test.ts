@@ -38,7 +38,7 @@ describe.each(CODES)('table %s', (code) => {
 
   it('has exactly the English keys, in the English order', () => {
     expect(withoutPlurals(texts)).toEqual(withoutPlurals(english));
-    expect(withoutPlurals(texts).length + 1).toBe(143);
+    expect(withoutPlurals(texts).length + 1).toBe(146);
   });
 
   it('has the reader errors as one nested object', () => {

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { chooseEncoding, videoEncoderConfig } from './encodings';
 import type { EncoderSupport } from './encodings';
-import { recordingTimestamp, takeVideoBitsPerSecond, videoFileName } from './formats';
+import { recordingTimestamp, takeVideoBitsPerSecond, videoFileName, webmVideoBitsPerSecond } from './formats';
 import { preferredRecorderType } from './media-recorder';
 
 /** A web view whose encoders take exactly these codec strings. */
@@ -62,17 +62,22 @@ describe('the bit rate an H.264 encoder is asked for', () => {
     expect(videoEncoderConfig(choice!, 'landscape').bitrate).toBe(Math.round(bitrate));
   });
 
-  it('a WebM pair is not tried for its rate', async () => {
+  it.each([
+    ['counts with the take\'s rate', 30, undefined, webmVideoBitsPerSecond],
+    ['tells nothing', null, undefined, webmVideoBitsPerSecond],
+    ['counts one frame a second whatever it is told', 1, 1, webmVideoBitsPerSecond / 30],
+  ])('a WebM pair is tried for its rate too: an encoder that %s', async (_what, told, encoderFrameRate, bitrate) => {
     const asked: VideoEncoderConfig[] = [];
     const support: EncoderSupport = {
       video: async (c) => c.codec.startsWith('vp'),
       audio: async () => true,
-      frameRate: async (c) => (asked.push(c), 1),
+      frameRate: async (c) => (asked.push(c), told),
     };
     const choice = await chooseEncoding('portrait', 48000, 2, support);
     expect(choice!.container).toBe('webm');
-    expect(asked).toEqual([]);
-    expect(videoEncoderConfig(choice!, 'portrait').bitrate).toBe(takeVideoBitsPerSecond);
+    expect(asked.map((c) => c.codec)).toEqual(['vp09.00.40.08']);
+    expect(choice!.encoderFrameRate).toBe(encoderFrameRate);
+    expect(videoEncoderConfig(choice!, 'portrait').bitrate).toBe(Math.round(bitrate));
   });
 });
 

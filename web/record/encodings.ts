@@ -1,7 +1,7 @@
 // The encoder pairs behind each container type, and the first pair the web view
 // offers, in the order of the type preference.
 
-import { audioBitsPerSecond, framesPerSecond, takeVideoBitsPerSecond, videoPixels, videoTypePreference } from './formats';
+import { audioBitsPerSecond, framesPerSecond, takeVideoBitsPerSecond, videoPixels, videoTypePreference, webmVideoBitsPerSecond } from './formats';
 import type { VideoFormat } from './formats';
 import { streamFrameRate } from './avc-config';
 
@@ -17,8 +17,8 @@ export interface EncodingChoice {
   audio: { codec: string; mux: MuxAudioCodec };
   /**
    * The frame rate the video encoder's rate control counts with, when it is not the one
-   * asked for (a web view's H.264 encoder may take one frame a second whatever it is
-   * told): the bit rate asked for is scaled so that each frame gets its share.
+   * asked for (a web view's H.264, VP9 and VP8 encoders may take one frame a second whatever
+   * they are told): the bit rate asked for is scaled so that each frame gets its share.
    */
   encoderFrameRate?: number;
 }
@@ -53,7 +53,7 @@ export function videoEncoderConfig(choice: EncodingChoice, format: VideoFormat):
     codec: choice.video.codec,
     width,
     height,
-    bitrate: Math.round((takeVideoBitsPerSecond * (choice.encoderFrameRate ?? framesPerSecond)) / framesPerSecond),
+    bitrate: Math.round(((choice.container === 'webm' ? webmVideoBitsPerSecond : takeVideoBitsPerSecond) * (choice.encoderFrameRate ?? framesPerSecond)) / framesPerSecond),
     bitrateMode: 'variable',
     framerate: framesPerSecond,
     latencyMode: 'realtime',
@@ -71,7 +71,7 @@ export function audioEncoderConfig(choice: EncodingChoice, sampleRate: number, n
 export interface EncoderSupport {
   video(config: VideoEncoderConfig): Promise<boolean>;
   audio(config: AudioEncoderConfig): Promise<boolean>;
-  /** The frame rate the stream of one encoded frame tells, or none when it tells none. */
+  /** The frame rate the encoder counts with, as a trial tells it, or none when it tells none. */
   frameRate?(config: VideoEncoderConfig): Promise<number | null>;
 }
 
@@ -117,15 +117,62 @@ async function trialFrameRate(config: VideoEncoderConfig): Promise<number | null
   return failed ? null : rate;
 }
 
+// Frames of noise for the trial of a VP encoder's rate: nothing in them can be had cheaper.
+const noiseFrames = 8;
+const trialBitsPerSecond = 240_000;
+
+/**
+ * The rate a VP9 or VP8 encoder counts frames with, from what it spends on frames of noise
+ * at a small bit rate: one that takes each frame for a second (the web view's, whatever it
+ * is told) gives each one the whole second's share, far above a thirtieth of it.
+ */
+async function trialCountedRate(config: VideoEncoderConfig): Promise<number | null> {
+  const sizes: number[] = [];
+  let failed = false;
+  const encoder = new VideoEncoder({ output: (chunk) => sizes.push(chunk.byteLength), error: () => (failed = true) });
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  try {
+    const [width, height] = [trialWidth, Math.round((trialWidth * config.height) / config.width / 2) * 2];
+    encoder.configure({ ...config, width, height, bitrate: trialBitsPerSecond });
+    const canvas = new OffscreenCanvas(width, height);
+    const ctx = canvas.getContext('2d');
+    const noise = new ImageData(width, height);
+    let seed = 1;
+    for (let k = 0; k < noiseFrames; k++) {
+      for (let i = 0; i < noise.data.length; i++) {
+        seed = (seed * 1103515245 + 12345) >>> 0;
+        noise.data[i] = i % 4 === 3 ? 255 : seed >>> 24;
+      }
+      ctx?.putImageData(noise, 0, 0);
+      const step = Math.round(1e6 / framesPerSecond);
+      const frame = new VideoFrame(canvas, { timestamp: k * step, duration: step });
+      encoder.encode(frame, { keyFrame: k === 0 });
+      frame.close();
+    }
+    const limit = new Promise<void>((resolve) => (timer = setTimeout(resolve, trialLimitMs)));
+    await Promise.race([encoder.flush(), limit]);
+  } catch {
+    failed = true;
+  } finally {
+    clearTimeout(timer);
+    if (encoder.state !== 'closed') encoder.close();
+  }
+  // The frames after the first two: the key frame and the one after it are the rate control's own.
+  const later = sizes.slice(2);
+  if (failed || later.length === 0) return null;
+  const spent = (later.reduce((a, b) => a + b, 0) * 8) / later.length;
+  return spent > (6 * trialBitsPerSecond) / framesPerSecond ? 1 : framesPerSecond;
+}
+
 export const webCodecsSupport: EncoderSupport = {
   video: (config) => asks(() => VideoEncoder.isConfigSupported(config)),
   audio: (config) => asks(() => AudioEncoder.isConfigSupported(config)),
-  frameRate: trialFrameRate,
+  frameRate: (config) => (config.codec.startsWith('avc') ? trialFrameRate(config) : trialCountedRate(config)),
 };
 
 /**
- * The first pair whose two encoders both accept their configuration, or none; with H.264,
- * the frame rate its encoder counts with when that is another than the take's.
+ * The first pair whose two encoders both accept their configuration, or none; with the
+ * frame rate its video encoder counts with when that is another than the take's.
  */
 export async function chooseEncoding(
   format: VideoFormat,
@@ -139,7 +186,7 @@ export async function chooseEncoding(
       support.audio(audioEncoderConfig(choice, sampleRate, numberOfChannels)),
     ]);
     if (!video || !audio) continue;
-    if (choice.video.mux !== 'avc' || !support.frameRate) return choice;
+    if (!support.frameRate) return choice;
     const rate = await support.frameRate(videoEncoderConfig(choice, format));
     return rate && rate !== framesPerSecond ? { ...choice, encoderFrameRate: rate } : choice;
   }

@@ -62,6 +62,12 @@ export const videoBitsPerSecond = 8_000_000;
  * missing, keeps its own 15-frame key interval and makes about 18 MB a minute of it.
  */
 export const takeVideoBitsPerSecond = 3_600_000;
+/**
+ * What a WebM take's VP9 or VP8 encoder is asked for: those keep to the rate they are given
+ * (once it is scaled to the rate they count frames with), so it is the size of a screen
+ * recording, 13 MB a minute with its sound.
+ */
+export const webmVideoBitsPerSecond = 1_600_000;
 export const audioBitsPerSecond = 128_000;
 export const framesPerSecond = 30;
 

@@ -41,8 +41,11 @@ export type ToWorker =
 export type FromWorker =
   | { type: 'probed'; choices: Record<VideoFormat, EncodingChoice | null> }
   | { type: 'started' }
-  /** `kept`: the length of the file's start that plays as it is, when there is one. */
-  | { type: 'failed'; message: string; kept?: number }
+  /**
+   * `kept`: the length of the file's start that plays as it is, a whole file with its length
+   * in its head, when there is one; `keptSeconds`: how long it plays.
+   */
+  | { type: 'failed'; message: string; kept?: number; keptSeconds?: number }
   /** Bytes of the file at their place; the next comes once the page answered. */
   | { type: 'write'; position: number; bytes: Uint8Array<ArrayBuffer> }
   /** Frame `frame` of the take as it was drawn, before encoding (PNG). */
@@ -68,3 +71,6 @@ export type TapPortMessage = { frame: number; data: Float32Array[] } | { done: t
 
 /** What an error says, as a message across the worker's boundary carries it. */
 export const errorText = (error: unknown): string => (error instanceof Error ? error.message : String(error));
+
+/** `error` as an `Error`: the shell's bridge rejects with bare texts. */
+export const asError = (error: unknown): Error => (error instanceof Error ? error : new Error(errorText(error)));

@@ -56,17 +56,23 @@ async function take(choice: MuxChoice, frames: number, size?: (k: number) => num
   return { file: sink.file.bytes(), sent };
 }
 
-/** A sink that keeps every write as it came, answering each once `gate` lets it; `refuse` fails the n-th write. */
+/**
+ * A sink that keeps every write as it came, answering each once `gate` lets it; `refuse` fails
+ * the n-th write, and from then on the disk is full: a write that would grow the file fails,
+ * one over bytes already written does not.
+ */
 class Recorded implements TakeSink {
   readonly writes: { position: number; bytes: Uint8Array }[] = [];
   inFlight = 0;
   most = 0;
+  private full = false;
   constructor(private readonly refuse = -1, private readonly gate = () => new Promise<void>((r) => setTimeout(r, 0))) {}
   async write(bytes: Uint8Array, position: number): Promise<void> {
     this.most = Math.max(this.most, ++this.inFlight);
     try {
       await this.gate();
-      if (this.writes.length === this.refuse) throw new Error('No space left on device');
+      this.full ||= this.writes.length === this.refuse;
+      if (this.full && position + bytes.length > this.file().length) throw new Error('No space left on device');
       this.writes.push({ position, bytes: bytes.slice() });
     } finally {
       this.inFlight--;
@@ -203,12 +209,16 @@ describe('a take written as it is made', () => {
     const { video } = await packetsOf(file);
     expect(video.map((p) => [...p.data])).toEqual(sent.map((d) => [...d]));
     if (choice === mp4) {
-      // A fragmented file only appends.
+      // A fragmented file only appends, but for its head rewritten in place at the end, its size kept.
       let end = 0;
-      for (const w of sink.writes) {
+      for (const w of sink.writes.slice(0, -1)) {
         expect(w.position).toBe(end);
         end += w.bytes.length;
       }
+      const last = sink.writes.at(-1)!;
+      expect(topBoxes(last.bytes)).toEqual(['moov']);
+      expect(last.position).toBe(boxesAt(file, ['ftyp'])[0].length + 8);
+      expect(end).toBe(length);
     }
   });
 
@@ -253,6 +263,101 @@ describe('a take written as it is made', () => {
     feed(muxer, webm, 150);
     await expect(muxer.finish()).rejects.toThrow('No space left on device');
     expect(muxer.kept).toBe(0);
+  });
+});
+
+/** The lengths the head tells, in seconds: the movie header's, the fragment-duration box's (null: none), each track header's. */
+function headLengths(file: Uint8Array) {
+  const u = (b: Uint8Array, at: number, wide: boolean) => {
+    const v = new DataView(b.buffer, b.byteOffset, b.byteLength);
+    return wide ? Number(v.getBigUint64(at)) : v.getUint32(at);
+  };
+  const mvhd = boxesAt(file, ['moov', 'mvhd'])[0];
+  const wide = mvhd[0] === 1;
+  const scale = u(mvhd, wide ? 20 : 12, false);
+  const movie = u(mvhd, wide ? 24 : 16, wide) / scale;
+  const mehd = boxesAt(file, ['moov', 'mvex', 'mehd'])[0];
+  const fragments = mehd ? u(mehd, 4, mehd[0] === 1) / scale : null;
+  const tracks = boxesAt(file, ['moov', 'trak', 'tkhd']).map((t) => u(t, t[0] === 1 ? 28 : 20, t[0] === 1) / scale);
+  // Each media's own length, from its first sample (the priming included), in its own time scale.
+  const media = boxesAt(file, ['moov', 'trak', 'mdia', 'mdhd']).map((m) => u(m, m[0] === 1 ? 24 : 16, m[0] === 1) / u(m, m[0] === 1 ? 20 : 12, false));
+  return { movie, fragments, tracks, media };
+}
+
+describe('the length a finished take\'s head tells', () => {
+  // A reader that takes the length from the head (Firefox) showed 0 s, then a few seconds: the head
+  // must tell it, the movie's and each track's, with the file still written as it is made.
+  it.each([
+    ['one fragment', 40, 0],
+    ['a few fragments', 95, 0],
+    ['a few fragments, the sound primed', 95, 1600],
+    ['ten seconds', 300, 1024],
+  ])('%s (%i frames, priming %i): the movie, its fragments and each track as long as they play', async (_what, frames, priming) => {
+    const { file } = await take(mp4, frames, undefined, 1 << 16, priming);
+    const { video, audio } = await packetsOf(file);
+    const lengths = headLengths(file);
+    const videoEnd = video.at(-1)!.timestamp + video.at(-1)!.duration;
+    const audioEnd = audio.at(-1)!.timestamp + audio.at(-1)!.duration;
+    expect(videoEnd).toBeCloseTo(frames / 30, 5);
+    expect(lengths.tracks[0]).toBeCloseTo(videoEnd, 4);
+    expect(lengths.tracks[1]).toBeCloseTo(audioEnd, 4);
+    expect(lengths.movie).toBeCloseTo(Math.max(videoEnd, audioEnd), 4);
+    expect(lengths.fragments).toBe(lengths.movie);
+    expect(lengths.media[0]).toBeCloseTo(videoEnd, 4);
+    expect(lengths.media[1]).toBeCloseTo(audioEnd + priming / 44100, 4);
+    // The room for the fragment-duration box came out of the user data: the head is as long as the muxer made it.
+    expect(boxesAt(file, ['moov', 'udta', 'free'])).toHaveLength(0);
+    expect(primingOf(file)).toEqual(priming ? { edit: priming, smpb: priming } : { edit: null, smpb: null });
+  });
+});
+
+describe('a take cut by a failed write', () => {
+  // The writes: the file's header, then the index with the first fragment, the second fragment, …
+  it.each([
+    ['the second fragment', 2, 2],
+    ['the third fragment', 3, 4],
+    ['the fifth fragment', 5, 8],
+  ])('at %s: the part kept tells its own length, its last sound made silent in place', async (_where, refuse, seconds) => {
+    const sink = new Recorded(refuse);
+    const muxer = new TakeMuxer(mp4, 30, () => {}, sink, 1600);
+    await muxer.start();
+    const sentAudio: Uint8Array[] = [];
+    const add = muxer.addAudio.bind(muxer);
+    muxer.addAudio = (packet, meta) => (sentAudio.push(packet.data), add(packet, meta));
+    const sent = feed(muxer, mp4, 300, undefined, 1600);
+    await expect(muxer.finish()).rejects.toThrow('No space left on device');
+    const kept = await muxer.cut();
+    expect(kept.length).toBe(muxer.kept);
+    const file = sink.file().subarray(0, kept.length);
+    const { video, audio } = await packetsOf(file);
+    expect(video.map((p) => [...p.data])).toEqual(sent.slice(0, seconds * 30).map((d) => [...d]));
+    expect(kept.seconds).toBeCloseTo(seconds, 1);
+    const lengths = headLengths(file);
+    expect(lengths.tracks[0]).toBeCloseTo(seconds, 4);
+    expect(lengths.tracks[1]).toBeCloseTo(audio.at(-1)!.timestamp + audio.at(-1)!.duration, 4);
+    expect(lengths.movie).toBeCloseTo(kept.seconds, 4);
+    expect(lengths.fragments).toBe(lengths.movie);
+    expect(lengths.media[0]).toBeCloseTo(seconds, 4);
+    expect(lengths.media[1]).toBeCloseTo(lengths.tracks[1] + 1600 / 44100, 4);
+    // The last packets of sound are others of the same size; every one before is as it was sent.
+    const n = audio.length;
+    audio.slice(0, n - 3).forEach((p, i) => expect([...p.data]).toEqual([...sentAudio[i]]));
+    audio.slice(n - 3).forEach((p, i) => {
+      expect(p.data.length).toBe(sentAudio[n - 3 + i].length);
+      expect([...p.data]).not.toEqual([...sentAudio[n - 3 + i]]);
+    });
+    // Nothing was written past the part kept after the failure.
+    expect(Math.max(...sink.writes.slice(refuse).map((w) => w.position + w.bytes.length))).toBeLessThanOrEqual(kept.length);
+  });
+
+  it('with nothing whole to keep, nothing is rewritten', async () => {
+    const sink = new Recorded(1);
+    const muxer = new TakeMuxer(mp4, 30, () => {}, sink);
+    await muxer.start();
+    feed(muxer, mp4, 200);
+    await expect(muxer.finish()).rejects.toThrow('No space left on device');
+    expect(await muxer.cut()).toEqual({ length: 0, seconds: 0 });
+    expect(sink.writes).toHaveLength(1);
   });
 });
 

@@ -10,6 +10,7 @@ import type { VideoFormat } from './formats';
 import { AudioTimeline, PacketClock, encoderPriming, fadeEnds, planar } from './audio-timeline';
 import type { AudioBlock } from './audio-tap';
 import { TakeMuxer } from './take-muxer';
+import type { KeptPart } from './take-muxer';
 import type { TakeSink } from './take-file';
 import { avcDescription, packetWithFrameRate } from './avc-config';
 
@@ -18,6 +19,10 @@ const keyFrameEvery = 2 * framesPerSecond;
 const fadeSeconds = 0.005;
 // Samples in one AAC packet.
 const aacFrame = 1024;
+// The web view's Opus encoder keeps back the samples it has not made a whole packet of, its
+// look-ahead with them, at its flush; this much silence after the take brings them out
+// (more than that one packet and look-ahead: what it keeps depends on its build).
+const opusClosingSeconds = 0.12;
 // Raw frames waiting for the encoder cost 8 MB each; the next one waits for room.
 export const maxQueuedFrames = 4;
 
@@ -50,13 +55,15 @@ export class Take {
   private failure: unknown = null;
   private frames = 0;
   private audioSamples = 0;
+  // Once known, where the take's sound ends (seconds): packets after it are silence.
+  private soundEnd = Infinity;
   /** Milliseconds spent waiting for the encoder's room, taking the picture, handing it over, and on the sound. */
   readonly spent = { room: 0, picture: 0, encode: 0, sound: 0 };
 
   constructor(private readonly setup: TakeSetup, onFailure: (error: unknown) => void = () => {}) {
     const { choice, format, sampleRate, channels } = setup;
     const priming = encoderPriming(choice.audio.mux);
-    this.muxer = new TakeMuxer(choice, framesPerSecond, (error) => fail(error), setup.sink, priming);
+    this.muxer = new TakeMuxer(choice, framesPerSecond, (error) => fail(error), setup.sink, priming, channels);
     this.audioClock = new PacketClock(choice.audio.mux, sampleRate, priming);
     const fail = (error: unknown) => {
       this.failure ??= error;
@@ -83,6 +90,7 @@ export class Take {
     this.audio = new AudioEncoder({
       output: (chunk, meta) => {
         const { timestamp, duration } = this.audioClock.take();
+        if (timestamp >= this.soundEnd) return;
         this.muxer.addAudio(EncodedPacket.fromEncodedChunk(chunk).clone({ timestamp, duration }), meta);
       },
       error: fail,
@@ -101,6 +109,12 @@ export class Take {
   /** How much of the file plays as it is, should the take end unfinished. */
   get kept(): number {
     return this.muxer.kept ?? 0;
+  }
+
+  /** Ends a take that failed as a whole file of what was written (see `TakeMuxer.cut`). */
+  cut(): Promise<KeptPart> {
+    this.close();
+    return this.muxer.cut();
   }
 
   get frameCount(): number {
@@ -123,8 +137,11 @@ export class Take {
     const zero = this.timeline.zero;
     if (zero === null || this.failed || this.audio.state !== 'configured') return;
     const fade = Math.round(fadeSeconds * this.setup.sampleRate);
-    // Until the end is known the last few milliseconds stay held: they may need the fade out.
-    const held = end === Infinity ? until - fade : until;
+    // Until the end is known the last few milliseconds stay held, and the last block with
+    // them: the sound may end there (a tap whose last blocks never come), and fade out there.
+    const last = this.timeline.last;
+    const held = end === Infinity ? Math.min(until - fade, last?.start ?? Infinity) : until;
+    if (end !== Infinity && last) end = Math.min(end, last.end);
     for (const block of this.timeline.release(held, end).map((b) => fadeEnds(b, zero, end, fade))) {
       const samples = new AudioData({
         format: 'f32-planar',
@@ -143,13 +160,16 @@ export class Take {
   /**
    * Silence after the take's last sample, so that an encoder that gives one packet for each
    * packet's worth it is handed, its priming first, and keeps the rest at its flush (the web
-   * view's AAC encoder) gives out the take's whole sound; the last packet may run on
-   * with silence for less than a packet's length.
+   * view's AAC and Opus encoders) gives out the take's whole sound; the last packet may run
+   * on with silence for less than a packet's length.
    */
   private padAudio(): void {
     const priming = encoderPriming(this.setup.choice.audio.mux);
-    if (priming === 0 || this.failed || this.audio.state !== 'configured') return;
-    const frames = closingSilence(this.audioSamples, priming, aacFrame);
+    const opus = this.setup.choice.audio.mux === 'opus';
+    if ((priming === 0 && !opus) || this.failed || this.audio.state !== 'configured') return;
+    const frames = opus ? Math.round(opusClosingSeconds * this.setup.sampleRate) : closingSilence(this.audioSamples, priming, aacFrame);
+    // What the silence brings out past the take's end is not kept.
+    if (opus) this.soundEnd = this.audioSamples / this.setup.sampleRate;
     const samples = new AudioData({
       format: 'f32-planar',
       sampleRate: this.setup.sampleRate,

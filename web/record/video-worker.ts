@@ -143,12 +143,24 @@ let recording: Recording | null = null;
 let take: Take | null = null;
 let sink: PageSink | MemorySink | null = null;
 let told = false;
-// The first failure is told, once, with what of the file still plays; the take is over.
+// The rewrites at a cut are a few kB over bytes already written; a page that takes none of
+// them in this long has stopped answering, and the part that plays is told as it is.
+const cutLimitMs = 10_000;
+// The first failure is told, once, with what of the file still plays, once that is a whole
+// file; the take is over.
 const failed = (error: unknown) => {
-  take?.close();
-  const kept = take?.kept ?? 0;
-  if (!told) post({ type: 'failed', message: errorText(error), ...(kept > 0 ? { kept } : {}) });
+  if (told) return;
   told = true;
+  const message = errorText(error);
+  const current = take;
+  if (!current) return post({ type: 'failed', message });
+  const asIs = () => ({ length: current.kept, seconds: 0 });
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  const limit = new Promise<{ length: number; seconds: number }>((resolve) => (timer = setTimeout(() => resolve(asIs()), cutLimitMs)));
+  void Promise.race([Promise.resolve().then(() => current.cut()).catch(asIs), limit]).then(({ length, seconds }) => {
+    clearTimeout(timer);
+    post({ type: 'failed', message, ...(length > 0 ? { kept: length, ...(seconds > 0 ? { keptSeconds: seconds } : {}) } : {}) });
+  });
 };
 
 function start(m: Extract<ToWorker, { type: 'start' }>, failed: (error: unknown) => void): void {

@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { TakeFailure, startLimitMs, startWorkerRecording } from './worker-recorder';
+import { TakeFailure, handLimitMs, memoryFrameMs, stallLimitMs, startLimitMs, startWorkerRecording } from './worker-recorder';
 import type { ShellUpload } from '../platform';
 import type { FromWorker } from './take-messages';
 import { catchTakeSound, takeStart } from './take-sound';
@@ -285,5 +285,173 @@ describe('a take the shell takes as it is made', () => {
     await vi.advanceTimersByTimeAsync(startLimitMs + 10);
     await settled;
     await vi.waitFor(() => expect(up.log).toEqual(['drop']));
+  });
+});
+
+describe('every wait of a take has an end', () => {
+  const point = {
+    context: { sampleRate: 48000, state: 'running', currentTime: 0 },
+    node: {},
+    heardTime: () => 0,
+  } as unknown as AudioTapPoint;
+  const choice = { type: 'video/mp4;codecs=avc1,mp4a.40.2', container: 'mp4' } as EncodingChoice;
+  // Bytes that start an MP4 fragment (its index box), and others.
+  const fragment = (n: number) => [0, 0, 0, n, 0x6d, 0x6f, 0x6f, 0x66, ...Array<number>(n - 8).fill(7)];
+  const media = (n: number) => Array<number>(n).fill(1);
+  type Tell = (m: FromWorker) => void;
+
+  /** A worker that starts at once; after the stop `afterStop` speaks for it, on the fake clock. */
+  function scriptedWorker(afterStop: (tell: Tell) => void) {
+    let terminated = false;
+    const worker: WorkerLike = {
+      onmessage: null,
+      onerror: null,
+      terminate: () => void (terminated = true),
+      postMessage(m: ToWorker) {
+        const tell: Tell = (data) => {
+          if (!terminated) worker.onmessage?.({ data } as MessageEvent);
+        };
+        if (m.type === 'start') setTimeout(() => tell({ type: 'started' }), 0);
+        if (m.type === 'stop') afterStop(tell);
+      },
+    };
+    return { worker, terminated: () => terminated };
+  }
+  const done = (length: number): FromWorker => ({ type: 'done', length, mime: choice.type, phases: { frames: 0, flush: 0, mux: 0 } });
+  /** Writes of `sizes`' bytes, one after another from position 0, `everyMs` apart; then `last`, if any. */
+  const writesEvery = (everyMs: number, chunks: number[][], last?: (length: number) => FromWorker) => (tell: Tell) => {
+    let position = 0;
+    chunks.forEach((bytes, i) => {
+      const at = position;
+      setTimeout(() => tell({ type: 'write', position: at, bytes: Uint8Array.from(bytes) }), (i + 1) * everyMs);
+      position += bytes.length;
+    });
+    if (last) setTimeout(() => tell(last(position)), (chunks.length + 1) * everyMs);
+  };
+
+  /** Runs the fake clock a second at a time until `p` settles; the seconds it took, and how. */
+  async function settle<T>(p: Promise<T>, limitS = 3600) {
+    let outcome: { value?: T; error?: unknown } | null = null;
+    p.then(
+      (value) => (outcome = { value }),
+      (error: unknown) => (outcome = { error }),
+    );
+    const from = Date.now();
+    for (let s = 0; s < limitS && !outcome; s++) await vi.advanceTimersByTimeAsync(1000);
+    return { seconds: (Date.now() - from) / 1000, outcome: outcome as { value?: T; error?: unknown } | null };
+  }
+
+  const stall = stallLimitMs / 1000;
+  it.each([
+    ['a worker that never answers the stop', true, () => {}, stall, 'made no progress for 60 s'],
+    ['a worker whose backlog takes 5 minutes, a fragment every 20 s', true, writesEvery(20000, Array.from({ length: 14 }, () => fragment(16)), done), 300, null],
+    ['a worker that writes for a minute, then falls silent', true, writesEvery(20000, [media(8), fragment(16), fragment(16)]), 60 + stall, 'made no progress for 60 s'],
+    // 30 frames paced before the stop: its bound is the stall's plus each frame's encoding anew.
+    ['a take made in memory whose worker never answers', false, () => {}, stall + (30 * memoryFrameMs) / 1000, 'made no progress for 68 s'],
+  ])('the stop: %s', async (_what, shell, afterStop, seconds, message) => {
+    vi.useFakeTimers();
+    const up = fakeUpload();
+    const { worker, terminated } = scriptedWorker(afterStop);
+    const clock = { now: 0 };
+    const paced = { ...point, context: { ...point.context, get currentTime() { return clock.now; } }, heardTime: () => clock.now } as unknown as AudioTapPoint;
+    const started = startWorkerRecording(choice, { format: 'landscape' } as RecordingTarget, paced, sound(), () => worker, () => (shell ? up.upload : null));
+    await vi.advanceTimersByTimeAsync(10);
+    const take = await started;
+    clock.now = 29 / 30;
+    await vi.advanceTimersByTimeAsync(20);
+    const { seconds: took, outcome } = await settle(take.stop());
+    expect(outcome).not.toBeNull();
+    expect(took).toBeGreaterThanOrEqual(seconds - 1);
+    expect(took).toBeLessThanOrEqual(seconds + 2);
+    if (message) {
+      expect(outcome?.error).toBeInstanceOf(Error);
+      expect((outcome?.error as Error).message).toContain(message);
+      expect(terminated()).toBe(true);
+    } else {
+      expect(outcome?.error).toBeUndefined();
+    }
+  });
+
+  it('a stuck worker keeps what reached the shell up to a whole fragment, its length not known', async () => {
+    vi.useFakeTimers();
+    const up = fakeUpload();
+    // The head, two whole fragments, and the start of a third that never ends.
+    const { worker } = scriptedWorker(writesEvery(1000, [media(8), fragment(16), fragment(16), fragment(12)]));
+    const take = await (async () => {
+      const started = startWorkerRecording(choice, { format: 'landscape' } as RecordingTarget, point, sound(), () => worker, () => up.upload);
+      await vi.advanceTimersByTimeAsync(10);
+      return started;
+    })();
+    const { outcome } = await settle(take.stop());
+    const error = outcome?.error as TakeFailure;
+    expect(error).toBeInstanceOf(TakeFailure);
+    expect(error.message).toContain('made no progress');
+    // Up to the start of the last fragment that reached the shell: the ones before it are whole.
+    expect(error.kept).toEqual({ type: choice.type, upload: up.upload, length: 40 });
+    expect(error.keptSeconds).toBeNull();
+    expect(up.log).toEqual(['end 40']);
+  });
+
+  type Shell = 'tap never gives a block' | 'tap fails with a bare text' | 'worker never starts';
+  it.each<[Shell, string]>([
+    ['tap never gives a block', 'did not start within 20 s'],
+    ['tap fails with a bare text', 'no worklet'],
+    ['worker never starts', 'did not start within 20 s'],
+  ])('the start, when the %s, fails with an Error within the start limit and drops the upload', async (what, message) => {
+    vi.useFakeTimers();
+    const up = fakeUpload();
+    let terminated = false;
+    const worker: WorkerLike = {
+      onmessage: null,
+      onerror: null,
+      terminate: () => void (terminated = true),
+      postMessage(m: ToWorker) {
+        if (m.type === 'start' && what !== 'worker never starts') setTimeout(() => worker.onmessage?.({ data: { type: 'started' } } as MessageEvent), 5);
+      },
+    };
+    const tapLate: TakeSound = {
+      ...sound(),
+      zero: what === 'tap never gives a block' ? new Promise<number>(() => {}) : Promise.resolve(0),
+      tap: what === 'tap fails with a bare text' ? Promise.reject('no worklet') : Promise.resolve(tap),
+    };
+    tapLate.tap.catch(() => undefined);
+    const { seconds, outcome } = await settle(startWorkerRecording(choice, { format: 'landscape' } as RecordingTarget, point, tapLate, () => worker, () => up.upload));
+    expect(outcome?.error).toBeInstanceOf(Error);
+    expect((outcome?.error as Error).message).toContain(message);
+    expect(seconds).toBeLessThanOrEqual(startLimitMs / 1000 + 1);
+    expect(terminated).toBe(true);
+    await vi.waitFor(() => expect(up.log).toEqual(['drop']));
+  });
+
+  type Hand = 'end refuses with a bare text' | 'a write never settles';
+  it.each<[Hand, string, number]>([
+    ['end refuses with a bare text', 'end: expected a length within what was written', 0],
+    ['a write never settles', 'did not reach the shell within 30 s', handLimitMs / 1000],
+  ])('the hand-over, when %s, fails with an Error, and the upload is dropped', async (what, message, seconds) => {
+    vi.useFakeTimers();
+    const log: string[] = [];
+    const upload: ShellUpload = {
+      write: (_bytes, position) => (what === 'a write never settles' && position > 0 ? new Promise(() => {}) : Promise.resolve()),
+      end: (length) => {
+        log.push(`end ${length}`);
+        // The bridge's own words, as it throws them.
+        if (what === 'end refuses with a bare text') throw 'end: expected a length within what was written';
+      },
+      drop: async () => void log.push('drop'),
+    };
+    // The worker's last write may still be on its way to the shell when the worker is done.
+    const { worker } = scriptedWorker((tell) => {
+      tell({ type: 'write', position: 0, bytes: Uint8Array.from(media(8)) });
+      tell({ type: 'write', position: 8, bytes: Uint8Array.from(fragment(16)) });
+      tell(done(24));
+    });
+    const started = startWorkerRecording(choice, { format: 'landscape' } as RecordingTarget, point, sound(), () => worker, () => upload);
+    await vi.advanceTimersByTimeAsync(10);
+    const { seconds: took, outcome } = await settle((await started).stop());
+    expect(outcome?.error).toBeInstanceOf(Error);
+    expect((outcome?.error as Error).message).toContain(message);
+    expect(took).toBeLessThanOrEqual(seconds + 1);
+    // Ended before it counts as handed: a refused end leaves it to be dropped, once.
+    expect(log).toEqual(what === 'end refuses with a bare text' ? ['end 24', 'drop'] : ['drop']);
   });
 });

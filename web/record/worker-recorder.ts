@@ -13,14 +13,18 @@ import { tapChannels } from './audio-tap';
 import type { AudioTap, AudioTapPoint } from './audio-tap';
 import type { TakeSound } from './take-sound';
 import type { RecordingTarget } from './target';
-import { errorText } from './take-messages';
+import { asError, errorText } from './take-messages';
 import type { FromWorker, TakeScene, ToWorker } from './take-messages';
 import { mark } from './marks';
 
-/** A take that failed on the way; `kept`, the start of it that still plays, when there is one. */
+/**
+ * A take that failed on the way; `kept`, the start of it that still plays, when there is
+ * one, and `keptSeconds`, how long that start plays, where it is known.
+ */
 export class TakeFailure extends Error {
-  constructor(message: string, readonly kept: VideoFile | null = null) {
+  constructor(message: string, readonly kept: VideoFile | null = null, readonly keptSeconds: number | null = null) {
     super(message);
+    this.name = 'TakeFailure';
   }
 }
 
@@ -50,8 +54,52 @@ const paceMs = 10;
 // The engine's latency estimate never exceeds half a second.
 const maxDrainMs = 600;
 const probeLimitMs = 20000;
-// A worker that loads, readies its encoders and the muxer slower than this on a busy machine is taken as broken.
+// A take that is not under way this long after it was asked for, its tap's first block and the
+// worker's encoders and muxer included, is taken as broken: the tap's first block comes one
+// render quantum after a running context's start, and the worker loads and readies in a few
+// seconds on a busy machine.
 export const startLimitMs = 20000;
+// The stop waits as long as the worker shows progress, not for a fixed time: on two busy
+// processors its one encoder thread falls far behind (a 20 s take was whole 43 s after the
+// pause, a long take takes far longer), but it writes a fragment (a key frame's 2 s of media)
+// every few seconds all the while (at most 6.8 s apart there). Silent nine times that, it is stuck.
+export const stallLimitMs = 60000;
+// A take made in the worker's memory (no shell) tells nothing until it is done: its stop is
+// bounded by encoding every frame of it anew, each at several times a busy machine's cost.
+export const memoryFrameMs = 250;
+// The writes still under way when the file is handed over carry a fragment or two, a few MB the
+// shell takes in well under a second; one that hangs this long has lost the shell.
+export const handLimitMs = 30000;
+
+/** `promise`, else a rejection with `message` once `ms` have passed. */
+function within<T>(promise: Promise<T>, ms: number, message: string): Promise<T> {
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  const limit = new Promise<never>((_, reject) => (timer = setTimeout(() => reject(new Error(message)), ms)));
+  return Promise.race([promise, limit]).finally(() => clearTimeout(timer));
+}
+
+/** Rejects `expired` once `ms` pass without a `feed`. */
+class Watch {
+  private timer: ReturnType<typeof setTimeout> | undefined;
+  private fire: () => void = () => {};
+  readonly expired: Promise<never>;
+  constructor(private readonly ms: number, message: string) {
+    this.expired = new Promise<never>((_, reject) => (this.fire = () => reject(new Error(message))));
+    this.expired.catch(() => undefined);
+    this.feed();
+  }
+  feed(): void {
+    clearTimeout(this.timer);
+    this.timer = setTimeout(this.fire, this.ms);
+  }
+  clear(): void {
+    clearTimeout(this.timer);
+  }
+}
+
+// An MP4 fragment starts with its index box; the muxer writes each fragment from there.
+const isFragmentStart = (bytes: Uint8Array): boolean =>
+  bytes.length >= 8 && bytes[4] === 0x6d && bytes[5] === 0x6f && bytes[6] === 0x6f && bytes[7] === 0x66;
 
 type WriteMessage = Extract<FromWorker, { type: 'write' }>;
 type FailedMessage = Extract<FromWorker, { type: 'failed' }>;
@@ -64,6 +112,7 @@ function answers(
   worker: WorkerLike,
   write: (m: WriteMessage) => void = () => {},
   failure: (m: FailedMessage) => Error = (m) => new Error(m.message),
+  progress: () => void = () => {},
 ) {
   type Waiting = { type: FromWorker['type']; resolve(m: FromWorker): void; reject(e: Error): void };
   const waiting: Waiting[] = [];
@@ -77,6 +126,7 @@ function answers(
   };
   worker.onmessage = (e) => {
     const m = e.data;
+    progress();
     if (m.type === 'write') return write(m);
     if (m.type === 'failed') return fail(failure(m));
     const i = waiting.findIndex((w) => w.type === m.type);
@@ -130,30 +180,62 @@ class TakeUpload {
   // The writes so far, in order; settled once the last one is.
   private writes: Promise<void> = Promise.resolve();
   private handed = false;
-  constructor(readonly upload: ShellUpload, private readonly worker: WorkerLike) {}
+  // How far the writes reach from the start without a gap, and where MP4 fragments start.
+  private reach = 0;
+  private readonly fragments: number[] = [];
+  constructor(
+    readonly upload: ShellUpload,
+    private readonly worker: WorkerLike,
+    private readonly mp4 = false,
+    private readonly progress: () => void = () => {},
+  ) {}
 
   write({ position, bytes }: WriteMessage): void {
+    const fragment = this.mp4 && isFragmentStart(bytes);
+    const length = bytes.length;
     this.writes = this.writes.then(() =>
       this.upload.write(bytes, position).then(
-        () => this.worker.postMessage({ type: 'written' }),
+        () => {
+          if (fragment) this.fragments.push(position);
+          if (position <= this.reach) this.reach = Math.max(this.reach, position + length);
+          this.progress();
+          this.worker.postMessage({ type: 'written' });
+        },
         (error: unknown) => this.worker.postMessage({ type: 'unwritten', message: errorText(error) }),
       ),
     );
   }
 
-  /** The file, `length` long, once every write is in. */
+  /**
+   * How much of what reached the shell plays as it is, for a worker that can no longer say:
+   * up to the last fragment start within it after the first. None of a WebM.
+   */
+  get playable(): number {
+    let end = 0;
+    for (const at of this.fragments.slice(1)) if (at <= this.reach) end = at;
+    return end;
+  }
+
+  /** The file, `length` long, once every write is in; dropped when it cannot be handed over. */
   async hand(type: string, length: number): Promise<VideoFile> {
-    await this.writes;
+    if (this.handed) throw new Error('The take was handed over already');
+    try {
+      await within(this.writes, handLimitMs, `The take's last writes did not reach the shell within ${handLimitMs / 1000} s`);
+      this.upload.end(length);
+    } catch (error) {
+      // The writes had their time: not waited for again.
+      await this.release(0);
+      throw asError(error);
+    }
     this.handed = true;
-    this.upload.end(length);
     return { type, upload: this.upload, length };
   }
 
-  /** Dropped unless handed out. */
-  async release(): Promise<void> {
+  /** Dropped unless handed out; a write that hangs is not waited for past `waitMs`. */
+  async release(waitMs = handLimitMs): Promise<void> {
     if (this.handed) return;
     this.handed = true;
-    await this.writes;
+    await within(this.writes, waitMs, '').catch(() => undefined);
     await this.upload.drop().catch(() => undefined);
   }
 }
@@ -167,23 +249,34 @@ export async function startWorkerRecording(
   openUpload: () => ShellUpload | null = openShellUpload,
 ): Promise<ActiveRecording> {
   const sampleRate = point.context.sampleRate;
+  // Counted from the moment the take is asked for: the tap's first block too may never come.
+  const startWatch = new Watch(startLimitMs, `The recording did not start within ${startLimitMs / 1000} s`);
+  const startLimit = startWatch.expired;
+  let onProgress = () => {};
   const worker = make();
   const shell = openUpload();
-  const file = shell ? new TakeUpload(shell, worker) : null;
+  const file = shell ? new TakeUpload(shell, worker, choice.container === 'mp4' || /mp4/.test(choice.type), () => onProgress()) : null;
   // A take that fails keeps the start of it that plays: it is handed out with the failure.
-  let kept: Promise<VideoFile | null> = Promise.resolve(null);
+  let kept: Promise<VideoFile | null> | null = null;
+  let keptSeconds: number | null = null;
   const link = answers(
     worker,
     (m) => file?.write(m),
     (m) => {
-      if (file && m.kept) kept = file.hand(choice.type, m.kept);
+      if (file && m.kept && !kept) {
+        kept = file.hand(choice.type, m.kept);
+        keptSeconds = m.keptSeconds ?? null;
+      }
       return new Error(m.message);
     },
+    () => onProgress(),
   );
+  // What was written is kept too when the worker cannot say what plays: up to a whole fragment.
   const keptOrReleased = async (error: Error): Promise<Error> => {
-    const video = await kept.catch(() => null);
+    if (!kept && file && file.playable > 0) kept = file.hand(choice.type, file.playable);
+    const video = kept ? await kept.catch(() => null) : null;
     await file?.release();
-    return video ? new TakeFailure(error.message, video) : error;
+    return video ? new TakeFailure(error.message, video, keptSeconds) : error;
   };
   worker.postMessage(
     {
@@ -210,12 +303,13 @@ export async function startWorkerRecording(
   let zero: number;
   let tap: AudioTap;
   try {
-    [tap, zero] = await Promise.all([sound.tap, sound.zero.then((frame) => frame / sampleRate)]);
+    [tap, zero] = await Promise.race([Promise.all([sound.tap, sound.zero.then((frame) => frame / sampleRate)]), startLimit]);
   } catch (error) {
+    startWatch.clear();
     target.scene = undefined;
     worker.terminate();
     void file?.release();
-    throw error;
+    throw asError(error);
   }
   worker.postMessage({ type: 'zero', frame: Math.round(zero * sampleRate) });
   mark('take-start', { at: zero, position: point.positionAt?.(zero) ?? 0 });
@@ -241,23 +335,14 @@ export async function startWorkerRecording(
     void tap.stop();
     worker.terminate();
   };
-  const quitAndRelease = () => {
+  try {
+    await Promise.race([started, startLimit]);
+  } catch (error) {
     quit();
     void file?.release();
-  };
-  let limit: ReturnType<typeof setTimeout> | undefined;
-  try {
-    await Promise.race([
-      started,
-      new Promise<never>((_, reject) => {
-        limit = setTimeout(() => reject(new Error(`The recording did not start within ${startLimitMs / 1000} s`)), startLimitMs);
-      }),
-    ]);
-  } catch (error) {
-    quitAndRelease();
-    throw error;
+    throw asError(error);
   } finally {
-    clearTimeout(limit);
+    startWatch.clear();
   }
   let stopped = false;
 
@@ -287,9 +372,16 @@ export async function startWorkerRecording(
         await tap.stop();
         const done = link.next('done');
         worker.postMessage({ type: 'stop', frames: next });
-        const { bytes, length, mime, phases } = await done.catch(async (error: Error) => {
-          throw await keptOrReleased(error);
-        });
+        const limitMs = file ? stallLimitMs : stallLimitMs + next * memoryFrameMs;
+        const watch = new Watch(limitMs, `The recording worker made no progress for ${Math.round(limitMs / 1000)} s`);
+        if (file) onProgress = () => watch.feed();
+        const { bytes, length, mime, phases } = await Promise.race([done, watch.expired])
+          .catch(async (error: Error) => {
+            // Nothing more comes of a worker that failed or is stuck.
+            worker.terminate();
+            throw await keptOrReleased(error);
+          })
+          .finally(() => watch.clear());
         const video = file ? await file.hand(mime, length) : bytes ? { type: mime, bytes } : null;
         if (!video) throw new Error('The recording worker gave no file');
         mark('take-file', phases);

@@ -78,6 +78,19 @@ async function mount(recording: RecordingRoads, stored: object = { record: true,
   return engines;
 }
 
+/** Every toast text shown from now on, in order. */
+function watchToasts() {
+  const texts: string[] = [];
+  let last: Element | null = null;
+  const observer = new MutationObserver(() => {
+    const toast = document.querySelector('.toast');
+    if (toast && toast !== last && toast.textContent) texts.push(toast.textContent);
+    last = toast;
+  });
+  observer.observe(document.body, { childList: true, subtree: true, characterData: true });
+  return Object.assign(texts, { stop: () => observer.disconnect() });
+}
+
 async function togglePlay(to: 'Play' | 'Pause') {
   await act(async () => {
     fireEvent.click(screen.getByRole('button', { name: to === 'Pause' ? 'Play' : 'Pause' }));
@@ -168,16 +181,20 @@ describe('recording in the App', () => {
     await waitFor(() => expect(screen.getByRole('status').textContent).toBe('Could not save the video: the encoders refused'));
     expect(screen.getByRole('status').className).toBe('toast error');
     expect(engines.last.playing).toBe(true);
+    // Nothing is being recorded, so nothing says it is.
+    expect(document.querySelector('.rec')).toBeNull();
     await togglePlay('Play');
     expect(saves).toBe(0);
   });
 
   it.each([
-    ['on the way', false],
-    ['after the pause', true],
-  ])('a take whose writing fails %s is told as failed, and what of it plays is still offered', async (_what, afterPause) => {
+    ['on the way', false, 9.8, 'The video stopped early (No space left on device); only its first 9 s were saved: /tmp/kept.mp4'],
+    ['after the pause', true, 9.8, 'The video stopped early (No space left on device); only its first 9 s were saved: /tmp/kept.mp4'],
+    ['on the way, its length not known', false, null, 'The video stopped early (No space left on device); only its start was saved: /tmp/kept.mp4'],
+  ])('a take whose writing fails %s is told as cut, the badge off at once, and what of it plays is offered and told as a part', async (_what, afterPause, seconds, savedText) => {
     const kept = { type: 'video/mp4', bytes: new Uint8Array([1, 2, 3]) };
-    const failure = new TakeFailure('No space left on device', kept);
+    const failure = new TakeFailure('No space left on device', kept, seconds);
+    const toasts = watchToasts();
     let fail: (e: unknown) => void = () => {};
     const saved: unknown[] = [];
     let chosen: (where: string) => void = () => {};
@@ -195,13 +212,26 @@ describe('recording in the App', () => {
     };
     const engines = await mount(r);
     await togglePlay('Pause');
-    if (!afterPause) act(() => fail(failure));
+    expect(document.querySelector('.rec')?.textContent).toBe('● Recording');
+    if (!afterPause) await act(async () => fail(failure));
     else await togglePlay('Play');
-    await waitFor(() => expect(screen.getByRole('status').textContent).toBe('Could not save the video: No space left on device'));
+    // Nothing more is recorded: the badge goes with the failure, while playing may go on.
+    expect(document.querySelector('.rec')).toBeNull();
+    await waitFor(() => expect(screen.getByRole('status').textContent).toBe('Recording stopped: No space left on device'));
+    expect(screen.getByRole('status').className).toBe('toast error');
     await waitFor(() => expect(saved).toEqual([kept]));
     act(() => chosen('/tmp/kept.mp4'));
-    await waitFor(() => expect(screen.getByRole('status').textContent).toBe('Video saved: /tmp/kept.mp4'));
+    await waitFor(() => expect(screen.getByRole('status').textContent).toBe(savedText));
+    expect(screen.getByRole('status').className).toBe('toast error');
+    expect(document.querySelector('.rec')).toBeNull();
     expect(engines.last.playing).toBe(!afterPause);
+    if (!afterPause) {
+      // The pause of that run saves nothing more and tells nothing more.
+      await togglePlay('Play');
+      expect(saved).toEqual([kept]);
+    }
+    expect(toasts.filter((t) => t.startsWith('Video saved'))).toEqual([]);
+    toasts.stop();
   });
 
   it('while the take is finished after the pause the badge says so, and it is gone before the save asks where', async () => {
@@ -231,8 +261,8 @@ describe('recording in the App', () => {
     ['is whole', 'Video saved: /tmp/v.mp4', (finish) => finish({ type: 'video/mp4', bytes: new Uint8Array([1]) })],
     [
       'fails, with a start that plays',
-      'Video saved: /tmp/v.mp4',
-      (_, fail) => fail(new TakeFailure('No space left on device', { type: 'video/mp4', bytes: new Uint8Array([2]) })),
+      'The video stopped early (No space left on device); only its first 4 s were saved: /tmp/v.mp4',
+      (_, fail) => fail(new TakeFailure('No space left on device', { type: 'video/mp4', bytes: new Uint8Array([2]) }, 4.2)),
     ],
     ['fails', 'Could not save the video: No space left on device', (_, fail) => fail(new Error('No space left on device'))],
   ])('a take whose type is known is asked about at once, the badge staying until it %s', async (what, toast, end) => {
@@ -264,10 +294,11 @@ describe('recording in the App', () => {
     await act(async () => end(finish, fail));
     expect(document.querySelector('.rec')).toBeNull();
     // A failure is told while the dialog is still open.
-    if (what !== 'is whole') await waitFor(() => expect(screen.getByRole('status').textContent).toBe('Could not save the video: No space left on device'));
+    const told = what === 'fails' ? 'Could not save the video: No space left on device' : 'Recording stopped: No space left on device';
+    if (what !== 'is whole') await waitFor(() => expect(screen.getByRole('status').textContent).toBe(told));
     act(() => answer('/tmp/v.mp4'));
     await waitFor(() => expect(screen.getByRole('status').textContent).toBe(toast));
-    expect(written.length).toBe(toast.startsWith('Video saved') ? 1 : 0);
+    expect(written.length).toBe(what === 'fails' ? 0 : 1);
   });
 
   it('a muxer that cannot start in the recording worker ends the take as failed, while playing goes on', async () => {

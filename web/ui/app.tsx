@@ -51,7 +51,7 @@ export function App({ createEngine, recording }: AppProps = {}) {
   const zoom = useZoomChoice(shown, settings, update, playing);
   const loop = useLoop(plan, transport);
   const { toast, showToast, dismissToast } = useToast();
-  const { canRecord, finishing } = useVideoRecording(playing, settings, transport.engine, (outcome) => {
+  const { canRecord, finishing, cut } = useVideoRecording(playing, settings, transport.engine, (outcome) => {
     const { text, error } = saveToast(t, outcome);
     showToast(text, error);
   }, recording);
@@ -101,7 +101,7 @@ export function App({ createEngine, recording }: AppProps = {}) {
         recordStaff={settings.staff}
         zoom={zoom}
         empty={!song.song && song.loadError === null}
-        recording={finishing ? 'finishing' : playing && settings.record && canRecord}
+        recording={finishing ? 'finishing' : playing && settings.record && canRecord && !cut}
         language={language}
         covered={covered}
       />

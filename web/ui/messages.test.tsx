@@ -6,6 +6,7 @@ import { Messages, bannerWanted, saveToast, useToast } from './messages';
 import type { BusyState } from './messages';
 import { StatusLine, RecordingBadge } from './status-line';
 import type { Register } from '../package';
+import { TakeFailure } from '../record';
 
 beforeAll(() => i18n.changeLanguage('en'));
 afterEach(() => {
@@ -80,6 +81,15 @@ describe('toasts', () => {
     [{ kind: 'failed', error: new Error('disk full') }, 'Could not save the video: disk full', true],
     [{ kind: 'failed', error: 'denied' }, 'Could not save the video: denied', true],
     [{ kind: 'failed', error: { message: 'refused' } }, 'Could not save the video: refused', true],
+    // A take cut short: what stopped it, then what of it went where.
+    [{ kind: 'failed', error: new TakeFailure('disk full', { type: 'video/mp4', bytes: new Uint8Array(1) }, 9.8) }, 'Recording stopped: disk full', true],
+    [{ kind: 'failed', error: new TakeFailure('disk full') }, 'Could not save the video: disk full', true],
+    [
+      { kind: 'saved', where: '/v/a.mp4', cut: { reason: 'disk full', seconds: 9.8 } },
+      'The video stopped early (disk full); only its first 9 s were saved: /v/a.mp4',
+      true,
+    ],
+    [{ kind: 'saved', where: '/v/a.mp4', cut: { reason: 'stuck', seconds: null } }, 'The video stopped early (stuck); only its start was saved: /v/a.mp4', true],
   ] as const)('save outcome %j', (outcome, text, error) => {
     expect(saveToast(i18n.t, outcome)).toEqual({ text, error });
   });

@@ -5,6 +5,7 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import type { TFunction } from 'i18next';
 import { useTranslation } from 'react-i18next';
+import { TakeFailure } from '../record';
 import { adsEnabled } from './ad-placement';
 
 export const toastMs = 5000;
@@ -55,9 +56,9 @@ export function useToast(): ToastControls {
   return { toast, showToast, dismissToast };
 }
 
-/** How saving a recorded video ended. */
+/** How saving a recorded video ended; `cut`, for the start of a take that stopped early: why, and how long it plays where known. */
 export type SaveOutcome =
-  | { kind: 'saved'; where: string }
+  | { kind: 'saved'; where: string; cut?: { reason: string; seconds: number | null } }
   | { kind: 'cancelled' }
   | { kind: 'failed'; error: unknown };
 
@@ -72,11 +73,21 @@ function failureText(error: unknown): string {
 /** The toast for a video save, translated now. */
 export function saveToast(t: TFunction, outcome: SaveOutcome): { text: string; error: boolean } {
   switch (outcome.kind) {
-    case 'saved':
-      return { text: t('recordSaved', { where: outcome.where }), error: false };
+    case 'saved': {
+      const { where, cut } = outcome;
+      if (!cut) return { text: t('recordSaved', { where }), error: false };
+      // Told as a failure, and long enough to be read: the take did not end where the user stopped it.
+      const seconds = cut.seconds === null ? null : Math.floor(cut.seconds);
+      return {
+        text: seconds === null ? t('recordCutStartSaved', { reason: cut.reason, where }) : t('recordCutSaved', { reason: cut.reason, seconds, where }),
+        error: true,
+      };
+    }
     case 'cancelled':
       return { text: t('recordCancelled'), error: false };
     default:
+      // A take that stopped early with a start that plays: the save of that start follows.
+      if (outcome.error instanceof TakeFailure && outcome.error.kept) return { text: t('recordStopped', { reason: outcome.error.message }), error: true };
       return { text: `${t('recordFailed')}: ${failureText(outcome.error)}`, error: true };
   }
 }

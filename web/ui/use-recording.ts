@@ -2,7 +2,7 @@
 // and saved when playing ends, whatever the settings did in between. A take that
 // fails is told at once; playing goes on.
 
-import { useEffect, useReducer, useRef } from 'react';
+import { useCallback, useEffect, useReducer, useRef } from 'react';
 import { TakeFailure, encoderProbe, isVideoRecordingSupported, prepareVideoRecording, saveVideo, startVideoRecorder } from '../record';
 import type { PendingVideo, VideoFile, VideoRecorder } from '../record';
 import { inShell, invoke } from '../platform';
@@ -37,10 +37,16 @@ async function saved(video: VideoFile | PendingVideo, save: RecordingRoads['save
   }
 }
 
+/** A saved start of a take that stopped early is told as that, never as the whole take. */
+function cutShort(outcome: SaveOutcome, failure: TakeFailure | null): SaveOutcome {
+  if (outcome.kind !== 'saved' || !failure) return outcome;
+  return { ...outcome, cut: { reason: failure.message, seconds: failure.keptSeconds } };
+}
+
 /** A take that failed is told; the start of it that still plays is then offered like any take. */
 async function failedTake(error: unknown, save: RecordingRoads['save'], report: (outcome: SaveOutcome) => void): Promise<void> {
   report({ kind: 'failed', error });
-  if (error instanceof TakeFailure && error.kept) report(await saved(error.kept, save));
+  if (error instanceof TakeFailure && error.kept) report(cutShort(await saved(error.kept, save), error));
 }
 
 /**
@@ -60,17 +66,21 @@ export async function stopAndSave(
   const type = (await recorder.type) ?? null;
   if (type !== null) {
     const told: unknown[] = [];
+    let cut: TakeFailure | null = null;
     const file = stopped.catch((error: unknown) => {
       told.push(error);
       report({ kind: 'failed', error });
-      if (error instanceof TakeFailure && error.kept) return error.kept;
+      if (error instanceof TakeFailure && error.kept) {
+        cut = error;
+        return error.kept;
+      }
       throw error;
     });
     // The save finds the failure once the user has answered.
     file.catch(() => undefined);
     const outcome = await saved({ type, file }, save);
     // A failure already told is not told again when the write finds it.
-    return outcome.kind === 'failed' && told.includes(outcome.error) ? null : outcome;
+    return outcome.kind === 'failed' && told.includes(outcome.error) ? null : cutShort(outcome, cut);
   }
   let video: VideoFile;
   try {
@@ -88,6 +98,8 @@ export interface RecordingState {
   canRecord: boolean;
   /** A take is being finished after the pause: its file is not yet whole. */
   finishing: boolean;
+  /** This run's take stopped early: nothing more is recorded until playing stops. */
+  cut: boolean;
 }
 
 /** Follows playing with the recorder; tells whether this web view can record and whether a take is being finished. */
@@ -105,6 +117,13 @@ export function useVideoRecording(
   const [, supportChanged] = useReducer((n: number) => n + 1, 0);
   // Takes still being finished; more than one when a new take was stopped before the last was whole.
   const [finishing, setFinishing] = useReducer((n: number, step: number) => n + step, 0);
+  // Read by the effect too: a run whose take stopped early starts no other take.
+  const cutRun = useRef(false);
+  const [cut, setCutShown] = useReducer((_: boolean, now: boolean) => now, false);
+  const setCut = useCallback((now: boolean) => {
+    cutRun.current = now;
+    setCutShown(now);
+  }, []);
 
   useEffect(() => roads.onSupportChange?.(supportChanged), [roads]);
 
@@ -115,24 +134,29 @@ export function useVideoRecording(
 
   useEffect(() => {
     const { engine: e, onOutcome: report, roads: r } = latest.current;
-    if (playing && record && !recorder.current && e && r.supported()) {
+    if (playing && record && !recorder.current && !cutRun.current && e && r.supported()) {
       try {
         const running = r.start(recordFormat, e.audioStream(), e.audioTap?.());
         recorder.current = running;
         void running.failure.then((error) => {
           if (recorder.current !== running) return;
           recorder.current = null;
+          setCut(true);
           void failedTake(error, latest.current.roads.save, (outcome) => latest.current.onOutcome(outcome));
         });
       } catch (error) {
+        setCut(true);
         report({ kind: 'failed', error });
       }
-    } else if (!playing && recorder.current) {
+    } else if (!playing) {
+      setCut(false);
+    }
+    if (!playing && recorder.current) {
       const running = recorder.current;
       recorder.current = null;
       setFinishing(1);
       void stopAndSave(running, r.save, () => setFinishing(-1), report).then((outcome) => outcome && report(outcome));
     }
-  }, [playing, record, recordFormat]);
-  return { canRecord: roads.supported(), finishing: finishing > 0 };
+  }, [playing, record, recordFormat, setCut]);
+  return { canRecord: roads.supported(), finishing: finishing > 0, cut };
 }
