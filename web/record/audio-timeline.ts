@@ -45,10 +45,10 @@ export class AudioTimeline {
     if (block.data[0]?.length) this.pending.push(block);
   }
 
-  /** Where the last block held starts and ends, or none when none is held. */
-  get last(): { start: number; end: number } | null {
+  /** Where the last block held ends, or none when none is held. */
+  get last(): { end: number } | null {
     const b = this.pending.at(-1);
-    return b ? { start: b.frame, end: blockEnd(b) } : null;
+    return b ? { end: blockEnd(b) } : null;
   }
 
   /** The held blocks that end by `until`, cut to start at the zero and to end before `end`. */

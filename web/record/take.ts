@@ -15,6 +15,10 @@ import type { TakeSink } from './take-file';
 import { avcDescription, packetWithFrameRate } from './avc-config';
 
 const keyFrameEvery = 2 * framesPerSecond;
+// A VP9 or VP8 encoder's rate control starts starved: its first key frame comes out blurred,
+// the next ones sharp. It is shown the first picture this many times before the take's first
+// frame, which is a key frame of its own; what those give is not kept.
+export const warmUpFrames = 8;
 // The sound fades in and out over this at the take's ends (a cut mid-note would click).
 const fadeSeconds = 0.005;
 // Samples in one AAC packet.
@@ -54,6 +58,9 @@ export class Take {
   private readonly audioClock: PacketClock;
   private failure: unknown = null;
   private frames = 0;
+  // Frames of the warm-up before the take's first (the encoder's times are that far on).
+  private readonly lead: number;
+  private firstMeta: EncodedVideoChunkMetadata | undefined;
   private audioSamples = 0;
   // Once known, where the take's sound ends (seconds): packets after it are silence.
   private soundEnd = Infinity;
@@ -69,9 +76,21 @@ export class Take {
       this.failure ??= error;
       onFailure(this.failure);
     };
+    this.lead = choice.container === 'webm' ? warmUpFrames : 0;
     this.video = new VideoEncoder({
       output: (chunk, meta) => {
         let packet = EncodedPacket.fromEncodedChunk(chunk);
+        if (this.lead > 0) {
+          const k = Math.round((chunk.timestamp * framesPerSecond) / 1e6) - this.lead;
+          if (k < 0) {
+            // The warm-up's: its stream's configuration goes with the take's first packet.
+            this.firstMeta ??= meta?.decoderConfig ? meta : undefined;
+            return;
+          }
+          packet = packet.clone({ timestamp: frameMicros(k) / 1e6, duration: (frameMicros(k + 1) - frameMicros(k)) / 1e6 });
+          meta = meta?.decoderConfig ? meta : this.firstMeta;
+          this.firstMeta = undefined;
+        }
         if (choice.video.mux === 'avc' && packet.type === 'key') {
           // The parameter sets a key frame repeats tell the take's rate too.
           const data = packetWithFrameRate(packet.data, framesPerSecond);
@@ -137,10 +156,10 @@ export class Take {
     const zero = this.timeline.zero;
     if (zero === null || this.failed || this.audio.state !== 'configured') return;
     const fade = Math.round(fadeSeconds * this.setup.sampleRate);
-    // Until the end is known the last few milliseconds stay held, and the last block with
-    // them: the sound may end there (a tap whose last blocks never come), and fade out there.
+    // Until the end is known the last few milliseconds stay held, and the last few of what
+    // the tap gave: the sound may end there (a tap whose last blocks never come), and fade out there.
     const last = this.timeline.last;
-    const held = end === Infinity ? Math.min(until - fade, last?.start ?? Infinity) : until;
+    const held = end === Infinity ? Math.min(until, last?.end ?? Infinity) - fade : until;
     if (end !== Infinity && last) end = Math.min(end, last.end);
     for (const block of this.timeline.release(held, end).map((b) => fadeEnds(b, zero, end, fade))) {
       const samples = new AudioData({
@@ -205,8 +224,19 @@ export class Take {
     const t1 = performance.now();
     this.spent.room += t1 - t0;
     const k = this.frames;
-    const timestamp = frameMicros(k);
-    const frame = new VideoFrame(source, { timestamp, duration: frameMicros(k + 1) - timestamp });
+    if (k === 0) {
+      for (let w = 0; w < this.lead; w++) {
+        const warm = new VideoFrame(source, { timestamp: frameMicros(w), duration: frameMicros(w + 1) - frameMicros(w) });
+        try {
+          this.video.encode(warm, { keyFrame: w === 0 });
+        } finally {
+          warm.close();
+        }
+        await this.room();
+      }
+    }
+    const timestamp = frameMicros(k + this.lead);
+    const frame = new VideoFrame(source, { timestamp, duration: frameMicros(k + this.lead + 1) - timestamp });
     const t2 = performance.now();
     this.spent.picture += t2 - t1;
     try {
