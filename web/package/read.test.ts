@@ -278,12 +278,15 @@ describe('variants.json counted as a whole, parsed item by item', () => {
   };
   const item = packageBounds.maxValues.variants / 4;
   const keyed = (n: number) => `{${Array.from({ length: n }, (_, i) => `"k${i}":0`).join(',')}}`;
-  // Each shape as one arrangement of `item` values, well within what one may hold.
-  const shapes: [string, string][] = [
-    ['empty objects', `[${'{},'.repeat(item - 2)}{}]`],
-    ['empty lists', `[${'[],'.repeat(item - 2)}[]]`],
-    ['zeros', `[${'0,'.repeat(item - 2)}0]`],
-    ['distinct keys', keyed(item - 1)],
+  // Each shape as one arrangement of `item` values, well within what one may hold,
+  // and how many items are parsed before the list stops: the first is past a list's
+  // bound, seen after its parse; an object past the members any object may have is
+  // stopped by the count, unparsed.
+  const shapes: [string, string, number][] = [
+    ['empty objects', `[${'{},'.repeat(item - 2)}{}]`, 1],
+    ['empty lists', `[${'[],'.repeat(item - 2)}[]]`, 1],
+    ['zeros', `[${'0,'.repeat(item - 2)}0]`, 1],
+    ['distinct keys', keyed(item - 1), 0],
   ];
 
   it.each(shapes)('arrangements of %s past the bound for all of them together are not parsed at all', (_w, one) => {
@@ -294,10 +297,10 @@ describe('variants.json counted as a whole, parsed item by item', () => {
     expect(texts).toEqual([]);
   }, 60_000);
 
-  it.each(shapes)('arrangements of %s within the bound stop at the first, which is past its own', (_w, one) => {
+  it.each(shapes)('arrangements of %s within the bound stop at the first, which is past its own', (_w, one, parsed) => {
     const { doc: read, texts } = readCountingParses({ 'variants.json': `[${new Array<string>(3).fill(one).join(',')},${piano()}]` }, 0);
     expect(read.variants).toEqual([]);
-    expect(texts).toHaveLength(1);
+    expect(texts).toHaveLength(parsed);
   }, 60_000);
 
   it.each(craftedArrangements.map((p) => [p.label, p] as const))('%s: the piece opens without them, and none is parsed', (_w, p) => {
@@ -411,12 +414,23 @@ describe('damaged or hostile documents', () => {
       expect(generalFailure(make()).message).toContain(`${name} holds more than ${bound} values`);
     });
 
+    // Counted before parsing too: an object past the members any object may have.
+    const wide = (n: number) => Object.fromEntries(Array.from({ length: n }, (_, i) => [`k${i}`, 0]));
+    it.each([
+      ['manifest.json', () => zip({ ...files(good()), 'manifest.json': { ...manifest(), extra: wide(maxListLength + 1) } })],
+      ['instrument.json', () => withInstrument({ ...ownName('x'), extra: [wide(maxListLength + 1)] })],
+      ['score.json', () => withScore({ ...score(), extra: { deeper: wide(maxListLength + 1) } })],
+    ])('%s with an object of too many members is a general failure', (name, make) => {
+      expect(generalFailure(make()).message).toContain(`${name} holds an object of more than ${maxListLength} members`);
+    });
+
     it.each([
       ['too many arrangements', () => new Array(maxArrangements + 1).fill(piano())],
       ['an arrangement with a name too long', () => [piano(), { ...piano(), instrument: ownName(text(maxTextLength + 1)) }]],
       ['an arrangement of too many values', () => [piano(), { ...piano(), extra: values(maxArrangementValues) }]],
       ['an arrangement nested too deeply', () => `[${JSON.stringify(piano())},${'['.repeat(zipLimits.maxDepth)}${']'.repeat(zipLimits.maxDepth)}]`],
       ['an arrangement with too many presses', () => [piano(), { ...piano(), score: score(new Array(maxEvents + 1).fill(rightC(0))) }]],
+      ['an arrangement with an object of too many members', () => [piano(), { ...piano(), extra: wide(maxListLength + 1) }]],
     ])('%s leaves no arrangements, and the piece opens', (_w, make) => {
       const read = readPackage(pack(good(), { 'variants.json': make() })).doc;
       expect(read.variants).toEqual([]);
@@ -427,6 +441,7 @@ describe('damaged or hostile documents', () => {
       ['a title at the bound', () => titled({ en: text(maxTextLength) }), (d: SongDocument) => d.manifest.meta.title.en.length === maxTextLength],
       ['loudness points at the bound', () => withScore(score([], { expression: curve(maxEvents) })), (d: SongDocument) => d.score.expression.length === maxEvents],
       ['arrangements at the bound', () => pack(good(), { 'variants.json': new Array(maxArrangements).fill(piano()) }), (d: SongDocument) => d.variants!.length === maxArrangements],
+      ['objects at the member bound', () => zip({ ...files(good()), 'manifest.json': { ...manifest(), extra: wide(maxListLength) }, 'variants.json': [{ ...piano(), extra: wide(maxListLength) }] }), (d: SongDocument) => d.variants!.length === 1],
     ])('%s is read', (_w, make, check) => {
       expect(check(readPackage(make()).doc)).toBe(true);
     });

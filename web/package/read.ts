@@ -65,7 +65,7 @@ const within = (v: unknown, low: number, high: number): v is number => finite(v)
 
 /** How each document is counted while it is inflated. */
 function countBoundsOf(name: string): CountBounds | undefined {
-  const common = { maxDepth: zipLimits.maxDepth, maxTextLength: packageBounds.maxTextLength };
+  const common = { maxDepth: zipLimits.maxDepth, maxTextLength: packageBounds.maxTextLength, maxMembers: packageBounds.maxListLength };
   const { maxValues } = packageBounds;
   switch (name) {
     case 'manifest.json':
