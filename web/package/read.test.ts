@@ -278,15 +278,25 @@ describe('variants.json counted as a whole, parsed item by item', () => {
   };
   const item = packageBounds.maxValues.variants / 4;
   const keyed = (n: number) => `{${Array.from({ length: n }, (_, i) => `"k${i}":0`).join(',')}}`;
-  // Each shape as one arrangement of `item` values, well within what one may hold,
-  // and how many items are parsed before the list stops: the first is past a list's
-  // bound, seen after its parse; an object past the members any object may have is
-  // stopped by the count, unparsed.
-  const shapes: [string, string, number][] = [
-    ['empty objects', `[${'{},'.repeat(item - 2)}{}]`, 1],
-    ['empty lists', `[${'[],'.repeat(item - 2)}[]]`, 1],
-    ['zeros', `[${'0,'.repeat(item - 2)}0]`, 1],
-    ['distinct keys', keyed(item - 1), 0],
+  // Each shape as one arrangement of `item` values, well within what one may hold.
+  const shapes: [string, string][] = [
+    ['empty objects', `[${'{},'.repeat(item - 2)}{}]`],
+    ['empty lists', `[${'[],'.repeat(item - 2)}[]]`],
+    ['zeros', `[${'0,'.repeat(item - 2)}0]`],
+    ['distinct keys', keyed(item - 1)],
+  ];
+  // About as many values in lists of the longest any document may hold: each past a
+  // list's own bound, which only the parse of its arrangement shows.
+  const inLongLists = (unit: string) => {
+    const list = `[${new Array<string>(packageBounds.maxEvents).fill(unit).join(',')}]`;
+    return `[${new Array<string>(Math.floor(item / (packageBounds.maxEvents + 1))).fill(list).join(',')}]`;
+  };
+  // How many items are parsed before the list stops: a list or an object past the
+  // entries or members any may have is stopped by the count, unparsed.
+  const parsedBeforeTheStop: [string, string, number][] = [
+    ...shapes.map(([w, one]): [string, string, number] => [w, one, 0]),
+    ['empty objects in long lists', inLongLists('{}'), 1],
+    ['zeros in long lists', inLongLists('0'), 1],
   ];
 
   it.each(shapes)('arrangements of %s past the bound for all of them together are not parsed at all', (_w, one) => {
@@ -297,7 +307,7 @@ describe('variants.json counted as a whole, parsed item by item', () => {
     expect(texts).toEqual([]);
   }, 60_000);
 
-  it.each(shapes)('arrangements of %s within the bound stop at the first, which is past its own', (_w, one, parsed) => {
+  it.each(parsedBeforeTheStop)('arrangements of %s within the bound stop at the first, which is past its own', (_w, one, parsed) => {
     const { doc: read, texts } = readCountingParses({ 'variants.json': `[${new Array<string>(3).fill(one).join(',')},${piano()}]` }, 0);
     expect(read.variants).toEqual([]);
     expect(texts).toHaveLength(parsed);
@@ -414,14 +424,19 @@ describe('damaged or hostile documents', () => {
       expect(generalFailure(make()).message).toContain(`${name} holds more than ${bound} values`);
     });
 
-    // Counted before parsing too: an object past the members any object may have.
+    // Counted before parsing too: an object past the members any object may have, a
+    // list past the entries of the longest list.
     const wide = (n: number) => Object.fromEntries(Array.from({ length: n }, (_, i) => [`k${i}`, 0]));
+    const members = `an object of more than ${maxListLength} members`;
+    const entries = `a list of more than ${maxEvents} entries`;
     it.each([
-      ['manifest.json', () => zip({ ...files(good()), 'manifest.json': { ...manifest(), extra: wide(maxListLength + 1) } })],
-      ['instrument.json', () => withInstrument({ ...ownName('x'), extra: [wide(maxListLength + 1)] })],
-      ['score.json', () => withScore({ ...score(), extra: { deeper: wide(maxListLength + 1) } })],
-    ])('%s with an object of too many members is a general failure', (name, make) => {
-      expect(generalFailure(make()).message).toContain(`${name} holds an object of more than ${maxListLength} members`);
+      ['manifest.json', members, () => zip({ ...files(good()), 'manifest.json': { ...manifest(), extra: wide(maxListLength + 1) } })],
+      ['instrument.json', members, () => withInstrument({ ...ownName('x'), extra: [wide(maxListLength + 1)] })],
+      ['score.json', members, () => withScore({ ...score(), extra: { deeper: wide(maxListLength + 1) } })],
+      ['instrument.json', entries, () => withInstrument({ ...ownName('x'), extra: { deeper: new Array(maxEvents + 1).fill(0) } })],
+      ['score.json', entries, () => withScore(score([], { expression: curve(maxEvents + 1) }))],
+    ])('%s with %s is a general failure', (name, what, make) => {
+      expect(generalFailure(make()).message).toContain(`${name} holds ${what}`);
     });
 
     it.each([
@@ -449,7 +464,7 @@ describe('damaged or hostile documents', () => {
 
   describe('crafted files that a parse would blow up', () => {
     it.each(craftedPackages.map((p) => [p.label, p] as const))('%s is refused by its count', (_w, p) => {
-      expect(generalFailure(p.make()).message).toMatch(/holds (more than \d+ values|lists or objects nested more than 64 deep)/);
+      expect(generalFailure(p.make()).message).toMatch(/holds (more than \d+ values|lists or objects nested more than 64 deep|a list of more than \d+ entries)/);
     });
   });
 
