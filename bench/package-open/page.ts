@@ -10,6 +10,8 @@ import { $, until, wait } from '../lib/page';
 import { packageBounds, readPackage } from '../../web/package';
 
 const stallTargetMs = 100;
+/** From the choice of a crafted file of millions of values until its outcome shows. */
+const craftedOutcomeTargetMs = 1000;
 
 interface Opened {
   label: string;
@@ -133,6 +135,8 @@ export async function run(only?: string): Promise<unknown> {
   const all = [...normal, ...real, ...hostile];
   const wrong = [...all.filter((o) => o.shown !== o.expected).map((o) => o.label), ...demoAfter.filter((d) => d.shown !== 'Ode to Joy').map((d) => `demo after ${d.label}`)];
   const slowest = all.reduce((a, b) => (b.stallMs > a.stallMs ? b : a), { label: 'none', stallMs: 0 });
+  const craftedLabels = new Set([...craftedPackages, ...craftedArrangements].map((p) => p.label));
+  const slowestCrafted = hostile.filter((o) => craftedLabels.has(o.label)).reduce((a, b) => (b.outcomeMs > a.outcomeMs ? b : a), { label: 'none', outcomeMs: 0 });
   return {
     idleStallMs: Math.round(idle),
     normal,
@@ -140,8 +144,9 @@ export async function run(only?: string): Promise<unknown> {
     hostile,
     demoRightAfter: demoAfter,
     longestStall: { label: slowest.label, ms: slowest.stallMs, targetMs: stallTargetMs },
+    slowestCraftedOutcome: { label: slowestCrafted.label, ms: slowestCrafted.outcomeMs, targetMs: craftedOutcomeTargetMs },
     wrongOutcomes: wrong,
-    ok: wrong.length === 0 && slowest.stallMs <= stallTargetMs,
+    ok: wrong.length === 0 && slowest.stallMs <= stallTargetMs && slowestCrafted.outcomeMs <= craftedOutcomeTargetMs,
   };
 }
 

@@ -17,7 +17,8 @@
 # and the web process's peak resident memory from the choice until the outcome showed,
 # also as the rise above what it held just before. Then, for each crafted file, a demo
 # chosen right after it: the time until the demo shows. Prints JSON; exit status 1 when
-# an outcome is wrong or a stall is over the target (100 ms).
+# an outcome is wrong, a stall is over the target (100 ms) or a crafted file of millions
+# of values takes more than 1 s to its outcome.
 set -euo pipefail
 . "$(dirname "$0")/../lib/prelude.sh" package-open-bench
 (cd "$root" && node tests/e2e/audio/bundle.mjs bench/package-open/page.ts BrevinoPackageOpenBench "$work/bench.js")

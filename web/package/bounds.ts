@@ -12,6 +12,11 @@
 // counted before they are parsed (count.ts), so what a refused document costs
 // is one pass over the bytes read until its bound; a score at its bound that
 // is refused only after its parse costs about a fifth of a second to read.
+// The count bounds each list's entries and each object's members too, as the
+// parsed document is (the longest list, the most members): a values bound
+// alone is reached only after millions of values, tens of megabytes inflated
+// where they are distinct keys, which no deflate shrinks much. The largest
+// object of a real piece (a bass mode's map) has 120 members.
 
 export const packageBounds = {
   /** Characters of any text or key of a document: titles, names, ids, labels. */

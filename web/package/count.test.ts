@@ -4,7 +4,7 @@ import { countJson, JsonCounter, type CountBounds, type JsonCounts } from './cou
 import { PackageTooLarge } from './bounds';
 import { seededRandom } from '../testing/random';
 
-const loose: CountBounds = { maxValues: 1e9, maxDepth: 1000, maxTextLength: 1e9 };
+const loose: CountBounds = { maxValues: 1e9, maxDepth: 1000, maxTextLength: 1e9, maxEntries: 1e9, maxMembers: 1e9 };
 const counts = (text: string | Uint8Array, bounds: CountBounds = loose) => countJson(typeof text === 'string' ? strToU8(text) : text, bounds);
 
 /** What JSON.parse builds, counted the same way. */
@@ -52,6 +52,13 @@ describe('countJson', () => {
     ['items of a list', '[1,2,3]', at({ items: { max: 3, maxValues: 1 } }), at({ items: { max: 2, maxValues: 1 } }), /list of more than 2 items/],
     ['values of each item', '[[1,2],[3,4]]', at({ items: { max: 2, maxValues: 3 } }), at({ items: { max: 2, maxValues: 2 } }), /item of more than 2 values/],
     ['a text meant as a list that is not one', '{"a":[1,2]}', at({ items: { max: 2, maxValues: 4 } }), at({ items: { max: 2, maxValues: 3 } }), /item of more than 3 values/],
+    // A list's entries are no members, nor the other way round; each list's entries and each
+    // object's members are its own, not its parent's or a sibling's.
+    ['entries of a list', '[1,{"a":2,"b":3,"c":4}]', at({ maxEntries: 2, maxMembers: 3 }), at({ maxEntries: 1, maxMembers: 3 }), /list of more than 1 entries/],
+    ['entries of each list on its own', '[[1,2],[3,[4,5]],6]', at({ maxEntries: 3 }), at({ maxEntries: 2 }), /list of more than 2 entries/],
+    ['members of an object', '{"a":1,"b":[2,3,4]}', at({ maxMembers: 2, maxEntries: 3 }), at({ maxMembers: 1, maxEntries: 3 }), /object of more than 1 members/],
+    ['members of each object on its own', '[{"a":1,"b":2},{"c":{"d":1,"e":2},"f":3}]', at({ maxMembers: 2 }), at({ maxMembers: 1 }), /object of more than 1 members/],
+    ['members fed after a nested object closed', '{"a":{"b":{}},"c":1,"d":2}', at({ maxMembers: 3 }), at({ maxMembers: 2 }), /object of more than 2 members/],
     // Items each well within their bound, and the list itself, add up.
     ['values of all items together', '[[1,2],[3,4],[5,6]]', at({ maxValues: 10, items: { max: 3, maxValues: 3 } }), at({ maxValues: 9, items: { max: 3, maxValues: 3 } }), /^more than 9 values/],
   ])('%s at the bound pass, one past it is refused', (_w, text, fits, past, message) => {
@@ -104,7 +111,7 @@ describe('countJson', () => {
   it('stops in the first chunk that passes a bound', () => {
     // As the hostile files do: millions of empty objects, fed as they are inflated.
     const chunk = strToU8(`[${'{},'.repeat(100_000)}`);
-    const counter = new JsonCounter({ maxValues: 10_000, maxDepth: 64, maxTextLength: 1000 });
+    const counter = new JsonCounter({ maxValues: 10_000, maxDepth: 64, maxTextLength: 1000, maxEntries: 1e6, maxMembers: 1000 });
     expect(() => counter.push(chunk)).toThrow(/more than 10000 values/);
     expect(counter.counts().values).toBe(10_000);
   });

@@ -17,6 +17,10 @@ export interface CountBounds {
   maxDepth: number;
   /** Characters (UTF-16 units) of any text or key. */
   maxTextLength: number;
+  /** Entries of any list. */
+  maxEntries: number;
+  /** Members of any object. */
+  maxMembers: number;
   /**
    * When given, the text is meant to be a list of at most `max` items, each of
    * at most `maxValues` values (a text that is no list counts as one item).
@@ -36,6 +40,8 @@ const key = 2;
 export class JsonCounter {
   private readonly bounds: CountBounds;
   private readonly kinds: Uint8Array;
+  /** Entries or members so far of each open list or object. */
+  private readonly sizes: Uint32Array;
   private depth = 0;
   private next = value;
   private inText = false;
@@ -53,6 +59,7 @@ export class JsonCounter {
   constructor(bounds: CountBounds) {
     this.bounds = bounds;
     this.kinds = new Uint8Array(bounds.maxDepth + 1);
+    this.sizes = new Uint32Array(bounds.maxDepth + 1);
   }
 
   push(bytes: Uint8Array): void {
@@ -111,6 +118,7 @@ export class JsonCounter {
             if (++depth > maxDepth) throw new PackageTooLarge(`lists or objects nested more than ${maxDepth} deep`);
             if (depth > deepest) deepest = depth;
             kinds[depth] = c === 0x5b ? list : object;
+            this.sizes[depth] = 0;
             next = c === 0x5b ? value : key;
             break;
           case 0x5d:
@@ -144,7 +152,14 @@ export class JsonCounter {
 
   /** Counts a value that starts at this depth. */
   private count(depth: number): void {
-    const { items, maxValues } = this.bounds;
+    const { items, maxValues, maxEntries, maxMembers } = this.bounds;
+    // Each member's value is counted, its key is not: one member a value.
+    const kind = this.kinds[depth];
+    if (kind !== 0) {
+      const size = ++this.sizes[depth];
+      if (kind === list && size > maxEntries) throw new PackageTooLarge(`a list of more than ${maxEntries} entries`);
+      if (kind === object && size > maxMembers) throw new PackageTooLarge(`an object of more than ${maxMembers} members`);
+    }
     if (items !== undefined) {
       if (depth === 1 && this.kinds[1] === list) {
         if (++this.items > items.max) throw new PackageTooLarge(`a list of more than ${items.max} items`);

@@ -285,6 +285,19 @@ describe('variants.json counted as a whole, parsed item by item', () => {
     ['zeros', `[${'0,'.repeat(item - 2)}0]`],
     ['distinct keys', keyed(item - 1)],
   ];
+  // About as many values in lists of the longest any document may hold: each past a
+  // list's own bound, which only the parse of its arrangement shows.
+  const inLongLists = (unit: string) => {
+    const list = `[${new Array<string>(packageBounds.maxEvents).fill(unit).join(',')}]`;
+    return `[${new Array<string>(Math.floor(item / (packageBounds.maxEvents + 1))).fill(list).join(',')}]`;
+  };
+  // How many items are parsed before the list stops: a list or an object past the
+  // entries or members any may have is stopped by the count, unparsed.
+  const parsedBeforeTheStop: [string, string, number][] = [
+    ...shapes.map(([w, one]): [string, string, number] => [w, one, 0]),
+    ['empty objects in long lists', inLongLists('{}'), 1],
+    ['zeros in long lists', inLongLists('0'), 1],
+  ];
 
   it.each(shapes)('arrangements of %s past the bound for all of them together are not parsed at all', (_w, one) => {
     // Four of them and the list itself: one value past the bound.
@@ -294,10 +307,10 @@ describe('variants.json counted as a whole, parsed item by item', () => {
     expect(texts).toEqual([]);
   }, 60_000);
 
-  it.each(shapes)('arrangements of %s within the bound stop at the first, which is past its own', (_w, one) => {
+  it.each(parsedBeforeTheStop)('arrangements of %s within the bound stop at the first, which is past its own', (_w, one, parsed) => {
     const { doc: read, texts } = readCountingParses({ 'variants.json': `[${new Array<string>(3).fill(one).join(',')},${piano()}]` }, 0);
     expect(read.variants).toEqual([]);
-    expect(texts).toHaveLength(1);
+    expect(texts).toHaveLength(parsed);
   }, 60_000);
 
   it.each(craftedArrangements.map((p) => [p.label, p] as const))('%s: the piece opens without them, and none is parsed', (_w, p) => {
@@ -411,12 +424,28 @@ describe('damaged or hostile documents', () => {
       expect(generalFailure(make()).message).toContain(`${name} holds more than ${bound} values`);
     });
 
+    // Counted before parsing too: an object past the members any object may have, a
+    // list past the entries of the longest list.
+    const wide = (n: number) => Object.fromEntries(Array.from({ length: n }, (_, i) => [`k${i}`, 0]));
+    const members = `an object of more than ${maxListLength} members`;
+    const entries = `a list of more than ${maxEvents} entries`;
+    it.each([
+      ['manifest.json', members, () => zip({ ...files(good()), 'manifest.json': { ...manifest(), extra: wide(maxListLength + 1) } })],
+      ['instrument.json', members, () => withInstrument({ ...ownName('x'), extra: [wide(maxListLength + 1)] })],
+      ['score.json', members, () => withScore({ ...score(), extra: { deeper: wide(maxListLength + 1) } })],
+      ['instrument.json', entries, () => withInstrument({ ...ownName('x'), extra: { deeper: new Array(maxEvents + 1).fill(0) } })],
+      ['score.json', entries, () => withScore(score([], { expression: curve(maxEvents + 1) }))],
+    ])('%s with %s is a general failure', (name, what, make) => {
+      expect(generalFailure(make()).message).toContain(`${name} holds ${what}`);
+    });
+
     it.each([
       ['too many arrangements', () => new Array(maxArrangements + 1).fill(piano())],
       ['an arrangement with a name too long', () => [piano(), { ...piano(), instrument: ownName(text(maxTextLength + 1)) }]],
       ['an arrangement of too many values', () => [piano(), { ...piano(), extra: values(maxArrangementValues) }]],
       ['an arrangement nested too deeply', () => `[${JSON.stringify(piano())},${'['.repeat(zipLimits.maxDepth)}${']'.repeat(zipLimits.maxDepth)}]`],
       ['an arrangement with too many presses', () => [piano(), { ...piano(), score: score(new Array(maxEvents + 1).fill(rightC(0))) }]],
+      ['an arrangement with an object of too many members', () => [piano(), { ...piano(), extra: wide(maxListLength + 1) }]],
     ])('%s leaves no arrangements, and the piece opens', (_w, make) => {
       const read = readPackage(pack(good(), { 'variants.json': make() })).doc;
       expect(read.variants).toEqual([]);
@@ -427,6 +456,7 @@ describe('damaged or hostile documents', () => {
       ['a title at the bound', () => titled({ en: text(maxTextLength) }), (d: SongDocument) => d.manifest.meta.title.en.length === maxTextLength],
       ['loudness points at the bound', () => withScore(score([], { expression: curve(maxEvents) })), (d: SongDocument) => d.score.expression.length === maxEvents],
       ['arrangements at the bound', () => pack(good(), { 'variants.json': new Array(maxArrangements).fill(piano()) }), (d: SongDocument) => d.variants!.length === maxArrangements],
+      ['objects at the member bound', () => zip({ ...files(good()), 'manifest.json': { ...manifest(), extra: wide(maxListLength) }, 'variants.json': [{ ...piano(), extra: wide(maxListLength) }] }), (d: SongDocument) => d.variants!.length === 1],
     ])('%s is read', (_w, make, check) => {
       expect(check(readPackage(make()).doc)).toBe(true);
     });
@@ -434,7 +464,7 @@ describe('damaged or hostile documents', () => {
 
   describe('crafted files that a parse would blow up', () => {
     it.each(craftedPackages.map((p) => [p.label, p] as const))('%s is refused by its count', (_w, p) => {
-      expect(generalFailure(p.make()).message).toMatch(/holds (more than \d+ values|lists or objects nested more than 64 deep)/);
+      expect(generalFailure(p.make()).message).toMatch(/holds (more than \d+ values|lists or objects nested more than 64 deep|a list of more than \d+ entries)/);
     });
   });
 

@@ -65,7 +65,14 @@ const within = (v: unknown, low: number, high: number): v is number => finite(v)
 
 /** How each document is counted while it is inflated. */
 function countBoundsOf(name: string): CountBounds | undefined {
-  const common = { maxDepth: zipLimits.maxDepth, maxTextLength: packageBounds.maxTextLength };
+  // The longest list any document may hold, and the most members of any object: past
+  // them a document is refused after its parse too (checkBounds), at the cost of the parse.
+  const common = {
+    maxDepth: zipLimits.maxDepth,
+    maxTextLength: packageBounds.maxTextLength,
+    maxEntries: packageBounds.maxEvents,
+    maxMembers: packageBounds.maxListLength,
+  };
   const { maxValues } = packageBounds;
   switch (name) {
     case 'manifest.json':
