@@ -15,7 +15,8 @@
 #   file size per minute (MB, 10^6 bytes)                            target <= 15 MB
 #   key frames per second of video                                  target <= 1
 #   SSIM of the take's frames against the frames the worker drew (every 149th, compared
-#     in yuv420p; the same drawn frames through x264 medium crf 18 told for scale; against.py)
+#     in yuv420p; the same drawn frames through x264 medium crf 18 told for scale; against.py;
+#     the first frame's told on its own)
 #                                                                     target >= 0.99
 #   the first note's sound against its picture: where the first presses' sound begins in
 #     the file after its edit list and priming tag, found by correlation with those presses rendered alone
