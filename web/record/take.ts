@@ -108,8 +108,11 @@ export class Take {
     this.video.configure(videoEncoderConfig(choice, format));
     this.audio = new AudioEncoder({
       output: (chunk, meta) => {
-        const lead = choice.audio.mux === 'opus' ? Math.round((opusPreSkip(meta?.decoderConfig?.description) * sampleRate) / 48000) : priming;
-        this.audioClock ??= new PacketClock(choice.audio.mux, sampleRate, lead);
+        this.audioClock ??= new PacketClock(
+          choice.audio.mux,
+          sampleRate,
+          choice.audio.mux === 'opus' ? Math.round((opusPreSkip(meta?.decoderConfig?.description) * sampleRate) / 48000) : priming,
+        );
         // Times of the packets' own sound: one that starts after the end is silence.
         const { timestamp, duration } = this.audioClock.take();
         if (timestamp >= this.soundEnd) return;
