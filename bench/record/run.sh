@@ -134,8 +134,8 @@ for size in sizes:
         still = int(rows[moving][2]) * int(tb[0]) / int(tb[1]) if moving < len(rows) else 0
         v = next(s for s in probe['streams'] if s['codec_type'] == 'video')
         a = next(s for s in probe['streams'] if s['codec_type'] == 'audio')
-        # A WebM tells no stream's length, only the file's.
-        v_seconds = float(v.get('duration') or probe['format']['duration'])
+        # A WebM tells no stream's length: the last frame's end then.
+        v_seconds = float(v['duration']) if 'duration' in v else (int(rows[-1][2]) + int(rows[-1][3])) * int(tb[0]) / int(tb[1])
         v_end = float(v.get('start_time', 0)) + v_seconds
         a_end = sum(float(x) for x in open(f'{work}/audio-end-{mode}-{size}').read().strip().split(','))
         size_bytes = int(probe['format']['size'])
