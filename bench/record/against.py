@@ -35,9 +35,11 @@ if frames:
     ffmpeg('-i', f'{d}/x264.mp4', f'{d}/x264_%03d.png')
 
     def stats(name):
-        xs = [ssim(f'{d}/ref_{i:03d}.png', f'{d}/{name}_{i + 1:03d}.png') for i in range(len(frames))]
-        xs = [x for x in xs if x is not None]
-        return {'mean': round(sum(xs) / len(xs), 4), 'min': round(min(xs), 4), 'frames': len(xs)} if xs else None
+        all_ = [ssim(f'{d}/ref_{i:03d}.png', f'{d}/{name}_{i + 1:03d}.png') for i in range(len(frames))]
+        xs = [x for x in all_ if x is not None]
+        # The take's first frame on its own: an encoder's rate control may start starved there.
+        first = round(all_[0], 4) if frames[0] == 0 and all_[0] is not None else None
+        return {'mean': round(sum(xs) / len(xs), 4), 'min': round(min(xs), 4), 'first': first, 'frames': len(xs)} if xs else None
 
     out = {'ssim': stats('dec'), 'ssimX264Crf18': stats('x264')}
 

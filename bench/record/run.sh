@@ -15,7 +15,8 @@
 #   file size per minute (MB, 10^6 bytes)                            target <= 15 MB
 #   key frames per second of video                                  target <= 1
 #   SSIM of the take's frames against the frames the worker drew (every 149th, compared
-#     in yuv420p; the same drawn frames through x264 medium crf 18 told for scale; against.py)
+#     in yuv420p; the same drawn frames through x264 medium crf 18 told for scale; against.py;
+#     the first frame's told on its own)
 #                                                                     target >= 0.99
 #   the first note's sound against its picture: where the first presses' sound begins in
 #     the file after its edit list and priming tag, found by correlation with those presses rendered alone
@@ -133,7 +134,9 @@ for size in sizes:
         still = int(rows[moving][2]) * int(tb[0]) / int(tb[1]) if moving < len(rows) else 0
         v = next(s for s in probe['streams'] if s['codec_type'] == 'video')
         a = next(s for s in probe['streams'] if s['codec_type'] == 'audio')
-        v_end = float(v.get('start_time', 0)) + float(v['duration'])
+        # A WebM tells no stream's length: the last frame's end then.
+        v_seconds = float(v['duration']) if 'duration' in v else (int(rows[-1][2]) + int(rows[-1][3])) * int(tb[0]) / int(tb[1])
+        v_end = float(v.get('start_time', 0)) + v_seconds
         a_end = sum(float(x) for x in open(f'{work}/audio-end-{mode}-{size}').read().strip().split(','))
         size_bytes = int(probe['format']['size'])
         page = r['page']
@@ -141,22 +144,22 @@ for size in sizes:
         played = page['played']
         res = {
             'codecs': [probe['format']['format_name'], v['codec_name'], a['codec_name'], f"{v['width']}x{v['height']}"],
-            'played': round(played, 3), 'videoSeconds': round(float(v['duration']), 3),
+            'played': round(played, 3), 'videoSeconds': round(v_seconds, 3),
             'distinctPerPlayedSecond': round(distinct / (played - still), 2), 'stillStartSeconds': round(still, 3),
             'driftMs': round(abs(a_end - v_end) * 1000, 1),
             'screenMedianMs': page['frameIntervalMedianMs'],
             'extraPeakMiB': r['peakMiB'] - base['peakMiB'],
             'extraPeakMiBPerProcess': {k: v - base['peaks'].get(k, 0) for k, v in r['peaks'].items() if v - base['peaks'].get(k, 0) > 5},
             'fileMiB': round(size_bytes / 2**20, 1),
-            'fileMiBPerMinute': round(size_bytes / 2**20 / float(v['duration']) * 60, 1),
-            'fileMBPerMinute': round(size_bytes / 1e6 / float(v['duration']) * 60, 1),
+            'fileMiBPerMinute': round(size_bytes / 2**20 / v_seconds * 60, 1),
+            'fileMBPerMinute': round(size_bytes / 1e6 / v_seconds * 60, 1),
             # Its first presses' sound, found by its shape, against the frames that show them.
             'soundAfterPictureMs': against['soundAfterPictureMs'], 'soundMatch': against['soundMatch'],
             # The first sound above -50 dB against the same: the presses' attack takes a while to get there.
             'firstAboveMinus50dBMs': round((float(open(f'{work}/sound-{mode}-{size}').read().strip() or 'nan') - page['firstNote'] + (page['takeStartPosition'] or 0)) * 1000, 1),
             'ssim': against['ssim'], 'ssimX264Crf18': against['ssimX264Crf18'], 'streamFrameRate': against.get('streamFrameRate'),
-            'keyFramesPerSecond': round(int(open(f'{work}/keys-{mode}-{size}').read().strip() or 0) / float(v['duration']), 2),
-            'videoMbitPerSecond': round(int(v['bit_rate']) / 1e6, 2),
+            'keyFramesPerSecond': round(int(open(f'{work}/keys-{mode}-{size}').read().strip() or 0) / v_seconds, 2),
+            'videoMbitPerSecond': round(int(v['bit_rate']) / 1e6, 2) if v.get('bit_rate') else None,
             'pauseToDialogMs': (page.get('saveSteps') or {}).get('toDialog'),
             'pauseToWrittenMs': page['saveMs'], 'saveSteps': page.get('saveSteps'), 'toast': page['toast'],
         }

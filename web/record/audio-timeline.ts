@@ -92,7 +92,25 @@ export class PacketClock {
  * Samples an encoder of this codec puts before the first one it was given: the web view's
  * AAC encoder (GStreamer's voaacenc, the one it ranks first) starts its sound 1600 samples
  * in, not after the one frame of 1024 that others prime with; Opus tells its pre-skip in its
- * own header, which the file keeps.
+ * own header (see `opusPreSkip`).
  */
 export const aacPriming = 1600;
 export const encoderPriming = (codec: string): number => (codec === 'aac' ? aacPriming : 0);
+
+// libopus's look-ahead at 48 kHz, for an encoder whose stream tells none.
+const opusLookAhead = 312;
+
+/**
+ * Samples (at 48 kHz, as Opus counts them) an Opus stream starts before its sound: the
+ * pre-skip its identification header tells. Each packet's sound starts that far after the
+ * packet does, so the packets must be timed that far before zero: a packet timed at its
+ * own start would seem to end that far after its sound does.
+ */
+export function opusPreSkip(description: AllowSharedBufferSource | undefined): number {
+  if (!description) return opusLookAhead;
+  const bytes = ArrayBuffer.isView(description)
+    ? new Uint8Array(description.buffer, description.byteOffset, description.byteLength)
+    : new Uint8Array(description);
+  if (bytes.length < 12 || String.fromCharCode(...bytes.subarray(0, 8)) !== 'OpusHead') return opusLookAhead;
+  return bytes[10] | (bytes[11] << 8);
+}

@@ -7,7 +7,7 @@ import { audioEncoderConfig, videoEncoderConfig } from './encodings';
 import type { EncodingChoice } from './encodings';
 import { framesPerSecond } from './formats';
 import type { VideoFormat } from './formats';
-import { AudioTimeline, PacketClock, encoderPriming, fadeEnds, planar } from './audio-timeline';
+import { AudioTimeline, PacketClock, encoderPriming, fadeEnds, opusPreSkip, planar } from './audio-timeline';
 import type { AudioBlock } from './audio-tap';
 import { TakeMuxer } from './take-muxer';
 import type { KeptPart } from './take-muxer';
@@ -55,7 +55,8 @@ export class Take {
   private readonly video: VideoEncoder;
   private readonly audio: AudioEncoder;
   private readonly timeline = new AudioTimeline();
-  private readonly audioClock: PacketClock;
+  // Made with the first packet: an Opus stream tells how far before zero its packets start.
+  private audioClock: PacketClock | null = null;
   private failure: unknown = null;
   private frames = 0;
   // Frames of the warm-up before the take's first (the encoder's times are that far on).
@@ -71,7 +72,6 @@ export class Take {
     const { choice, format, sampleRate, channels } = setup;
     const priming = encoderPriming(choice.audio.mux);
     this.muxer = new TakeMuxer(choice, framesPerSecond, (error) => fail(error), setup.sink, priming, channels);
-    this.audioClock = new PacketClock(choice.audio.mux, sampleRate, priming);
     const fail = (error: unknown) => {
       this.failure ??= error;
       onFailure(this.failure);
@@ -108,6 +108,12 @@ export class Take {
     this.video.configure(videoEncoderConfig(choice, format));
     this.audio = new AudioEncoder({
       output: (chunk, meta) => {
+        this.audioClock ??= new PacketClock(
+          choice.audio.mux,
+          sampleRate,
+          choice.audio.mux === 'opus' ? Math.round((opusPreSkip(meta?.decoderConfig?.description) * sampleRate) / 48000) : priming,
+        );
+        // Times of the packets' own sound: one that starts after the end is silence.
         const { timestamp, duration } = this.audioClock.take();
         if (timestamp >= this.soundEnd) return;
         this.muxer.addAudio(EncodedPacket.fromEncodedChunk(chunk).clone({ timestamp, duration }), meta);
