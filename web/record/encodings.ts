@@ -82,30 +82,25 @@ const asks = (probe: () => Promise<{ supported?: boolean }>): Promise<boolean> =
 const trialLimitMs = 5000;
 const trialWidth = 320;
 
-/** Encodes one frame with the configuration and reads the frame rate its parameter sets tell. */
-async function trialFrameRate(config: VideoEncoderConfig): Promise<number | null> {
-  let rate: number | null = null;
+/**
+ * Runs a trial encoder at a small size: `feed` encodes its frames on a canvas of that size,
+ * `output` sees what comes out. False when the encoder failed or did not flush in time.
+ */
+async function trial(
+  config: VideoEncoderConfig,
+  output: EncodedVideoChunkOutputCallback,
+  feed: (encoder: VideoEncoder, canvas: OffscreenCanvas) => void,
+): Promise<boolean> {
   let failed = false;
   // Closed only once it has flushed: an encoder closed from its own output may hold the web view's encoding up.
-  const encoder = new VideoEncoder({
-    output: (chunk, meta) => {
-      const data = new Uint8Array(chunk.byteLength);
-      chunk.copyTo(data);
-      rate ??= streamFrameRate(meta?.decoderConfig?.description, data);
-    },
-    error: () => (failed = true),
-  });
+  const encoder = new VideoEncoder({ output, error: () => (failed = true) });
   let timer: ReturnType<typeof setTimeout> | undefined;
   try {
     // A small frame: the rate the encoder counts with does not depend on the size, and a
     // full-size trial costs a busy machine seconds before the take can start.
     const [width, height] = [trialWidth, Math.round((trialWidth * config.height) / config.width / 2) * 2];
     encoder.configure({ ...config, width, height });
-    const canvas = new OffscreenCanvas(width, height);
-    canvas.getContext('2d')?.fillRect(0, 0, width, height);
-    const frame = new VideoFrame(canvas, { timestamp: 0, duration: Math.round(1e6 / framesPerSecond) });
-    encoder.encode(frame, { keyFrame: true });
-    frame.close();
+    feed(encoder, new OffscreenCanvas(width, height));
     const limit = new Promise<void>((resolve) => (timer = setTimeout(resolve, trialLimitMs)));
     await Promise.race([encoder.flush(), limit]);
   } catch {
@@ -114,7 +109,29 @@ async function trialFrameRate(config: VideoEncoderConfig): Promise<number | null
     clearTimeout(timer);
     if (encoder.state !== 'closed') encoder.close();
   }
-  return failed ? null : rate;
+  return !failed;
+}
+
+const frameStep = Math.round(1e6 / framesPerSecond);
+
+/** Encodes one frame with the configuration and reads the frame rate its parameter sets tell. */
+async function trialFrameRate(config: VideoEncoderConfig): Promise<number | null> {
+  let rate: number | null = null;
+  const done = await trial(
+    config,
+    (chunk, meta) => {
+      const data = new Uint8Array(chunk.byteLength);
+      chunk.copyTo(data);
+      rate ??= streamFrameRate(meta?.decoderConfig?.description, data);
+    },
+    (encoder, canvas) => {
+      canvas.getContext('2d')?.fillRect(0, 0, canvas.width, canvas.height);
+      const frame = new VideoFrame(canvas, { timestamp: 0, duration: frameStep });
+      encoder.encode(frame, { keyFrame: true });
+      frame.close();
+    },
+  );
+  return done ? rate : null;
 }
 
 // Frames of noise for the trial of a VP encoder's rate: nothing in them can be had cheaper.
@@ -128,38 +145,28 @@ const trialBitsPerSecond = 240_000;
  */
 async function trialCountedRate(config: VideoEncoderConfig): Promise<number | null> {
   const sizes: number[] = [];
-  let failed = false;
-  const encoder = new VideoEncoder({ output: (chunk) => sizes.push(chunk.byteLength), error: () => (failed = true) });
-  let timer: ReturnType<typeof setTimeout> | undefined;
-  try {
-    const [width, height] = [trialWidth, Math.round((trialWidth * config.height) / config.width / 2) * 2];
-    encoder.configure({ ...config, width, height, bitrate: trialBitsPerSecond });
-    const canvas = new OffscreenCanvas(width, height);
-    const ctx = canvas.getContext('2d');
-    const noise = new ImageData(width, height);
-    let seed = 1;
-    for (let k = 0; k < noiseFrames; k++) {
-      for (let i = 0; i < noise.data.length; i++) {
-        seed = (seed * 1103515245 + 12345) >>> 0;
-        noise.data[i] = i % 4 === 3 ? 255 : seed >>> 24;
+  const done = await trial(
+    { ...config, bitrate: trialBitsPerSecond },
+    (chunk) => sizes.push(chunk.byteLength),
+    (encoder, canvas) => {
+      const ctx = canvas.getContext('2d');
+      const noise = new ImageData(canvas.width, canvas.height);
+      let seed = 1;
+      for (let k = 0; k < noiseFrames; k++) {
+        for (let i = 0; i < noise.data.length; i++) {
+          seed = (seed * 1103515245 + 12345) >>> 0;
+          noise.data[i] = i % 4 === 3 ? 255 : seed >>> 24;
+        }
+        ctx?.putImageData(noise, 0, 0);
+        const frame = new VideoFrame(canvas, { timestamp: k * frameStep, duration: frameStep });
+        encoder.encode(frame, { keyFrame: k === 0 });
+        frame.close();
       }
-      ctx?.putImageData(noise, 0, 0);
-      const step = Math.round(1e6 / framesPerSecond);
-      const frame = new VideoFrame(canvas, { timestamp: k * step, duration: step });
-      encoder.encode(frame, { keyFrame: k === 0 });
-      frame.close();
-    }
-    const limit = new Promise<void>((resolve) => (timer = setTimeout(resolve, trialLimitMs)));
-    await Promise.race([encoder.flush(), limit]);
-  } catch {
-    failed = true;
-  } finally {
-    clearTimeout(timer);
-    if (encoder.state !== 'closed') encoder.close();
-  }
+    },
+  );
   // The frames after the first two: the key frame and the one after it are the rate control's own.
   const later = sizes.slice(2);
-  if (failed || later.length === 0) return null;
+  if (!done || later.length === 0) return null;
   const spent = (later.reduce((a, b) => a + b, 0) * 8) / later.length;
   return spent > (6 * trialBitsPerSecond) / framesPerSecond ? 1 : framesPerSecond;
 }
