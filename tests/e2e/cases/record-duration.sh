@@ -103,22 +103,7 @@ v.addEventListener('loadedmetadata', () => {
 });
 </script>
 HTML
-cat >"$dir/serve.py" <<'PY'
-import http.server, os, sys, threading
-out = sys.argv[1]
-class Handler(http.server.SimpleHTTPRequestHandler):
-    def do_POST(self):
-        body = self.rfile.read(int(self.headers.get('content-length', 0)))
-        with open(out + '.part', 'wb') as f: f.write(body)
-        os.rename(out + '.part', out)
-        self.send_response(204); self.end_headers()
-        threading.Thread(target=self.server.shutdown).start()
-    def log_message(self, *args): pass
-server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), Handler)
-print(server.server_address[1], flush=True)
-server.serve_forever()
-PY
-exec 3< <(cd "$dir" && exec timeout 120 python3 serve.py result.json)
+exec 3< <(cd "$dir" && exec timeout 120 python3 "$E2E_DIR/lib/report_server.py" result.json)
 server=$!
 read -r -t 20 port <&3 || fail "the local server did not start"
 timeout 110 chromium --headless --no-sandbox --disable-gpu --disable-quic --no-first-run \
