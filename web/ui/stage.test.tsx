@@ -281,7 +281,14 @@ describe('the frame loop', () => {
   it('redraws every frame while the heard time moves', () => {
     render(<Stage {...props({ transport: playingOn() })} />);
     frames(4);
-    expect(drawn).toHaveBeenCalledTimes(4);
+    expect(drawn).toHaveBeenCalledTimes(1 + 4);
+  });
+
+  it('draws the stage as it mounts, before any frame, so that a play at once finds its pictures built', () => {
+    const onFrame = vi.fn();
+    render(<Stage {...props({ transport: playingOn(), onFrame })} />);
+    expect(drawn).toHaveBeenCalledTimes(1);
+    expect(onFrame).not.toHaveBeenCalled();
   });
 
   it('a covered stage is not drawn while the time moves and the caption changes, reports every frame, and is drawn once uncovered', () => {

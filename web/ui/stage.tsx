@@ -2,7 +2,7 @@
 // heard position whenever something drawn has changed, and the editor of the
 // zoom area for full-screen play.
 
-import { useEffect, useReducer, useRef, useState } from 'react';
+import { useEffect, useLayoutEffect, useReducer, useRef, useState } from 'react';
 import type { PointerEvent as ReactPointerEvent, RefObject } from 'react';
 import type { SongDocument } from '../package';
 import type { PlaybackPlan } from '../plan';
@@ -184,7 +184,8 @@ export function Stage(props: StageProps) {
   // Starts the loop again when it has stopped; set by the loop's effect.
   const wakeRef = useRef<() => void>(() => {});
 
-  useEffect(() => {
+  // Laid out with the piece, so that its first drawing is done before the piece shows (below).
+  useLayoutEffect(() => {
     const defaultLeft = firstModeId(doc.instrument.leftHand?.modes);
     // What the last screen frame was drawn from. Frames run all the time, so they compare
     // numbers and the look's key (made again only for a new look) rather than build texts.
@@ -237,7 +238,6 @@ export function Stage(props: StageProps) {
     };
     // One frame's work; true when it drew the screen or put a drawing off to the next frame.
     const draw = (t: number): boolean => {
-      let drew = false;
       const p = latest.current;
       const now = transport.position();
       const leftMode = leftModeAtTime(plan, now, defaultLeft);
@@ -276,6 +276,13 @@ export function Stage(props: StageProps) {
           requestVideoFrame(target.canvas);
         }
       }
+      const drew = drawScreen(p, now, leftMode);
+      p.onFrame(now, leftMode);
+      return drew;
+    };
+    // The screen's part of a frame; true when it drew or put its drawing off to the next frame.
+    const drawScreen = (p: StageProps, now: number, leftMode: string): boolean => {
+      let drew = false;
       const el = stageRef.current;
       const canvas = canvasRef.current;
       // Drawing a stage nobody sees costs a frame's painting all the same, which holds back
@@ -297,7 +304,6 @@ export function Stage(props: StageProps) {
           // the next frame, so that one task does not hold the page for both.
           if (performance.now() - began > slowInputsMs) {
             last.stale = true;
-            p.onFrame(now, leftMode);
             return true;
           }
         }
@@ -331,9 +337,14 @@ export function Stage(props: StageProps) {
           }
         }
       }
-      p.onFrame(now, leftMode);
       return drew;
     };
+    // The first drawing builds the instrument's pictures, the page's longest task once the
+    // piece is read (hundreds of ms on a busy machine). Done here, before the piece shows,
+    // no play can begin just ahead of it: that task would hold up the notes the scheduler
+    // places only one look-ahead ahead, and the sound would break off.
+    const now = transport.position();
+    drawScreen(latest.current, now, leftModeAtTime(plan, now, defaultLeft));
     wake();
     return () => {
       alive = false;
