@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { chooseEncoding, videoEncoderConfig } from './encodings';
+import { chooseEncoding, videoEncoderConfig, webmStartBitsPerSecond } from './encodings';
 import type { EncoderSupport } from './encodings';
 import { recordingTimestamp, takeVideoBitsPerSecond, videoFileName, webmVideoBitsPerSecond } from './formats';
 import { preferredRecorderType } from './media-recorder';
@@ -60,6 +60,8 @@ describe('the bit rate an H.264 encoder is asked for', () => {
     expect(asked[0]).toMatchObject({ width: 1920, height: 1080, bitrate: takeVideoBitsPerSecond });
     expect(choice!.encoderFrameRate).toBe(encoderFrameRate);
     expect(videoEncoderConfig(choice!, 'landscape').bitrate).toBe(Math.round(bitrate));
+    // An MP4 take starts at its own rate.
+    expect(videoEncoderConfig(choice!, 'landscape', true)).toEqual(videoEncoderConfig(choice!, 'landscape'));
   });
 
   it.each([
@@ -78,6 +80,8 @@ describe('the bit rate an H.264 encoder is asked for', () => {
     expect(asked.map((c) => c.codec)).toEqual(['vp09.00.40.08']);
     expect(choice!.encoderFrameRate).toBe(encoderFrameRate);
     expect(videoEncoderConfig(choice!, 'portrait').bitrate).toBe(Math.round(bitrate));
+    // Its start differs in the rate alone (the encoder takes that in place), counted in time whatever it counts frames with.
+    expect(videoEncoderConfig(choice!, 'portrait', true)).toEqual({ ...videoEncoderConfig(choice!, 'portrait'), bitrate: webmStartBitsPerSecond });
   });
 });
 

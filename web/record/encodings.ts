@@ -47,13 +47,28 @@ export function encodingCandidates(): EncodingChoice[] {
   return videoTypePreference.flatMap((type) => (pairsOfType[type] ?? []).map((p) => ({ type, ...p })));
 }
 
-export function videoEncoderConfig(choice: EncodingChoice, format: VideoFormat): VideoEncoderConfig {
+/**
+ * What a WebM take's encoder is asked for until its first frame is made. The web view's VP9
+ * and VP8 encoders start with a buffer of a tenth of a second of their rate and no history:
+ * at the take's rate the first key frame comes out blurred, and the next one, sized after it
+ * and after the frames between, hardly better (SSIM 0.98 against the drawn stage). At this
+ * rate the warm-up's frames and the take's first come out sharp (0.995), about 40 kB (VP9)
+ * or 90 kB (VP8) for the first; back at the take's rate the buffer is full, not in debt.
+ * Not scaled by the rate the encoder counts frames with: its buffer is counted in time.
+ */
+export const webmStartBitsPerSecond = 50_000_000;
+
+/** The video encoder's configuration; `starting` for a WebM take's warm-up and first frame. */
+export function videoEncoderConfig(choice: EncodingChoice, format: VideoFormat, starting = false): VideoEncoderConfig {
   const { width, height } = videoPixels[format];
+  const webm = choice.container === 'webm';
+  const rate = webm ? webmVideoBitsPerSecond : takeVideoBitsPerSecond;
+  const bitrate = webm && starting ? webmStartBitsPerSecond : Math.round((rate * (choice.encoderFrameRate ?? framesPerSecond)) / framesPerSecond);
   const config: VideoEncoderConfig = {
     codec: choice.video.codec,
     width,
     height,
-    bitrate: Math.round(((choice.container === 'webm' ? webmVideoBitsPerSecond : takeVideoBitsPerSecond) * (choice.encoderFrameRate ?? framesPerSecond)) / framesPerSecond),
+    bitrate,
     bitrateMode: 'variable',
     framerate: framesPerSecond,
     latencyMode: 'realtime',

@@ -16,9 +16,11 @@ import { avcDescription, packetWithFrameRate } from './avc-config';
 
 const keyFrameEvery = 2 * framesPerSecond;
 // A VP9 or VP8 encoder's rate control starts starved: its first key frame comes out blurred,
-// the next ones sharp. It is shown the first picture this many times before the take's first
-// frame, which is a key frame of its own; what those give is not kept.
-export const warmUpFrames = 8;
+// and so does the next one, sized after it and the frames between. It is shown the first
+// picture this many times (a key frame, then one made from it) at a rate of its own (see
+// `webmStartBitsPerSecond`) before the take's first frame, a key frame of its own made at that
+// rate too; what the warm-up gives is not kept.
+export const warmUpFrames = 2;
 // The sound fades in and out over this at the take's ends (a cut mid-note would click).
 const fadeSeconds = 0.005;
 // Samples in one AAC packet.
@@ -65,8 +67,12 @@ export class Take {
   private audioSamples = 0;
   // Once known, where the take's sound ends (seconds): packets after it are silence.
   private soundEnd = Infinity;
-  /** Milliseconds spent waiting for the encoder's room, taking the picture, handing it over, and on the sound. */
-  readonly spent = { room: 0, picture: 0, encode: 0, sound: 0 };
+  /**
+   * Milliseconds spent waiting for the encoder's room, taking the picture, handing it over, and
+   * on the sound; `first`: from the take's first picture to its first frame out of the encoder.
+   */
+  readonly spent = { room: 0, picture: 0, encode: 0, sound: 0, first: 0 };
+  private firstAsked = 0;
 
   constructor(private readonly setup: TakeSetup, onFailure: (error: unknown) => void = () => {}) {
     const { choice, format, sampleRate, channels } = setup;
@@ -91,6 +97,7 @@ export class Take {
           meta = meta?.decoderConfig ? meta : this.firstMeta;
           this.firstMeta = undefined;
         }
+        if (packet.timestamp === 0) this.spent.first = performance.now() - this.firstAsked;
         if (choice.video.mux === 'avc' && packet.type === 'key') {
           // The parameter sets a key frame repeats tell the take's rate too.
           const data = packetWithFrameRate(packet.data, framesPerSecond);
@@ -105,7 +112,7 @@ export class Take {
       },
       error: fail,
     });
-    this.video.configure(videoEncoderConfig(choice, format));
+    this.video.configure(videoEncoderConfig(choice, format, this.lead > 0));
     this.audio = new AudioEncoder({
       output: (chunk, meta) => {
         this.audioClock ??= new PacketClock(
@@ -231,6 +238,7 @@ export class Take {
     this.spent.room += t1 - t0;
     const k = this.frames;
     if (k === 0) {
+      this.firstAsked = t1;
       for (let w = 0; w < this.lead; w++) {
         const warm = new VideoFrame(source, { timestamp: frameMicros(w), duration: frameMicros(w + 1) - frameMicros(w) });
         try {
@@ -248,6 +256,8 @@ export class Take {
     try {
       this.video.encode(frame, { keyFrame: k % keyFrameEvery === 0 });
       this.frames++;
+      // The take's rate from the frame after its first on (the web view's encoder takes it in place).
+      if (k === 0 && this.lead > 0) this.video.configure(videoEncoderConfig(this.setup.choice, this.setup.format));
     } finally {
       frame.close();
     }
