@@ -158,7 +158,7 @@ function saveSteps(paused: number, shown: number) {
         frames: number;
         flush: number;
         mux: number;
-        spent?: { compose: number; room: number; picture: number; encode: number; sound: number; count: number };
+        spent?: { compose: number; room: number; picture: number; encode: number; sound: number; first?: number; count: number };
       }
     | null;
   const per = (ms: number | undefined) => (worker?.spent?.count ? Math.round((ms ?? 0) / worker.spent.count * 10) / 10 : null);
@@ -169,6 +169,8 @@ function saveSteps(paused: number, shown: number) {
     workerFrames: worker && Math.round(worker.frames),
     workerFlush: worker && Math.round(worker.flush),
     workerMux: worker && Math.round(worker.mux),
+    // From the take's first picture to its first frame out of the encoder (a warm-up's frames first).
+    firstFrameMs: worker?.spent?.first !== undefined ? Math.round(worker.spent.first) : null,
     // Over the take, per frame: composing, waiting for the encoder's room, the canvas's picture
     // (VideoFrame), handing it to the encoder, the sound up to it.
     perFrameMs: worker?.spent
