@@ -51,9 +51,10 @@ export function encodingCandidates(): EncodingChoice[] {
  * What a WebM take's encoder is asked for until its first frame is made. The web view's VP9
  * and VP8 encoders start with a buffer of a tenth of a second of their rate and no history:
  * at the take's rate the first key frame comes out blurred, and the next one, sized after it
- * and after the frames between, hardly better (SSIM 0.98 against the drawn stage). At this
- * rate the warm-up's frames and the take's first come out sharp (0.995), about 40 kB (VP9)
- * or 90 kB (VP8) for the first; back at the take's rate the buffer is full, not in debt.
+ * and after the frames between, hardly better (SSIM 0.981 with VP9, 0.970 with VP8, against
+ * the drawn stage). At this rate the warm-up's frames and the take's first come out sharp
+ * (0.994, 0.997), about 40 kB (VP9) or 90 kB (VP8) for the first; back at the take's rate the
+ * buffer is full, not in debt.
  * Not scaled by the rate the encoder counts frames with: its buffer is counted in time.
  */
 export const webmStartBitsPerSecond = 50_000_000;
